@@ -1,0 +1,44 @@
+#pragma once
+// The engine log: four severities, a log-message event and a stderr sink.
+// Safe from any thread; handlers run on the thread that logged, outside any lock.
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Callback.h"
+
+namespace engine {
+
+enum class LogSeverity { Info, Warning, Error, Exception };
+
+const char* SeverityName(LogSeverity severity);
+
+class Log {
+  public:
+    using Handler = Callback<void(const std::string& message, const std::string& stackTrace,
+                                  LogSeverity severity)>;
+
+    static void Write(LogSeverity severity, std::string_view message,
+                      std::string_view stackTrace = {});
+    static void Info(std::string_view message) { Write(LogSeverity::Info, message); }
+    static void Warning(std::string_view message) { Write(LogSeverity::Warning, message); }
+    static void Error(std::string_view message) { Write(LogSeverity::Error, message); }
+    static void Exception(std::string_view message, std::string_view stackTrace) {
+        Write(LogSeverity::Exception, message, stackTrace);
+    }
+
+    // Adds a handler of the log-message event; an equal handler is replaced.
+    static void Subscribe(const Handler& handler);
+    static void Unsubscribe(const Handler& handler);
+
+    // The stderr sink is on by default; tests that capture through a handler may mute it.
+    static void SetStderrEnabled(bool enabled);
+
+  private:
+    static std::mutex& Mutex();
+    static std::vector<Handler>& Handlers();
+};
+
+}  // namespace engine
