@@ -1,0 +1,64 @@
+#pragma once
+// The one logging facade of the framework and the scripts. Every call reaches the
+// engine log at the matching severity; there is no filter and no other sink.
+// Safe from any thread, as the engine log is.
+
+#include <concepts>
+#include <exception>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/engine/Log.h"
+
+template <class M>
+concept LogMessage = std::convertible_to<const M&, std::string_view> ||
+    requires(std::ostream& out, const M& message) {
+    out << message;
+};
+
+class TesselDebug {
+  public:
+    TesselDebug() = delete;
+
+    template <LogMessage M>
+    static void Log(const M& message) {
+        engine::Log::Info(Text(message));
+    }
+    template <LogMessage M>
+    static void LogWarning(const M& message) {
+        engine::Log::Warning(Text(message));
+    }
+    template <LogMessage M>
+    static void LogError(const M& message) {
+        engine::Log::Error(Text(message));
+    }
+    template <LogMessage M>
+    static void LogErrorInEditor(const M& message) {
+        LogError(message);
+    }
+    // Exception severity, with the error's message and StackTrace(error).
+    static void LogException(const std::exception& error);
+
+    // The stack text logged for an error: its type, then the frames of the thread
+    // that handles it (a C++ exception carries no trace of its own).
+    static std::string StackTrace(const std::exception& error);
+
+    // A message's text: strings as they are, anything else through operator<<.
+    template <LogMessage M>
+    static std::string Text(const M& message) {
+        if constexpr (std::is_pointer_v<M>) {
+            if (message == nullptr)
+                return "Null";
+        }
+        if constexpr (std::convertible_to<const M&, std::string_view>) {
+            return std::string(std::string_view(message));
+        } else {
+            std::ostringstream out;
+            out << message;
+            return out.str();
+        }
+    }
+};

@@ -1,0 +1,4 @@
+#include "core/TesselSetting.h"
+
+bool TesselSetting::IsLAN = false;
+TesselEffectLevel TesselSetting::PerformanceConfigLevel = TesselEffectLevel::Undefined;

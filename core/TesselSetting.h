@@ -1,0 +1,14 @@
+#pragma once
+// Two process-wide settings that scripts set. Main thread only.
+
+#include "core/TesselEffectLevel.h"
+
+class TesselSetting {
+  public:
+    TesselSetting() = delete;
+
+    // A flag for the scripts; the framework itself never reads it.
+    static bool IsLAN;
+    // Read by RuntimePerformanceConfigManager.
+    static TesselEffectLevel PerformanceConfigLevel;
+};
