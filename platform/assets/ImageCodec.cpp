@@ -1,0 +1,86 @@
+#include "platform/assets/ImageCodec.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+#define STBI_WRITE_NO_STDIO
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace engine {
+namespace {
+
+bool StartsWith(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint8_t> prefix) {
+    return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+void FlipRows(std::vector<std::uint8_t>& rgba, int width, int height) {
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(rgba.begin() + top * stride, rgba.begin() + (top + 1) * stride,
+                         rgba.begin() + bottom * stride);
+}
+
+void AppendBytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+    auto* bytes = static_cast<const std::uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+}  // namespace
+
+ImageDecodeResult DecodeImage(std::span<const std::uint8_t> bytes) {
+    const bool png = StartsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+    const bool jpeg = StartsWith(bytes, {0xFF, 0xD8, 0xFF});
+    if (!png && !jpeg)
+        return {std::nullopt, "image: neither PNG nor JPEG"};
+    if (bytes.size() > INT_MAX)
+        return {std::nullopt, "image: too large"};
+    const auto* data = bytes.data();
+    const int size = static_cast<int>(bytes.size());
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(data, size, &width, &height, &channels))
+        return {std::nullopt, std::string("image: ") + stbi_failure_reason()};
+    if (width <= 0 || height <= 0 || width > kMaxImageDimension || height > kMaxImageDimension)
+        return {std::nullopt, "image: dimensions " + std::to_string(width) + "x" +
+                                  std::to_string(height) + " out of range"};
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load_from_memory(data, size, &width, &height, &channels, 4), stbi_image_free);
+    if (!pixels)
+        return {std::nullopt, std::string("image: ") + stbi_failure_reason()};
+    RgbaImage image{width, height, {}};
+    image.rgba.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height * 4);
+    FlipRows(image.rgba, width, height);
+    return {std::move(image), {}};
+}
+
+std::vector<std::uint8_t> EncodePng(const RgbaImage& image) {
+    std::vector<std::uint8_t> topFirst = image.rgba;
+    FlipRows(topFirst, image.width, image.height);
+    std::vector<std::uint8_t> out;
+    if (!stbi_write_png_to_func(AppendBytes, &out, image.width, image.height, 4, topFirst.data(),
+                                image.width * 4))
+        out.clear();
+    return out;
+}
+
+}  // namespace engine
