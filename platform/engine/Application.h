@@ -1,0 +1,21 @@
+#pragma once
+// The application's two data directories (set by whoever starts the engine) and quitting.
+
+#include <string>
+
+namespace engine {
+
+class Application {
+  public:
+    // The packaged data directory (read-only, inside the application package).
+    static const std::string& dataPath();
+    // The persistent data directory (writable, per application).
+    static const std::string& persistentDataPath();
+    // Sets both; a changed persistent directory saves and then reloads the preferences.
+    static void SetDataPaths(std::string packaged, std::string persistent);
+    // Asks the engine to quit (see Engine::Quit).
+    static void Quit();
+    static bool isQuitting();
+};
+
+}  // namespace engine

@@ -1,0 +1,84 @@
+#pragma once
+// The transform of a scene object: parent, ordered children, local position,
+// rotation and scale, and the world transform derived from them.
+
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Math.h"
+
+namespace engine {
+
+class SceneObject;
+
+class Node {
+  public:
+    explicit Node(SceneObject& owner) : owner_(owner) {}
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    SceneObject& sceneObject() const { return owner_; }
+    Node* parent() const { return parent_; }
+    Node* root();
+    // Moves this node under `parent` (nullptr: to the scene root), last among its siblings.
+    // With worldPositionStays the world position, rotation and scale are kept. Refuses a
+    // parent inside this node's own subtree.
+    void SetParent(Node* parent, bool worldPositionStays = true);
+    bool IsChildOf(const Node* ancestor) const;
+
+    int childCount() const { return static_cast<int>(children_.size()); }
+    // The child at `index`; nullptr when out of range.
+    Node* GetChild(int index) const;
+    const std::vector<Node*>& children() const { return children_; }
+    int siblingIndex() const;
+    // Clamped to the sibling range.
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+    // A direct child by name, or a descendant by a slash path ("a/b/c"); nullptr if none.
+    Node* Find(std::string_view nameOrSlashPath) const;
+
+    Vector3 localPosition() const { return localPosition_; }
+    void SetLocalPosition(Vector3 position) { localPosition_ = position; }
+    Quaternion localRotation() const { return localRotation_; }
+    void SetLocalRotation(Quaternion rotation) { localRotation_ = rotation.normalized(); }
+    Vector3 localScale() const { return localScale_; }
+    void SetLocalScale(Vector3 scale) { localScale_ = scale; }
+    Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+    void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
+
+    Vector3 position() const;
+    void SetPosition(Vector3 position);
+    Quaternion rotation() const;
+    void SetRotation(Quaternion rotation);
+    Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+    void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
+    // The product of the scales up the hierarchy (exact without rotated, non-uniform parents).
+    Vector3 lossyScale() const;
+
+    Vector3 forward() const { return rotation() * Vector3::Forward(); }
+    Vector3 right() const { return rotation() * Vector3::Right(); }
+    Vector3 up() const { return rotation() * Vector3::Up(); }
+
+    // Local point of this node to world space, and back.
+    Vector3 TransformPoint(Vector3 local) const;
+    Vector3 InverseTransformPoint(Vector3 world) const;
+    // Moves by `offset` in world space.
+    void Translate(Vector3 offset) { SetPosition(position() + offset); }
+    // Rotates by Euler degrees in local space.
+    void Rotate(Vector3 degrees) { SetLocalRotation(localRotation_ * Quaternion::Euler(degrees)); }
+
+  private:
+    friend class SceneObject;
+    void Detach();
+    void AttachTo(Node* parent);
+
+    SceneObject& owner_;
+    Node* parent_ = nullptr;
+    std::vector<Node*> children_;
+    Vector3 localPosition_;
+    Quaternion localRotation_;
+    Vector3 localScale_ = Vector3::One();
+};
+
+}  // namespace engine

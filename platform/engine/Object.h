@@ -1,0 +1,61 @@
+#pragma once
+// Base of every engine object: an instance id, a name and an alive flag that weak
+// handles share, so a handle reads as empty once its object is destroyed.
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Object {
+  public:
+    explicit Object(std::string name = {});
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    int instanceId() const { return instanceId_; }
+    const std::string& name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    // False once the engine has destroyed the object (its memory may still be held briefly).
+    bool alive() const { return *aliveToken_; }
+
+    // Shared with weak handles; reads false once the object is destroyed.
+    std::shared_ptr<const bool> aliveToken() const { return aliveToken_; }
+
+  protected:
+    // Called by the engine when it destroys the object; objects owned outside the
+    // scene (assets) are marked dead here and freed by their owner.
+    void MarkDestroyed() { *aliveToken_ = false; }
+    friend class Engine;
+
+  private:
+    int instanceId_;
+    std::string name_;
+    std::shared_ptr<bool> aliveToken_;
+};
+
+// A handle that reads as empty once its object is destroyed.
+template <class T>
+class Weak {
+  public:
+    Weak(T* object = nullptr)  // NOLINT: implicit by design, like a pointer
+        : object_(object), alive_(object ? object->aliveToken() : nullptr) {}
+
+    T* get() const { return alive_ && *alive_ ? object_ : nullptr; }
+    explicit operator bool() const { return get() != nullptr; }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    friend bool operator==(const Weak& a, const Weak& b) { return a.get() == b.get(); }
+
+  private:
+    T* object_;
+    std::shared_ptr<const bool> alive_;
+};
+
+// True when `object` is non-null and not destroyed.
+inline bool IsAlive(const Object* object) {
+    return object && object->alive();
+}
+
+}  // namespace engine
