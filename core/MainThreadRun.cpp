@@ -1,0 +1,114 @@
+#include "core/MainThreadRun.h"
+
+#include <exception>
+
+#include "core/TesselDebug.h"
+
+namespace Tessel {
+
+namespace {
+
+engine::Routine RunAfterSeconds(float delay, MainThreadRun::Action action) {
+    co_await engine::WaitForSeconds{delay};
+    if (action)
+        action();
+}
+
+engine::Routine RunAtEndOfFrame(MainThreadRun::Action action) {
+    co_await engine::WaitForEndOfFrame{};
+    if (action)
+        action();
+}
+
+engine::Routine RunAfterFrameEnds(int count, MainThreadRun::Action action) {
+    for (int i = 0; i < count; ++i)
+        co_await engine::WaitForEndOfFrame{};
+    if (action)
+        action();
+}
+
+}  // namespace
+
+void MainThreadRun::RunOnMainThread(Action action) {
+    std::lock_guard lock(methodsLock_);
+    methods_.push_back(std::move(action));
+}
+
+void MainThreadRun::RunOnMainThread(ActionWithPara action, std::any para) {
+    std::lock_guard lock(methodsWithParaLock_);
+    methodsWithPara_.emplace_back(std::move(action), std::move(para));
+}
+
+engine::RoutineHandle MainThreadRun::WaitAndExecute(float delay, Action action) {
+    return StartRoutine(RunAfterSeconds(delay, std::move(action)));
+}
+
+engine::RoutineHandle MainThreadRun::WaitOneFrame(Action action) {
+    return StartRoutine(RunAtEndOfFrame(std::move(action)));
+}
+
+engine::RoutineHandle MainThreadRun::WaitFramesAndExecute(int count, Action action) {
+    return StartRoutine(RunAfterFrameEnds(count, std::move(action)));
+}
+
+void MainThreadRun::Update() {
+    DrainPlain();
+    DrainWithPara();
+}
+
+bool MainThreadRun::TakePlain(Action& action) {
+    std::lock_guard lock(methodsLock_);
+    if (methods_.empty())
+        return false;
+    action = std::move(methods_.front());
+    methods_.pop_front();
+    return true;
+}
+
+bool MainThreadRun::TakeWithPara(ActionWithPara& action, std::any& para) {
+    std::lock_guard lock(methodsWithParaLock_);
+    if (methodsWithPara_.empty())
+        return false;
+    action = std::move(methodsWithPara_.front().first);
+    para = std::move(methodsWithPara_.front().second);
+    methodsWithPara_.pop_front();
+    return true;
+}
+
+void MainThreadRun::DrainPlain() {
+    Action action;
+    while (TakePlain(action)) {
+        if (!action)
+            continue;
+        try {
+            action();
+        } catch (const std::exception& error) {
+            TesselDebug::LogError(std::string(error.what()) + "\n" + action.Name() + "\n" +
+                                  TesselDebug::StackTrace(error));
+        } catch (...) {
+            TesselDebug::LogError("unknown error\n" + action.Name() + "\n");
+        }
+        // Whatever the callable captured is released now, not when the next one arrives.
+        action = Action();
+    }
+}
+
+void MainThreadRun::DrainWithPara() {
+    ActionWithPara action;
+    std::any para;
+    while (TakeWithPara(action, para)) {
+        if (!action)
+            continue;
+        try {
+            action(para);
+        } catch (const std::exception& error) {
+            TesselDebug::LogError(std::string(error.what()) + "\n" + action.Name());
+        } catch (...) {
+            TesselDebug::LogError("unknown error\n" + action.Name());
+        }
+        action = ActionWithPara();
+        para.reset();
+    }
+}
+
+}  // namespace Tessel
