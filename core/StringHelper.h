@@ -1,0 +1,40 @@
+#pragma once
+// Size texts and splitting of delimited strings.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace Tessel {
+
+class StringHelper {
+  public:
+    StringHelper() = delete;
+
+    // The size with a unit: "1023 B", "1.5 KB", "1 MB"; at most two decimals, values from
+    // 1024 GB on stay in GB.
+    static std::string FormatBytes(int64_t bytes);
+
+    // str split at every split character (empty pieces kept), each piece converted in
+    // order; nullopt when str is empty.
+    template <class Convert>
+    static auto ConvertToList(std::string_view str, char split, Convert&& convert)
+        -> std::optional<std::vector<std::decay_t<std::invoke_result_t<Convert&, std::string>>>> {
+        using Element = std::decay_t<std::invoke_result_t<Convert&, std::string>>;
+        if (str.empty())
+            return std::nullopt;
+        std::vector<Element> list;
+        for (std::size_t start = 0;;) {
+            std::size_t end = str.find(split, start);
+            list.push_back(convert(std::string(str.substr(start, end - start))));
+            if (end == std::string_view::npos)
+                return list;
+            start = end + 1;
+        }
+    }
+};
+
+}  // namespace Tessel
