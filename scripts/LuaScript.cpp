@@ -1,0 +1,210 @@
+#include "scripts/LuaScript.h"
+
+#include <lz4.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/FileHelper.h"
+#include "core/MD5Helper.h"
+#include "core/TesselDebug.h"
+#include "scripts/ScriptKey.h"
+#include "scripts/XXTEA.h"
+
+namespace Tessel {
+namespace {
+
+constexpr std::size_t kWriterCapacity = 2 * 1024 * 1024;
+// An LZ4 block cannot expand by more than this factor.
+constexpr std::size_t kMaxLz4Ratio = 255;
+constexpr const char kLuaEnding[] = ".lua";
+
+LuaFileInfo ReadEntry(PayloadReader& reader) {
+    LuaFileInfo info;
+    info.name = reader.ReadString("name");
+    info.hash = reader.ReadString("hash");
+    info.uncompressLength = reader.ReadInt32("uncompressed length");
+    const std::int32_t compressedLength = reader.ReadInt32("compressed length");
+    if (info.uncompressLength < 0 || compressedLength < 0) {
+        throw ScriptPackageError("the entry " + info.name + " has a negative length");
+    }
+    const auto data = reader.ReadBytes(static_cast<std::size_t>(compressedLength), "data");
+    info.compressData.assign(data.begin(), data.end());
+    return info;
+}
+
+void WriteEntry(PayloadWriter& writer, const LuaFileInfo& info) {
+    writer.WriteString(info.name);
+    writer.WriteString(info.hash);
+    writer.WriteInt32(info.uncompressLength);
+    writer.WriteInt32(static_cast<std::int32_t>(info.compressData.size()));
+    writer.WriteBytes(info.compressData);
+}
+
+bool EndsWith(const std::string& text, std::string_view ending) {
+    return text.size() >= ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+}  // namespace
+
+const LuaScript::Bytes& LuaScript::LUA_KEY() {
+    static const Bytes key(std::begin(kScriptKey), std::end(kScriptKey) - 1);
+    return key;
+}
+
+std::optional<LuaScript::Bytes> LuaScript::Load(const std::string& name) const {
+    const auto found = fileDict_.find(name);
+    if (found == fileDict_.end()) {
+        return std::nullopt;
+    }
+    const LuaFileInfo& info = found->second;
+    const auto length = static_cast<std::size_t>(info.uncompressLength);
+    if (length == 0 && info.compressData.empty()) {
+        return Bytes{};
+    }
+    if (length > info.compressData.size() * kMaxLz4Ratio) {
+        throw ScriptPackageError("the script " + name + " has a wrong recorded length");
+    }
+    Bytes bytes(length);
+    const int written =
+        LZ4_decompress_safe(reinterpret_cast<const char*>(info.compressData.data()),
+                            reinterpret_cast<char*>(bytes.data()),
+                            static_cast<int>(info.compressData.size()), static_cast<int>(length));
+    if (written < 0 || static_cast<std::size_t>(written) != length) {
+        throw ScriptPackageError("the script " + name + " cannot be decompressed");
+    }
+    return bytes;
+}
+
+void LuaScript::LoadFrom(std::span<const std::uint8_t> encryptData) {
+    const Bytes payload = XXTEA::Decrypt(encryptData, key_);
+    Parse(payload);
+}
+
+// Reads into a fresh package and takes it over only when the whole payload was read,
+// so a damaged package never leaves a half-filled table behind.
+void LuaScript::Parse(std::span<const std::uint8_t> payload) {
+    PayloadReader reader(payload);
+    LuaScript read(key_);
+    read.scriptVersion_ = reader.ReadInt32("version");
+    read.scriptHashCode_ = reader.ReadString("hash");
+    const std::int32_t count = reader.ReadInt32("count");
+    if (count < 0) {
+        throw ScriptPackageError("the package has a negative entry count");
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        read.Insert(ReadEntry(reader));
+    }
+    fileDict_ = std::move(read.fileDict_);
+    scriptVersion_ = read.scriptVersion_;
+    scriptHashCode_ = std::move(read.scriptHashCode_);
+}
+
+void LuaScript::Insert(LuaFileInfo info) {
+    const auto [slot, inserted] = fileDict_.try_emplace(info.name);
+    if (!inserted) {
+        throw ScriptPackageError("the package holds the name " + info.name + " twice");
+    }
+    slot->second = std::move(info);
+}
+
+void LuaScript::LoadFrom(const std::string& path) {
+    if (!std::filesystem::is_regular_file(path)) {
+        TesselDebug::LogError("脚本文件不存在 " + path);
+        return;
+    }
+    const auto bytes = FileHelper::ReadAllBytes(path, false);
+    if (!bytes) {
+        TesselDebug::LogError("加载脚本错误");
+        return;
+    }
+    LoadFrom(*bytes);
+}
+
+std::unique_ptr<LuaScript> LuaScript::CreataFrom(const std::string& path) {
+    if (!std::filesystem::is_regular_file(path)) {
+        return nullptr;
+    }
+    const auto bytes = FileHelper::ReadAllBytes(path, false);
+    if (!bytes) {
+        return nullptr;
+    }
+    auto script = std::make_unique<LuaScript>();
+    script->LoadFrom(*bytes);
+    return script;
+}
+
+void LuaScript::LoadFromDir(const std::string& luaDir) {
+    fileDict_.clear();
+    AddLoadFromDir(luaDir);
+}
+
+void LuaScript::AddLoadFromDir(const std::string& luaDir) {
+    const std::filesystem::path root(luaDir);
+    for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string path = item.path().generic_string();
+        if (!item.is_regular_file() || !EndsWith(path, kLuaEnding)) {
+            continue;
+        }
+        const auto source = FileHelper::ReadAllBytes(path, false);
+        if (!source) {
+            throw ScriptPackageError("the script " + path + " cannot be read");
+        }
+        AddScript(item.path().lexically_relative(root).generic_string(), *source);
+    }
+}
+
+void LuaScript::AddScript(const std::string& name, std::span<const std::uint8_t> source) {
+    LuaFileInfo info;
+    info.name = name;
+    info.uncompressLength = static_cast<std::int32_t>(source.size());
+    info.compressData.resize(static_cast<std::size_t>(LZ4_compressBound(info.uncompressLength)));
+    const int written =
+        LZ4_compress_default(reinterpret_cast<const char*>(source.data()),
+                             reinterpret_cast<char*>(info.compressData.data()),
+                             info.uncompressLength, static_cast<int>(info.compressData.size()));
+    if (written <= 0) {
+        throw ScriptPackageError("the script " + name + " cannot be compressed");
+    }
+    info.compressData.resize(static_cast<std::size_t>(written));
+    info.hash = MD5Helper::HashBytes(info.compressData);
+    Insert(std::move(info));
+}
+
+std::string LuaScript::HashScriptCode() const {
+    std::string text = std::to_string(fileDict_.size());
+    for (const auto& [name, info] : fileDict_) {
+        text += name;
+        text += info.hash;
+        text += std::to_string(info.uncompressLength);
+    }
+    return MD5Helper::HashString(text);
+}
+
+LuaScript::Bytes LuaScript::GetEncryptByte(std::int32_t version) const {
+    PayloadWriter writer(kWriterCapacity);
+    writer.WriteInt32(version);
+    writer.WriteString(HashScriptCode());
+    writer.WriteInt32(static_cast<std::int32_t>(fileDict_.size()));
+    for (const auto& entry : fileDict_) {
+        WriteEntry(writer, entry.second);
+    }
+    return XXTEA::Encrypt(writer.bytes(), key_);
+}
+
+LuaScript::Bytes LuaScript::SaveToFile(const std::string& path, std::int32_t version) const {
+    Bytes bytes = GetEncryptByte(version);
+    FileHelper::WriteAllBytes(path, bytes, false);
+    return bytes;
+}
+
+LuaScript::Bytes LuaScript::Encrypt(std::span<const std::uint8_t> data) {
+    return XXTEA::Encrypt(data, LUA_KEY());
+}
+
+LuaScript::Bytes LuaScript::Decrypt(std::span<const std::uint8_t> data) {
+    return XXTEA::Decrypt(data, LUA_KEY());
+}
+
+}  // namespace Tessel
