@@ -1,0 +1,284 @@
+#include "platform/assets/AssetBundle.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/assets/AssetRequests.h"
+#include "platform/assets/LoadWorker.h"
+#include "platform/assets/SceneAsset.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+
+namespace engine {
+namespace {
+
+constexpr std::size_t kReadChunk = 256 * 1024;
+
+struct Registry {
+    std::map<std::string, std::unique_ptr<AssetBundle>, std::less<>> loaded;
+    std::set<std::string, std::less<>> pending;  // async loads not finished yet
+    // Unloaded bundles: dead, freed at the next load so a caller inside Unload is safe.
+    std::vector<std::unique_ptr<AssetBundle>> unloaded;
+};
+
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+std::string KeyOf(const std::string& path) {
+    std::error_code error;
+    auto canonical = std::filesystem::weakly_canonical(path, error);
+    return error ? path : canonical.string();
+}
+
+// Refuses a file that is loaded or being loaded; frees bundles unloaded earlier.
+bool Admit(const std::string& path, const std::string& key) {
+    Registry& registry = TheRegistry();
+    registry.unloaded.clear();
+    if (registry.loaded.contains(key) || registry.pending.contains(key)) {
+        Log::Error("AssetBundle: '" + path +
+                   "' is already loaded; unload it before loading it again");
+        return false;
+    }
+    return true;
+}
+
+AssetBundle* Register(const std::string& path, const std::string& key, BundleFile file) {
+    auto bundle = std::make_unique<AssetBundle>(
+        path, key, std::make_shared<const BundleFile>(std::move(file)));
+    AssetBundle* raw = bundle.get();
+    TheRegistry().loaded[key] = std::move(bundle);
+    return raw;
+}
+
+// Reads the whole file in chunks, reporting progress up to `share` of the operation.
+BundleFile::ParseResult ReadPaced(const std::string& path, std::atomic<float>& progress,
+                                  float share) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return {std::nullopt, "bundle: cannot open '" + path + "'"};
+    const auto size = static_cast<std::size_t>(in.tellg());
+    in.seekg(0);
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t chunk = std::min(kReadChunk, size - done);
+        if (!in.read(reinterpret_cast<char*>(bytes.data() + done),
+                     static_cast<std::streamsize>(chunk)))
+            return {std::nullopt, "bundle: cannot read '" + path + "'"};
+        done += chunk;
+        progress.store(share * static_cast<float>(done) / static_cast<float>(size),
+                       std::memory_order_relaxed);
+        LoadWorker::Pace();
+    }
+    auto result = BundleFile::Parse(std::move(bytes));
+    if (!result.file)
+        result.error += " in '" + path + "'";
+    return result;
+}
+
+}  // namespace
+
+AssetBundle::AssetBundle(std::string path, std::string key, std::shared_ptr<const BundleFile> file)
+    : Object(std::filesystem::path(path).filename().string()),
+      path_(std::move(path)),
+      key_(std::move(key)),
+      file_(std::move(file)) {}
+
+AssetBundle* AssetBundle::LoadFromFile(const std::string& path) {
+    const std::string key = KeyOf(path);
+    if (!Admit(path, key))
+        return nullptr;
+    auto result = BundleFile::ReadFile(path);
+    if (!result.file) {
+        Log::Error("AssetBundle: cannot load: " + result.error);
+        return nullptr;
+    }
+    return Register(path, key, std::move(*result.file));
+}
+
+std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& path) {
+    const std::string key = KeyOf(path);
+    auto request = std::make_shared<AssetBundleCreateRequest>(path, key);
+    if (!Admit(path, key)) {
+        request->finished_ = true;  // done at once, without a bundle
+        request->state_->done.store(true, std::memory_order_release);
+        return request;
+    }
+    TheRegistry().pending.insert(key);
+    auto state = request->state_;
+    LoadWorker::Submit(state->priority, [state, path] {
+        auto result = ReadPaced(path, state->progress, 0.9f);
+        state->file = std::move(result.file);
+        state->error = std::move(result.error);
+        state->done.store(true, std::memory_order_release);
+    });
+    return request;
+}
+
+std::vector<AssetBundle*> AssetBundle::GetAllLoadedAssetBundles() {
+    std::vector<AssetBundle*> bundles;
+    for (const auto& [key, bundle] : TheRegistry().loaded)
+        bundles.push_back(bundle.get());
+    return bundles;
+}
+
+void AssetBundle::UnloadAllAssetBundles(bool unloadAllObjects) {
+    for (AssetBundle* bundle : GetAllLoadedAssetBundles())
+        bundle->Unload(unloadAllObjects);
+}
+
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : file_->entries())
+        names.push_back(entry.name);
+    return names;
+}
+
+std::vector<std::string> AssetBundle::GetAllScenePaths() const {
+    std::vector<std::string> names;
+    for (const BundleEntry* entry : Matching(SceneAsset::StaticType()))
+        names.push_back(entry->name);
+    return names;
+}
+
+std::vector<const BundleEntry*> AssetBundle::Matching(const AssetType& type,
+                                                      std::string_view name) const {
+    std::vector<const BundleEntry*> found;
+    for (const auto& entry : file_->entries()) {
+        if (!name.empty() && entry.name != name)
+            continue;
+        const AssetDecoder* decoder = FindAssetDecoder(entry.type);
+        if (decoder && type.Includes(*decoder->type))
+            found.push_back(&entry);
+    }
+    return found;
+}
+
+Asset* AssetBundle::LoadedAlive(std::string_view name) const {
+    auto it = loaded_.find(name);
+    return it != loaded_.end() && it->second->alive() ? it->second.get() : nullptr;
+}
+
+Asset* AssetBundle::Keep(const BundleEntry& entry, const AssetFinisher& finisher) {
+    if (Asset* existing = LoadedAlive(entry.name))
+        return existing;
+    try {
+        std::unique_ptr<Asset> asset = finisher(*this);
+        Asset* raw = asset.get();
+        loaded_[entry.name] = std::move(asset);
+        return raw;
+    } catch (const std::exception& e) {
+        Log::Error("AssetBundle '" + path_ + "': cannot load '" + entry.name + "': " + e.what());
+        return nullptr;
+    }
+}
+
+Asset* AssetBundle::LoadEntry(const BundleEntry& entry) {
+    if (Asset* existing = LoadedAlive(entry.name))
+        return existing;
+    try {
+        const AssetDecoder* decoder = FindAssetDecoder(entry.type);
+        return Keep(entry, decoder->prepare(entry.name, file_->Payload(entry)));
+    } catch (const std::exception& e) {
+        Log::Error("AssetBundle '" + path_ + "': cannot load '" + entry.name + "': " + e.what());
+        return nullptr;
+    }
+}
+
+Asset* AssetBundle::LoadAsset(std::string_view name, const AssetType& type) {
+    if (name.empty())
+        return nullptr;
+    auto entries = Matching(type, name);
+    return entries.empty() ? nullptr : LoadEntry(*entries.front());
+}
+
+std::vector<Asset*> AssetBundle::LoadAllAssets(const AssetType& type) {
+    std::vector<Asset*> assets;
+    for (const BundleEntry* entry : Matching(type))
+        if (Asset* asset = LoadEntry(*entry))
+            assets.push_back(asset);
+    return assets;
+}
+
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view name,
+                                                                const AssetType& type) {
+    return StartLoad(name.empty() ? std::vector<const BundleEntry*>{} : Matching(type, name));
+}
+
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAllAssetsAsync(const AssetType& type) {
+    return StartLoad(Matching(type));
+}
+
+std::shared_ptr<AssetBundleRequest> AssetBundle::StartLoad(
+    std::vector<const BundleEntry*> entries) {
+    auto request = std::make_shared<AssetBundleRequest>();
+    request->bundle_ = this;
+    auto state = request->state_;
+    LoadWorker::Submit(state->priority, [state, entries, file = file_] {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            AssetBundleRequest::Prepared prepared{entries[i], {}, {}};
+            try {
+                prepared.finisher = FindAssetDecoder(entries[i]->type)
+                                        ->prepare(entries[i]->name, file->Payload(*entries[i]));
+            } catch (const std::exception& e) {
+                prepared.error = e.what();
+            }
+            state->prepared.push_back(std::move(prepared));
+            state->progress.store(static_cast<float>(i + 1) / entries.size(),
+                                  std::memory_order_relaxed);
+            LoadWorker::Pace();
+        }
+        state->done.store(true, std::memory_order_release);
+    });
+    return request;
+}
+
+void AssetBundle::Unload(bool unloadAllLoadedObjects) {
+    if (!alive())
+        return;
+    // Destroyed assets stay in loaded_ and are freed with the bundle, at the next load.
+    if (unloadAllLoadedObjects)
+        for (auto& [name, asset] : loaded_)
+            asset->Destroy();
+    Engine::DestroyImmediate(this);  // OnObjectDestroyed does the rest
+}
+
+void AssetBundle::OnObjectDestroyed() {
+    for (auto& [name, asset] : loaded_)
+        if (asset->alive())
+            AssetStore::AdoptAsset(std::move(asset));
+    Registry& registry = TheRegistry();
+    auto node = registry.loaded.extract(key_);
+    if (!node.empty())
+        registry.unloaded.push_back(std::move(node.mapped()));
+}
+
+void AssetBundleCreateRequest::Finish() const {
+    finished_ = true;
+    TheRegistry().pending.erase(key_);
+    if (!state_->file) {
+        Log::Error("AssetBundle: cannot load: " + state_->error);
+        return;
+    }
+    bundle_ = Register(path_, key_, std::move(*state_->file));
+}
+
+void AssetBundleRequest::Finish() const {
+    finished_ = true;
+    AssetBundle* bundle = bundle_.get();
+    if (!bundle)
+        return;  // unloaded while the loader worked
+    for (const auto& prepared : state_->prepared) {
+        if (!prepared.finisher) {
+            Log::Error("AssetBundle '" + bundle->path() + "': cannot load '" +
+                       prepared.entry->name + "': " + prepared.error);
+            continue;
+        }
+        if (Asset* asset = bundle->Keep(*prepared.entry, prepared.finisher))
+            assets_.push_back(asset);
+    }
+}
+
+}  // namespace engine
