@@ -140,18 +140,25 @@ void LuaScript::LoadFromDir(const std::string& luaDir) {
     AddLoadFromDir(luaDir);
 }
 
-void LuaScript::AddLoadFromDir(const std::string& luaDir) {
+std::vector<std::string> LuaScript::ListScripts(const std::string& luaDir) {
     const std::filesystem::path root(luaDir);
+    std::vector<std::string> names;
     for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
-        const std::string path = item.path().generic_string();
-        if (!item.is_regular_file() || !EndsWith(path, kLuaEnding)) {
-            continue;
+        if (item.is_regular_file() && EndsWith(item.path().filename().string(), kLuaEnding)) {
+            names.push_back(item.path().lexically_relative(root).generic_string());
         }
+    }
+    return names;
+}
+
+void LuaScript::AddLoadFromDir(const std::string& luaDir) {
+    for (const std::string& name : ListScripts(luaDir)) {
+        const std::string path = luaDir + "/" + name;
         const auto source = FileHelper::ReadAllBytes(path, false);
         if (!source) {
             throw ScriptPackageError("the script " + path + " cannot be read");
         }
-        AddScript(item.path().lexically_relative(root).generic_string(), *source);
+        AddScript(name, *source);
     }
 }
 

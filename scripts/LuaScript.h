@@ -45,6 +45,8 @@ class LuaScript {
     // separators. A name already present throws ScriptPackageError.
     void LoadFromDir(const std::string& luaDir);
     void AddLoadFromDir(const std::string& luaDir);
+    // The package names of the ".lua" files under luaDir (the ending is case-sensitive).
+    static std::vector<std::string> ListScripts(const std::string& luaDir);
     // Adds one script, compressed as one LZ4 block (throws on a repeated name).
     void AddScript(const std::string& name, std::span<const std::uint8_t> source);
 

@@ -66,8 +66,10 @@ std::vector<std::uint32_t> XXTEA::ToUInt32Array(std::span<const std::uint8_t> da
     const std::size_t words = (data.size() + 3) / 4;
     std::vector<std::uint32_t> result(includeLength ? words + 1 : words);
     if constexpr (std::endian::native == std::endian::little) {
-        if (!data.empty()) {
-            std::memcpy(result.data(), data.data(), data.size());
+        // The bound restates data.size() in a form the optimiser can prove in range.
+        const std::size_t byteCount = std::min(data.size(), words * 4);
+        if (byteCount != 0) {
+            std::memcpy(result.data(), data.data(), byteCount);
         }
     } else {
         for (std::size_t i = 0; i < data.size(); ++i) {

@@ -1,0 +1,43 @@
+#pragma once
+// What the packaging subcommands share: the key option, reading a package file with
+// errors that name it, and the log routed to the tool's streams.
+
+#include <stdexcept>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/engine/Log.h"
+#include "scripts/LuaScript.h"
+
+namespace tessel_tool {
+
+// A failure already reported (through the log); main only sets the exit code.
+class ReportedFailure : public std::runtime_error {
+  public:
+    ReportedFailure() : std::runtime_error("failure already reported") {}
+};
+
+// Adds --key to a subcommand; the value lands in key.
+void AddKeyOption(CLI::App* command, std::string& key);
+// The key to use: the option, else the environment's TESSEL_SCRIPT_KEY, else the build's.
+Tessel::LuaScript::Bytes ResolveKey(const std::string& option);
+
+// The package in the file at path; throws with the path in the message when the file is
+// missing or unreadable, cannot be deciphered or is damaged.
+Tessel::LuaScript ReadPackage(const std::string& path, const Tessel::LuaScript::Bytes& key);
+
+// Routes the engine log while alive: information to stdout, everything else to stderr
+// as "tessel: <message>".
+class ToolLog {
+  public:
+    ToolLog();
+    ~ToolLog();
+    ToolLog(const ToolLog&) = delete;
+    ToolLog& operator=(const ToolLog&) = delete;
+
+  private:
+    engine::Log::Handler handler_;
+};
+
+}  // namespace tessel_tool
