@@ -1,0 +1,116 @@
+#include "assets/AssetInfo.h"
+
+#include <algorithm>
+
+#include "core/TesselDebug.h"
+
+namespace Tessel {
+
+AssetInfo::AssetInfo(std::string bundleName, engine::AssetBundle* bundle)
+    : bundleName_(std::move(bundleName)), assetBundle_(bundle) {}
+
+AssetInfo::AssetInfo(std::string bundleName, ObjectList assets)
+    : bundleName_(std::move(bundleName)) {
+    StoreLoaded(std::move(assets));
+}
+
+void AssetInfo::Release() {
+    if (retainCount_ <= 0) {
+        retainCount_ = 0;
+        TesselDebug::LogError("assetInfo retainCount <=0");
+        return;
+    }
+    --retainCount_;
+}
+
+void AssetInfo::AddRetainAsset(const std::shared_ptr<AssetInfo>& tAsset) {
+    if (!tAsset)
+        return;
+    if (std::find(refAssets_.begin(), refAssets_.end(), tAsset) != refAssets_.end())
+        return;
+    refAssets_.push_back(tAsset);
+    tAsset->Retain();
+}
+
+bool AssetInfo::Unload(bool unloadAll) {
+    if (retainCount_ > 0)
+        return false;
+    if (engine::AssetBundle* bundle = assetBundle_.get()) {
+        bundle->Unload(unloadAll);
+        assetBundle_ = nullptr;
+    }
+    asset_ = nullptr;
+    assetList_.reset();
+    // Taken out first: releasing never reaches back here, but the list is ours to empty.
+    std::vector<std::shared_ptr<AssetInfo>> dependencies = std::move(refAssets_);
+    refAssets_.clear();
+    for (const auto& dependency : dependencies)
+        dependency->Release();
+    return true;
+}
+
+bool AssetInfo::Contains(std::string_view assetName) const {
+    engine::AssetBundle* bundle = assetBundle_.get();
+    return bundle && bundle->Contains(assetName);
+}
+
+engine::Asset* AssetInfo::LoadAsset(std::string_view assetName,
+                                    const engine::AssetType& type) const {
+    engine::AssetBundle* bundle = assetBundle_.get();
+    if (!bundle || assetName.empty())
+        return nullptr;
+    return bundle->LoadAsset(assetName, type);
+}
+
+std::shared_ptr<engine::AssetBundleRequest> AssetInfo::LoadAssetAsync(
+    std::string_view assetName, const engine::AssetType& type) const {
+    engine::AssetBundle* bundle = assetBundle_.get();
+    if (!bundle || assetName.empty())
+        return nullptr;
+    return bundle->LoadAssetAsync(assetName, type);
+}
+
+std::optional<AssetInfo::ObjectList> AssetInfo::LoadAllAsset() {
+    engine::AssetBundle* bundle = assetBundle_.get();
+    if (assetList_ || !bundle)
+        return assetList_;
+    ObjectList objects = bundle->LoadAllAssets();
+    StoreLoaded(objects);
+    return objects;
+}
+
+engine::Asset* AssetInfo::FindAsset(std::string_view assetName,
+                                    const engine::AssetType& type) const {
+    if (!assetList_)
+        return nullptr;
+    const bool anyType = &type == &engine::AssetType::Any();
+    for (engine::Asset* object : *assetList_) {
+        if (!engine::IsAlive(object) || object->name() != assetName)
+            continue;
+        if (anyType || &object->type() == &type)
+            return object;
+    }
+    return nullptr;
+}
+
+engine::Routine AssetInfo::CacheAllAssetAsync() {
+    engine::AssetBundle* bundle = assetBundle_.get();
+    if (!bundle)
+        co_return;
+    // Keeps the entry alive while the routine waits, even if the cache lets go of it.
+    std::shared_ptr<AssetInfo> self = shared_from_this();
+    std::shared_ptr<engine::AssetBundleRequest> request = bundle->LoadAllAssetsAsync();
+    co_await engine::WaitUntilDone{request};
+    // An entry unloaded meanwhile must not take objects of the bundle it gave up.
+    if (!assetList_ && assetBundle_.get() == bundle)
+        StoreLoaded(request->allAssets());
+}
+
+void AssetInfo::StoreLoaded(ObjectList objects) {
+    if (objects.empty())
+        return;
+    asset_ = objects.front();
+    assetList_ = std::move(objects);
+}
+
+}  // namespace Tessel
