@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/TesselDebug.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
@@ -43,7 +44,8 @@ CSTimer::CSTimer() {
 }
 
 CSTimer* CSTimer::Instance() {
-    if (CSTimer* stored = instance_.get(); stored || isQuit_)
+    // No new component while the application quits, even if none saw the quit callback.
+    if (CSTimer* stored = instance_.get(); stored || isQuit_ || engine::Application::isQuitting())
         return stored;
     std::vector<CSTimer*> found = engine::Engine::FindObjectsOfType<CSTimer>();
     if (!found.empty()) {

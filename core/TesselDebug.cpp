@@ -7,6 +7,8 @@
 #include <memory>
 #include <typeinfo>
 
+#include "platform/engine/Object.h"
+
 namespace {
 
 std::string TypeName(const std::type_info& type) {
@@ -33,6 +35,17 @@ std::string CurrentFrames() {
 }
 
 }  // namespace
+
+void TesselDebug::Write(engine::LogSeverity severity, const std::string& text,
+                        const engine::Object* context) {
+    if (!engine::IsAlive(context)) {
+        engine::Log::Write(severity, text);
+        return;
+    }
+    engine::Log::Write(severity, text,
+                       "context: " + context->name() + " (instance " +
+                           std::to_string(context->instanceId()) + ")");
+}
 
 void TesselDebug::LogException(const std::exception& error) {
     engine::Log::Exception(error.what(), StackTrace(error));

@@ -13,6 +13,10 @@
 
 #include "platform/engine/Log.h"
 
+namespace engine {
+class Object;
+}
+
 template <class M>
 concept LogMessage = std::convertible_to<const M&, std::string_view> ||
     requires(std::ostream& out, const M& message) {
@@ -27,13 +31,14 @@ class TesselDebug {
     static void Log(const M& message) {
         engine::Log::Info(Text(message));
     }
+    // A context object, when given, is named in the entry's stack-trace text.
     template <LogMessage M>
-    static void LogWarning(const M& message) {
-        engine::Log::Warning(Text(message));
+    static void LogWarning(const M& message, const engine::Object* context = nullptr) {
+        Write(engine::LogSeverity::Warning, Text(message), context);
     }
     template <LogMessage M>
-    static void LogError(const M& message) {
-        engine::Log::Error(Text(message));
+    static void LogError(const M& message, const engine::Object* context = nullptr) {
+        Write(engine::LogSeverity::Error, Text(message), context);
     }
     template <LogMessage M>
     static void LogErrorInEditor(const M& message) {
@@ -61,4 +66,8 @@ class TesselDebug {
             return out.str();
         }
     }
+
+  private:
+    static void Write(engine::LogSeverity severity, const std::string& text,
+                      const engine::Object* context);
 };

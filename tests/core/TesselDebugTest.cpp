@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "platform/engine/Object.h"
 #include "tests/core/LogCapture.h"
 
 namespace {
@@ -54,6 +55,19 @@ TEST(TesselDebug, LogExceptionWritesMessageAndATraceNamingTheErrorType) {
     EXPECT_EQ(entries[0].message, "index 7");
     EXPECT_EQ(entries[0].stack.rfind("std::out_of_range\n", 0), 0u) << entries[0].stack;
     EXPECT_NE(entries[0].stack.find("  at "), std::string::npos);
+}
+
+TEST(TesselDebug, AContextObjectIsNamedInTheStackTextOnly) {
+    engine::Object player("Player");
+    LogCapture capture;
+    TesselDebug::LogWarning("health low", &player);
+    TesselDebug::LogError("no context");
+    auto entries = capture.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].message, "health low");
+    EXPECT_EQ(entries[0].stack,
+              "context: Player (instance " + std::to_string(player.instanceId()) + ")");
+    EXPECT_EQ(entries[1].stack, "");
 }
 
 }  // namespace
