@@ -1,0 +1,445 @@
+#include "platform/script/Binding.h"
+
+namespace script::detail {
+namespace {
+
+char classNamesKey;  // registry: class table -> qualified name
+
+// __index of instances: methods, then getters, then the base classes (C fallback).
+constexpr const char* kInstanceIndex = R"(
+local methods, getters, fallback = ...
+return function(self, key)
+  local m = methods[key]
+  if m ~= nil then return m end
+  local g = getters[key]
+  if g ~= nil then return g(self) end
+  return fallback(self, key)
+end)";
+
+constexpr const char* kInstanceNewIndex = R"(
+local setters, fallback = ...
+return function(self, key, value)
+  local s = setters[key]
+  if s ~= nil then return s(self, value) end
+  return fallback(self, key, value)
+end)";
+
+constexpr const char* kStaticIndex = R"(
+local getters, fallback = ...
+return function(class, key)
+  local g = getters[key]
+  if g ~= nil then return g() end
+  return fallback(class, key)
+end)";
+
+constexpr const char* kStaticNewIndex = R"(
+local setters, fallback = ...
+return function(class, key, value)
+  local s = setters[key]
+  if s ~= nil then return s(value) end
+  return fallback(class, key, value)
+end)";
+
+int NewTable(lua_State* L) {
+    lua_newtable(L);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void PushRef(lua_State* L, int ref) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+}
+
+// Compiles `source` and calls it with the values on top of the stack (popped); leaves the
+// function it returns.
+void MakeAccessor(lua_State* L, const char* source, int upvalues) {
+    if (luaL_loadstring(L, source) != 0)
+        lua_error(L);
+    lua_insert(L, -upvalues - 1);
+    lua_call(L, upvalues, 1);
+}
+
+const ClassInfo* InfoUpvalue(lua_State* L) {
+    return static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+// Looks `key` (at index 2) up in the table `ref` of cls; leaves the value (maybe nil).
+void RawField(lua_State* L, int ref) {
+    PushRef(L, ref);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+}
+
+void CacheField(lua_State* L, int ref) {
+    PushRef(L, ref);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+// Instance members of the bases: found methods and getters are cached in the class.
+int InstanceIndexFallback(lua_State* L) {
+    const ClassInfo* info = InfoUpvalue(L);
+    for (const ClassInfo* base = info->Base(); base; base = base->Base()) {
+        RawField(L, base->methodsRef);
+        if (!lua_isnil(L, -1)) {
+            CacheField(L, info->methodsRef);
+            return 1;
+        }
+        lua_pop(L, 1);
+        RawField(L, base->gettersRef);
+        if (!lua_isnil(L, -1)) {
+            CacheField(L, info->gettersRef);
+            lua_pushvalue(L, 1);
+            lua_call(L, 1, 1);
+            return 1;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+// True when a getter for key exists in cls or a base (the member is read-only then).
+bool HasGetter(lua_State* L, const ClassInfo* info, int getterRefOffset) {
+    for (const ClassInfo* cls = info; cls; cls = cls->Base()) {
+        RawField(L, getterRefOffset == 0 ? cls->gettersRef : cls->staticGettersRef);
+        const bool found = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+int InstanceNewIndexFallback(lua_State* L) {
+    const ClassInfo* info = InfoUpvalue(L);
+    for (const ClassInfo* base = info->Base(); base; base = base->Base()) {
+        RawField(L, base->settersRef);
+        if (!lua_isnil(L, -1)) {
+            CacheField(L, info->settersRef);
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            lua_call(L, 2, 0);
+            return 0;
+        }
+        lua_pop(L, 1);
+    }
+    const char* key = lua_tostring(L, 2);
+    if (HasGetter(L, info, 0))
+        return luaL_error(L, "cannot write read-only member %s.%s", info->name.c_str(), key);
+    return luaL_error(L, "cannot write unknown member %s.%s", info->name.c_str(), key ? key : "?");
+}
+
+// Statics of the bases: raw fields of their class tables, then their static getters.
+int StaticIndexFallback(lua_State* L) {
+    const ClassInfo* info = InfoUpvalue(L);
+    for (const ClassInfo* base = info->Base(); base; base = base->Base()) {
+        RawField(L, base->classTableRef);
+        if (!lua_isnil(L, -1))
+            return 1;
+        lua_pop(L, 1);
+        RawField(L, base->staticGettersRef);
+        if (!lua_isnil(L, -1)) {
+            lua_call(L, 0, 1);
+            return 1;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int StaticNewIndexFallback(lua_State* L) {
+    const ClassInfo* info = InfoUpvalue(L);
+    for (const ClassInfo* base = info->Base(); base; base = base->Base()) {
+        RawField(L, base->staticSettersRef);
+        if (!lua_isnil(L, -1)) {
+            lua_pushvalue(L, 3);
+            lua_call(L, 1, 0);
+            return 0;
+        }
+        lua_pop(L, 1);
+    }
+    if (HasGetter(L, info, 1))
+        return luaL_error(L, "cannot write read-only member %s.%s", info->name.c_str(),
+                          lua_tostring(L, 2));
+    lua_rawset(L, 1);
+    return 0;
+}
+
+int ClassToString(lua_State* L) {
+    lua_pushstring(L, InfoUpvalue(L)->name.c_str());
+    return 1;
+}
+
+// Pushes the table at the dotted path, creating missing tables; the last part is
+// returned in `leaf` and the parent table is left on the stack.
+void PushParentTable(lua_State* L, const std::string& name, std::string& leaf) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    std::size_t start = 0;
+    for (std::size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', start)) {
+        const std::string part = name.substr(start, dot - start);
+        lua_getfield(L, -1, part.c_str());
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushvalue(L, -1);
+            lua_setfield(L, -3, part.c_str());
+        }
+        lua_remove(L, -2);
+        start = dot + 1;
+    }
+    leaf = name.substr(start);
+}
+
+// Finds or creates the table at the dotted path; returns a registry reference to it.
+int PublishTable(lua_State* L, const std::string& name) {
+    std::string leaf;
+    PushParentTable(L, name, leaf);
+    lua_getfield(L, -1, leaf.c_str());
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, -3, leaf.c_str());
+    }
+    lua_remove(L, -2);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void RememberClassName(lua_State* L, int classTableRef, const std::string& name) {
+    lua_pushlightuserdata(L, &classNamesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, &classNamesKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    PushRef(L, classTableRef);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void SetCFunctionField(lua_State* L, const char* field, lua_CFunction function) {
+    lua_pushcfunction(L, function);
+    lua_setfield(L, -2, field);
+}
+
+void SetClosureField(lua_State* L, const char* field, lua_CFunction function,
+                     const ClassInfo* info) {
+    lua_pushlightuserdata(L, const_cast<ClassInfo*>(info));
+    lua_pushcclosure(L, function, 1);
+    lua_setfield(L, -2, field);
+}
+
+int IntToEnum(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TNUMBER)
+        return luaL_error(L, "IntToEnum expects a number");
+    lua_pushnil(L);
+    while (lua_next(L, lua_upvalueindex(1)) != 0) {
+        if (lua_rawequal(L, -1, 1))
+            return 1;
+        lua_pop(L, 1);
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int EnumNewIndex(lua_State* L) {
+    return luaL_error(L, "cannot write read-only member %s.%s",
+                      lua_tostring(L, lua_upvalueindex(1)), lua_tostring(L, 2));
+}
+
+}  // namespace
+
+Registration::Registration(LuaState& state, const std::string& name, int typeId,
+                           const std::type_info& type, bool library)
+    : state_(state), info_(&state.classes().Declare(typeId, type, name)) {
+    if (info_->classTableRef != LUA_NOREF)
+        return;
+    lua_State* L = state.L();
+    ClassInfo& info = *info_;
+    info.classTableRef = PublishTable(L, name);
+    info.methodsRef = NewTable(L);
+    info.gettersRef = NewTable(L);
+    info.settersRef = NewTable(L);
+    info.staticGettersRef = NewTable(L);
+    info.staticSettersRef = NewTable(L);
+    RememberClassName(L, info.classTableRef, name);
+
+    // The class table's metatable: statics of bases, read-only statics, __tostring.
+    lua_newtable(L);
+    PushRef(L, info.staticGettersRef);
+    lua_pushlightuserdata(L, &info);
+    lua_pushcclosure(L, StaticIndexFallback, 1);
+    MakeAccessor(L, kStaticIndex, 2);
+    lua_setfield(L, -2, "__index");
+    PushRef(L, info.staticSettersRef);
+    lua_pushlightuserdata(L, &info);
+    lua_pushcclosure(L, StaticNewIndexFallback, 1);
+    MakeAccessor(L, kStaticNewIndex, 2);
+    lua_setfield(L, -2, "__newindex");
+    if (!library)
+        SetClosureField(L, "__tostring", ClassToString, &info);
+    PushRef(L, info.classTableRef);
+    lua_pushvalue(L, -2);
+    lua_setmetatable(L, -2);
+    lua_pop(L, 2);
+
+    // The metatable of instances.
+    lua_newtable(L);
+    PushRef(L, info.methodsRef);
+    PushRef(L, info.gettersRef);
+    lua_pushlightuserdata(L, &info);
+    lua_pushcclosure(L, InstanceIndexFallback, 1);
+    MakeAccessor(L, kInstanceIndex, 3);
+    lua_setfield(L, -2, "__index");
+    PushRef(L, info.settersRef);
+    lua_pushlightuserdata(L, &info);
+    lua_pushcclosure(L, InstanceNewIndexFallback, 1);
+    MakeAccessor(L, kInstanceNewIndex, 2);
+    lua_setfield(L, -2, "__newindex");
+    SetCFunctionField(L, "__gc", BoxGc);
+    SetCFunctionField(L, "__tostring", BoxToString);
+    if (info.equals || !library)
+        SetCFunctionField(L, "__eq", BoxEquals);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_setfield(L, -2, "__name");
+    info.metatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void Registration::SetBase(int baseTypeId, void* (*toBase)(void*)) {
+    info_->baseTypeId = baseTypeId;
+    info_->toBase = toBase;
+}
+
+OverloadSet& Registration::NewSet(const std::string& member, CallKind kind) {
+    const std::string qualified =
+        kind == CallKind::Constructor ? info_->name + ".New" : info_->name + "." + member;
+    return state_.classes().NewOverloadSet(qualified, kind);
+}
+
+void Registration::StoreIn(int tableRef, const std::string& member, const OverloadSet& set) {
+    lua_State* L = state_.L();
+    PushRef(L, tableRef);
+    PushOverloadSet(L, set);
+    lua_setfield(L, -2, member.c_str());
+    lua_pop(L, 1);
+}
+
+void Registration::AddMethod(const std::string& member, const OverloadSet& set) {
+    StoreIn(info_->methodsRef, member, set);
+}
+void Registration::AddGetter(const std::string& member, const OverloadSet& set) {
+    StoreIn(info_->gettersRef, member, set);
+}
+void Registration::AddSetter(const std::string& member, const OverloadSet& set) {
+    StoreIn(info_->settersRef, member, set);
+}
+void Registration::AddStatic(const std::string& member, const OverloadSet& set) {
+    StoreIn(info_->classTableRef, member, set);
+}
+void Registration::AddStaticGetter(const std::string& member, const OverloadSet& set) {
+    StoreIn(info_->staticGettersRef, member, set);
+}
+void Registration::AddStaticSetter(const std::string& member, const OverloadSet& set) {
+    StoreIn(info_->staticSettersRef, member, set);
+}
+
+void Registration::AddRawStatic(const std::string& member, lua_CFunction function) {
+    lua_State* L = state_.L();
+    PushRef(L, info_->classTableRef);
+    lua_pushcfunction(L, function);
+    lua_setfield(L, -2, member.c_str());
+    lua_pop(L, 1);
+}
+
+void Registration::SetCallHandler(const OverloadSet& set) {
+    lua_State* L = state_.L();
+    PushRef(L, info_->classTableRef);
+    lua_getmetatable(L, -1);
+    PushOverloadSetDroppingFirst(L, set);
+    lua_setfield(L, -2, "__call");
+    lua_pop(L, 2);
+}
+
+int CreateEnumTable(LuaState& state, const std::string& name) {
+    lua_State* L = state.L();
+    const int enumRef = PublishTable(L, name);
+    lua_newtable(L);  // the values
+    PushRef(L, enumRef);
+    lua_pushvalue(L, -2);
+    lua_pushcclosure(L, IntToEnum, 1);
+    lua_setfield(L, -2, "IntToEnum");
+    lua_createtable(L, 0, 2);
+    lua_pushvalue(L, -3);
+    lua_setfield(L, -2, "__index");
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushcclosure(L, EnumNewIndex, 1);
+    lua_setfield(L, -2, "__newindex");
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+    luaL_unref(L, LUA_REGISTRYINDEX, enumRef);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void AddEnumValue(LuaState& state, int valuesRef, const std::string& member, double value) {
+    lua_State* L = state.L();
+    PushRef(L, valuesRef);
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, member.c_str());
+    lua_pop(L, 1);
+}
+
+}  // namespace script::detail
+
+namespace script {
+
+LibraryBuilder::LibraryBuilder(LuaState& state, const std::string& qualifiedName)
+    : reg_(state, qualifiedName, detail::NextTypeId(), typeid(LibraryBuilder), true) {}
+
+TypeName Stack<TypeName>::Get(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TSTRING)
+        return TypeName{lua_tostring(L, index)};
+    if (lua_istable(L, index)) {
+        lua_pushlightuserdata(L, &detail::classNamesKey);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, index < 0 ? index - 1 : index);
+            lua_rawget(L, -2);
+            if (lua_type(L, -1) == LUA_TSTRING) {
+                TypeName type{lua_tostring(L, -1)};
+                lua_pop(L, 2);
+                return type;
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    throw ScriptError("expected a class or a class name");
+}
+
+bool Stack<TypeName>::Is(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TSTRING)
+        return true;
+    if (!lua_istable(L, index))
+        return false;
+    lua_pushlightuserdata(L, &detail::classNamesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool known = false;
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, index < 0 ? index - 1 : index);
+        lua_rawget(L, -2);
+        known = lua_type(L, -1) == LUA_TSTRING;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return known;
+}
+
+}  // namespace script

@@ -1,0 +1,341 @@
+#pragma once
+// Declarative registration of C++ classes, enumerations and static libraries for Lua.
+//
+//   script::ClassBuilder<Lamp>(state, "Tessel.Lamp")
+//       .Base<engine::Component>()
+//       .Constructor<>()                               // Tessel.Lamp.New()
+//       .Method("Toggle", &Lamp::Toggle)               // lamp:Toggle()
+//       .Method("Blink", &Lamp::BlinkOnce, &Lamp::BlinkTimes)  // overloads
+//       .Property("brightness", &Lamp::brightness, &Lamp::SetBrightness)
+//       .ReadOnly("watts", &Lamp::watts)               // writing it is a script error
+//       .Field("label", &Lamp::label)
+//       .Constant("MAX", 3)
+//       .Static("Find", &Lamp::Find)                   // Tessel.Lamp.Find(name)
+//       .StaticReadOnly("Instance", &Lamp::Instance);
+//
+// Names: "Tessel.X" is field X of the global table Tessel (any dotted prefix names a
+// global table, created on demand); a name without a dot is a global.
+// Callables: function pointers, member function pointers (the object comes first) and
+// lambdas. Each Method/Static/Constructor call with several callables makes one script
+// function that picks the first overload whose argument count and types match; no
+// match raises "invalid arguments to method: X.Foo" (constructors: "invalid arguments to
+// ctor method: X.New"). A C++ exception thrown by a bound call becomes a script error at
+// the call site.
+// Objects: see ObjectBox.h. Objects made with New belong to Lua; objects returned as
+// pointers or references are borrowed. Engine objects (derived from engine::Object)
+// get __eq and are refused with an error once destroyed.
+// A class may be registered before its base; members and statics of the base are found
+// through the derived class once both exist. Builders apply each call immediately.
+
+#include <lua.hpp>
+
+#include <concepts>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "platform/engine/Object.h"
+#include "platform/script/ClassInfo.h"
+#include "platform/script/Invoke.h"
+#include "platform/script/LuaState.h"
+
+namespace script {
+
+// A heap object handed to Lua to own: returning Owned<T>{new T(...)} from a bound
+// function makes Lua delete it when its userdata is collected.
+template <class T>
+struct Owned {
+    T* object;
+};
+
+template <class T>
+struct Stack<Owned<T>> {
+    static void Push(lua_State* L, const Owned<T>& owned) { detail::PushOwned(L, owned.object); }
+};
+
+namespace detail {
+
+// The non-template part of the builders: the Lua tables behind a class.
+class Registration {
+  public:
+    // Creates (or reopens) the class `name` for typeId with class table and metatable.
+    Registration(LuaState& state, const std::string& name, int typeId, const std::type_info& type,
+                 bool library);
+
+    LuaState& state() const { return state_; }
+    ClassInfo& info() const { return *info_; }
+    const std::string& name() const { return info_->name; }
+
+    void SetBase(int baseTypeId, void* (*toBase)(void*));
+    OverloadSet& NewSet(const std::string& member, CallKind kind);
+    // Stores the set as an instance method, getter, setter, static function or static
+    // property accessor.
+    void AddMethod(const std::string& member, const OverloadSet& set);
+    void AddGetter(const std::string& member, const OverloadSet& set);
+    void AddSetter(const std::string& member, const OverloadSet& set);
+    void AddStatic(const std::string& member, const OverloadSet& set);
+    void AddStaticGetter(const std::string& member, const OverloadSet& set);
+    void AddStaticSetter(const std::string& member, const OverloadSet& set);
+    void AddRawStatic(const std::string& member, lua_CFunction function);
+    void SetCallHandler(const OverloadSet& set);  // calling the class table itself
+
+  private:
+    void StoreIn(int tableRef, const std::string& member, const OverloadSet& set);
+    LuaState& state_;
+    ClassInfo* info_;
+};
+
+template <class T, class F>
+std::unique_ptr<OverloadBase> MakeMethodOverload(F function, const ClassInfo* self) {
+    return std::make_unique<Overload<T, F>>(std::move(function), self);
+}
+template <class F>
+std::unique_ptr<OverloadBase> MakeStaticOverload(F function) {
+    return std::make_unique<Overload<void, F>>(std::move(function), nullptr);
+}
+
+template <class T>
+void SetLifetime(ClassInfo& info) {
+    if constexpr (std::is_destructible_v<T>)
+        info.deleteObject = [](void* object) { delete static_cast<T*>(object); };
+    if constexpr (std::is_base_of_v<engine::Object, T>) {
+        using WeakObject = engine::Weak<engine::Object>;
+        static_assert(sizeof(WeakObject) <= kWeakSlotSize &&
+                      alignof(WeakObject) <= alignof(std::max_align_t));
+        info.initWeak = [](unsigned char* slot, void* object) {
+            new (slot) WeakObject(static_cast<engine::Object*>(static_cast<T*>(object)));
+        };
+        info.weakAlive = [](const unsigned char* slot) {
+            return reinterpret_cast<const WeakObject*>(slot)->get() != nullptr;
+        };
+        info.destroyWeak = [](unsigned char* slot) {
+            reinterpret_cast<WeakObject*>(slot)->~WeakObject();
+        };
+        info.equals = [](const void* a, const void* b) { return a == b; };
+        info.describe = [](const void* object) {
+            const auto* typed = static_cast<const T*>(object);
+            return typed->name();
+        };
+    } else if constexpr (std::equality_comparable<T>) {
+        info.equals = [](const void* a, const void* b) {
+            return *static_cast<const T*>(a) == *static_cast<const T*>(b);
+        };
+    }
+}
+
+}  // namespace detail
+
+template <class T>
+class ClassBuilder {
+  public:
+    ClassBuilder(LuaState& state, const std::string& qualifiedName)
+        : reg_(state, qualifiedName, detail::TypeId<T>(), typeid(T), false) {
+        detail::SetLifetime<T>(reg_.info());
+    }
+
+    // Links the bound base class B (registered before or after this one).
+    template <class B>
+    ClassBuilder& Base() {
+        static_assert(std::is_base_of_v<B, T>, "Base<B>() needs a base class of T");
+        reg_.SetBase(detail::TypeId<B>(), [](void* object) -> void* {
+            return static_cast<B*>(static_cast<T*>(object));
+        });
+        return *this;
+    }
+
+    // Adds an overload of New that makes a Lua-owned `new T(args...)`.
+    template <class... A>
+    ClassBuilder& Constructor() {
+        ctorSet().overloads.push_back(detail::MakeStaticOverload(
+            [](A... args) { return Owned<T>{new T(std::forward<A>(args)...)}; }));
+        return *this;
+    }
+
+    // Adds overloads of New made by factories; what they return is pushed by the usual
+    // rules (a pointer is borrowed), e.g. for engine objects the engine owns.
+    template <class... F>
+    ClassBuilder& Factory(F... factories) {
+        (ctorSet().overloads.push_back(detail::MakeStaticOverload(std::move(factories))), ...);
+        return *this;
+    }
+
+    // Instance method `name` (called obj:name(...)) with one or more overloads.
+    template <class... F>
+    ClassBuilder& Method(const std::string& name, F... overloads) {
+        auto& set = reg_.NewSet(name, detail::CallKind::Method);
+        (set.overloads.push_back(detail::MakeMethodOverload<T>(std::move(overloads), &reg_.info())),
+         ...);
+        reg_.AddMethod(name, set);
+        return *this;
+    }
+
+    // Readable and writable member backed by a getter and a setter.
+    template <class G, class S>
+    ClassBuilder& Property(const std::string& name, G getter, S setter) {
+        ReadOnly(name, std::move(getter));
+        auto& set = reg_.NewSet(name, detail::CallKind::Setter);
+        set.overloads.push_back(detail::MakeMethodOverload<T>(std::move(setter), &reg_.info()));
+        reg_.AddSetter(name, set);
+        return *this;
+    }
+
+    // Readable member; writing it raises "cannot write read-only member X.name".
+    template <class G>
+    ClassBuilder& ReadOnly(const std::string& name, G getter) {
+        auto& set = reg_.NewSet(name, detail::CallKind::Method);
+        set.overloads.push_back(detail::MakeMethodOverload<T>(std::move(getter), &reg_.info()));
+        reg_.AddGetter(name, set);
+        return *this;
+    }
+
+    // A data member, readable and writable (ReadOnlyField: readable only).
+    template <class M, class C>
+    ClassBuilder& Field(const std::string& name, M C::*field) {
+        return Property(
+            name, [field](T& self) -> M& { return self.*field; },
+            [field](T& self, const M& value) { self.*field = value; });
+    }
+    template <class M, class C>
+    ClassBuilder& ReadOnlyField(const std::string& name, M C::*field) {
+        return ReadOnly(name, [field](T& self) -> M& { return self.*field; });
+    }
+
+    // A read-only static value, e.g. Constant("MAX_LOAD", 3).
+    template <class V>
+    ClassBuilder& Constant(const std::string& name, V value) {
+        return StaticReadOnly(name, [value]() { return value; });
+    }
+
+    // Static function `name` (called X.name(...)) with one or more overloads.
+    template <class... F>
+    ClassBuilder& Static(const std::string& name, F... overloads) {
+        auto& set = reg_.NewSet(name, detail::CallKind::Method);
+        (set.overloads.push_back(detail::MakeStaticOverload(std::move(overloads))), ...);
+        reg_.AddStatic(name, set);
+        return *this;
+    }
+
+    template <class G, class S>
+    ClassBuilder& StaticProperty(const std::string& name, G getter, S setter) {
+        StaticReadOnly(name, std::move(getter));
+        auto& set = reg_.NewSet(name, detail::CallKind::Setter);
+        set.overloads.push_back(detail::MakeStaticOverload(std::move(setter)));
+        reg_.AddStaticSetter(name, set);
+        return *this;
+    }
+    template <class G>
+    ClassBuilder& StaticReadOnly(const std::string& name, G getter) {
+        auto& set = reg_.NewSet(name, detail::CallKind::Method);
+        set.overloads.push_back(detail::MakeStaticOverload(std::move(getter)));
+        reg_.AddStaticGetter(name, set);
+        return *this;
+    }
+
+    // A hand-written static function, for the rare call no signature describes.
+    ClassBuilder& Raw(const std::string& name, lua_CFunction function) {
+        reg_.AddRawStatic(name, function);
+        return *this;
+    }
+
+    // Makes the class table callable: X(args...) calls these overloads (the class table
+    // itself is not passed). Delegate factories use it.
+    template <class... F>
+    ClassBuilder& CallHandler(F... overloads) {
+        auto& set = reg_.NewSet("__call", detail::CallKind::Method);
+        (set.overloads.push_back(detail::MakeStaticOverload(std::move(overloads))), ...);
+        reg_.SetCallHandler(set);
+        return *this;
+    }
+
+    const std::string& name() const { return reg_.name(); }
+
+  private:
+    detail::OverloadSet& ctorSet() {
+        if (!ctor_) {
+            ctor_ = &reg_.NewSet("New", detail::CallKind::Constructor);
+            reg_.AddStatic("New", *ctor_);
+        }
+        return *ctor_;
+    }
+    detail::Registration reg_;
+    detail::OverloadSet* ctor_ = nullptr;
+};
+
+// An enumeration: a table of read-only members (numbers) plus IntToEnum(n), which gives
+// the member with value n, or nil when no member has it.
+namespace detail {
+// Creates the enumeration table `name`; returns the registry reference of its values.
+int CreateEnumTable(LuaState& state, const std::string& name);
+void AddEnumValue(LuaState& state, int valuesRef, const std::string& member, double value);
+}  // namespace detail
+
+template <class E>
+class EnumBuilder {
+  public:
+    EnumBuilder(LuaState& state, const std::string& qualifiedName)
+        : state_(state), valuesRef_(detail::CreateEnumTable(state, qualifiedName)) {}
+    EnumBuilder& Value(const std::string& name, E value) {
+        detail::AddEnumValue(state_, valuesRef_, name, static_cast<double>(value));
+        return *this;
+    }
+
+  private:
+    LuaState& state_;
+    int valuesRef_;
+};
+
+// A static class: a table of functions and static members, without __tostring.
+class LibraryBuilder {
+  public:
+    LibraryBuilder(LuaState& state, const std::string& qualifiedName);
+
+    template <class... F>
+    LibraryBuilder& Function(const std::string& name, F... overloads) {
+        auto& set = reg_.NewSet(name, detail::CallKind::Method);
+        (set.overloads.push_back(detail::MakeStaticOverload(std::move(overloads))), ...);
+        reg_.AddStatic(name, set);
+        return *this;
+    }
+    template <class G, class S>
+    LibraryBuilder& Property(const std::string& name, G getter, S setter) {
+        ReadOnly(name, std::move(getter));
+        auto& set = reg_.NewSet(name, detail::CallKind::Setter);
+        set.overloads.push_back(detail::MakeStaticOverload(std::move(setter)));
+        reg_.AddStaticSetter(name, set);
+        return *this;
+    }
+    template <class G>
+    LibraryBuilder& ReadOnly(const std::string& name, G getter) {
+        auto& set = reg_.NewSet(name, detail::CallKind::Method);
+        set.overloads.push_back(detail::MakeStaticOverload(std::move(getter)));
+        reg_.AddStaticGetter(name, set);
+        return *this;
+    }
+    template <class V>
+    LibraryBuilder& Constant(const std::string& name, V value) {
+        return ReadOnly(name, [value]() { return value; });
+    }
+    LibraryBuilder& Raw(const std::string& name, lua_CFunction function) {
+        reg_.AddRawStatic(name, function);
+        return *this;
+    }
+
+  private:
+    detail::Registration reg_;
+};
+
+// A parameter that names a bound type: accepts a class table (Tessel.RESLoad) or its
+// script name ("Tessel.RESLoad"), e.g. for adding or finding a component by type.
+struct TypeName {
+    std::string name;
+};
+
+template <>
+struct Stack<TypeName> {
+    static void Push(lua_State* L, const TypeName& type) { Stack<std::string>::Push(L, type.name); }
+    static TypeName Get(lua_State* L, int index);
+    static bool Is(lua_State* L, int index);
+};
+
+}  // namespace script

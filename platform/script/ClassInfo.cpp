@@ -1,0 +1,257 @@
+#include "platform/script/ClassInfo.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "platform/script/LuaState.h"
+
+namespace script::detail {
+namespace {
+
+char cacheKey;
+
+ClassRegistry* RegistryOf(lua_State* L) {
+    LuaState* state = LuaState::From(L);
+    return state ? &state->classes() : nullptr;
+}
+
+// Pushes the weak-valued table that maps object addresses to their userdata.
+void PushObjectCache(lua_State* L) {
+    lua_pushlightuserdata(L, &cacheKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushlightuserdata(L, &cacheKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+bool BoxAlive(const ObjectBox* box) {
+    return box->object && (!box->cls->weakAlive || box->cls->weakAlive(box->weak));
+}
+
+// The box's object as target's type without checking that it is alive.
+void* CastUnchecked(const ObjectBox* box, const ClassInfo* target) {
+    void* object = box->object;
+    for (const ClassInfo* cls = box->cls; cls; cls = cls->Base()) {
+        if (cls == target)
+            return object;
+        if (!cls->toBase)
+            return nullptr;
+        object = cls->toBase(object);
+    }
+    return nullptr;
+}
+
+int CallOverloadSet(lua_State* L) {
+    const auto* set = static_cast<const OverloadSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+    {
+        try {
+            const int argc = lua_gettop(L);
+            for (const auto& overload : set->overloads)
+                if (overload->arity == argc && overload->Matches(L))
+                    return overload->Invoke(L);
+            const char* prefix = set->kind == CallKind::Constructor
+                                     ? "invalid arguments to ctor method: "
+                                 : set->kind == CallKind::Setter ? "invalid value for member "
+                                                                 : "invalid arguments to method: ";
+            lua_pushstring(L, prefix);
+            lua_pushlstring(L, set->qualifiedName.data(), set->qualifiedName.size());
+            lua_concat(L, 2);
+        } catch (const LuaException& error) {
+            lua_pushstring(L, error.message().c_str());
+        } catch (const std::exception& error) {
+            lua_pushstring(L, error.what());
+        }
+    }
+    // Every C++ object of the call is gone; only the message remains on the Lua stack.
+    return lua_error(L);
+}
+
+int CallDroppingFirst(lua_State* L) {
+    lua_remove(L, 1);
+    return CallOverloadSet(L);
+}
+
+}  // namespace
+
+int NextTypeId() {
+    static std::atomic<int> next{0};
+    return next.fetch_add(1);
+}
+
+const ClassInfo* ClassInfo::Base() const {
+    return baseTypeId >= 0 ? registry->Find(baseTypeId) : nullptr;
+}
+
+ClassInfo& ClassRegistry::Declare(int typeId, const std::type_info& type, const std::string& name) {
+    if (ClassInfo* existing = Find(typeId))
+        return *existing;
+    auto info = std::make_unique<ClassInfo>();
+    info->name = name;
+    info->typeId = typeId;
+    info->registry = this;
+    if (byTypeId_.size() <= static_cast<std::size_t>(typeId))
+        byTypeId_.resize(typeId + 1, nullptr);
+    byTypeId_[typeId] = info.get();
+    byType_[std::type_index(type)] = info.get();
+    classes_.push_back(std::move(info));
+    return *classes_.back();
+}
+
+ClassInfo* ClassRegistry::Find(int typeId) const {
+    return typeId >= 0 && static_cast<std::size_t>(typeId) < byTypeId_.size() ? byTypeId_[typeId]
+                                                                              : nullptr;
+}
+
+ClassInfo* ClassRegistry::Find(const std::type_info& type) const {
+    const auto found = byType_.find(std::type_index(type));
+    return found == byType_.end() ? nullptr : found->second;
+}
+
+ClassInfo* ClassRegistry::FindByName(const std::string& name) const {
+    for (const auto& info : classes_)
+        if (info->name == name)
+            return info.get();
+    return nullptr;
+}
+
+OverloadSet& ClassRegistry::NewOverloadSet(std::string qualifiedName, CallKind kind) {
+    auto set = std::make_unique<OverloadSet>();
+    set->qualifiedName = std::move(qualifiedName);
+    set->kind = kind;
+    overloadSets_.push_back(std::move(set));
+    return *overloadSets_.back();
+}
+
+void PushOverloadSet(lua_State* L, const OverloadSet& set) {
+    lua_pushlightuserdata(L, const_cast<OverloadSet*>(&set));
+    lua_pushcclosure(L, CallOverloadSet, 1);
+}
+
+void PushOverloadSetDroppingFirst(lua_State* L, const OverloadSet& set) {
+    lua_pushlightuserdata(L, const_cast<OverloadSet*>(&set));
+    lua_pushcclosure(L, CallDroppingFirst, 1);
+}
+
+const ClassInfo* FindClass(lua_State* L, int typeId) {
+    ClassRegistry* registry = RegistryOf(L);
+    return registry ? registry->Find(typeId) : nullptr;
+}
+
+const ClassInfo* FindClass(lua_State* L, const std::type_info& dynamicType) {
+    ClassRegistry* registry = RegistryOf(L);
+    return registry ? registry->Find(dynamicType) : nullptr;
+}
+
+const char* ClassName(const ClassInfo* cls) {
+    return cls->name.c_str();
+}
+
+const ClassInfo* RequireClass(lua_State* L, int typeId, const char* cppName) {
+    const ClassInfo* cls = FindClass(L, typeId);
+    if (!cls)
+        throw ScriptError(std::string("no Lua class is bound for C++ type ") + cppName);
+    return cls;
+}
+
+void PushObject(lua_State* L, const ClassInfo* cls, void* object, const void* address, bool owned) {
+    PushObjectCache(L);
+    lua_pushlightuserdata(L, const_cast<void*>(address));
+    lua_rawget(L, -2);
+    if (ObjectBox* cached = ToBox(L, -1)) {
+        if (cached->cls == cls && cached->object == object && BoxAlive(cached)) {
+            lua_remove(L, -2);
+            return;
+        }
+    }
+    lua_pop(L, 1);
+    auto* box = static_cast<ObjectBox*>(lua_newuserdata(L, sizeof(ObjectBox)));
+    box->magic = ObjectBox::kMagic;
+    box->object = object;
+    box->cls = cls;
+    box->owned = owned;
+    if (cls->initWeak)
+        cls->initWeak(box->weak, object);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
+    lua_setmetatable(L, -2);
+    lua_pushlightuserdata(L, const_cast<void*>(address));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+    lua_remove(L, -2);
+}
+
+ObjectBox* ToBox(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(ObjectBox))
+        return nullptr;
+    auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
+    return box->magic == ObjectBox::kMagic ? box : nullptr;
+}
+
+void* CastBox(const ObjectBox* box, const ClassInfo* target) {
+    if (!box->object)
+        throw ScriptError(std::string("the ") + box->cls->name + " object has been freed");
+    if (!BoxAlive(box))
+        throw ScriptError(std::string("the ") + box->cls->name + " object has been destroyed");
+    return CastUnchecked(box, target);
+}
+
+bool Derives(const ClassInfo* cls, const ClassInfo* target) {
+    for (; cls; cls = cls->Base())
+        if (cls == target)
+            return true;
+    return false;
+}
+
+// Metamethods of every instance metatable.
+
+int BoxGc(lua_State* L) {
+    ObjectBox* box = ToBox(L, 1);
+    if (!box)
+        return 0;
+    if (box->owned && box->object && box->cls->deleteObject)
+        box->cls->deleteObject(box->object);
+    if (box->cls->destroyWeak)
+        box->cls->destroyWeak(box->weak);
+    box->object = nullptr;
+    return 0;
+}
+
+int BoxToString(lua_State* L) {
+    const ObjectBox* box = ToBox(L, 1);
+    if (!box)
+        return luaL_error(L, "bad object");
+    if (!BoxAlive(box)) {
+        lua_pushstring(L, "null");
+        return 1;
+    }
+    if (box->cls->describe) {
+        const std::string text = box->cls->describe(box->object) + " (" + box->cls->name + ")";
+        lua_pushlstring(L, text.data(), text.size());
+        return 1;
+    }
+    lua_pushfstring(L, "%s: %p", box->cls->name.c_str(), box->object);
+    return 1;
+}
+
+int BoxEquals(lua_State* L) {
+    const ObjectBox* a = ToBox(L, 1);
+    const ObjectBox* b = ToBox(L, 2);
+    bool equal = false;
+    if (a && b && a->object && b->object) {
+        if (void* bAsA = CastUnchecked(b, a->cls))
+            equal = a->cls->equals && a->cls->equals(a->object, bAsA);
+        else if (void* aAsB = CastUnchecked(a, b->cls))
+            equal = b->cls->equals && b->cls->equals(aAsB, b->object);
+    }
+    lua_pushboolean(L, equal);
+    return 1;
+}
+
+}  // namespace script::detail

@@ -1,0 +1,96 @@
+#pragma once
+// The per-state record of one bound class and the registry of all of them. Used by
+// the binding builders and the object conversions; bindings code rarely needs it.
+
+#include <lua.hpp>
+
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/script/ObjectBox.h"
+
+namespace script::detail {
+
+class ClassRegistry;
+struct OverloadSet;
+
+struct ClassInfo {
+    std::string name;  // qualified script name, e.g. "Tessel.MainThreadRun"
+    int typeId = -1;
+    ClassRegistry* registry = nullptr;
+
+    // The bound base: its type id and the pointer adjustment from this class to it.
+    int baseTypeId = -1;
+    void* (*toBase)(void*) = nullptr;
+
+    // Lifetime. Owned objects are deleted with their userdata; engine objects keep a weak
+    // handle in the box so a destroyed one is refused.
+    void (*deleteObject)(void* object) = nullptr;
+    void (*initWeak)(unsigned char* slot, void* object) = nullptr;
+    bool (*weakAlive)(const unsigned char* slot) = nullptr;
+    void (*destroyWeak)(unsigned char* slot) = nullptr;
+    bool (*equals)(const void* a, const void* b) = nullptr;  // __eq when set
+    std::string (*describe)(const void* object) = nullptr;   // __tostring text when set
+
+    // Registry references to the Lua-side tables.
+    int classTableRef = LUA_NOREF;     // the script-visible table (statics, New)
+    int metatableRef = LUA_NOREF;      // metatable of instances
+    int methodsRef = LUA_NOREF;        // instance methods by name
+    int gettersRef = LUA_NOREF;        // instance property getters by name
+    int settersRef = LUA_NOREF;        // instance property setters by name
+    int staticGettersRef = LUA_NOREF;  // static properties and constants by name
+    int staticSettersRef = LUA_NOREF;
+
+    // The bound base class, once it is registered.
+    const ClassInfo* Base() const;
+};
+
+// One script-callable function with its overloads, owned by the registry.
+struct OverloadBase {
+    virtual ~OverloadBase() = default;
+    int arity = 0;  // number of Lua arguments, self included
+    virtual bool Matches(lua_State* L) const = 0;
+    virtual int Invoke(lua_State* L) const = 0;
+};
+
+enum class CallKind { Method, Constructor, Setter };
+
+struct OverloadSet {
+    std::string qualifiedName;  // "Tessel.X.Foo" (or "Tessel.X" for constructors)
+    CallKind kind = CallKind::Method;
+    std::vector<std::unique_ptr<OverloadBase>> overloads;
+};
+
+class ClassRegistry {
+  public:
+    // Finds or creates the class for typeId; the first call fixes its script name.
+    ClassInfo& Declare(int typeId, const std::type_info& type, const std::string& name);
+    ClassInfo* Find(int typeId) const;
+    ClassInfo* Find(const std::type_info& type) const;
+    ClassInfo* FindByName(const std::string& name) const;
+
+    OverloadSet& NewOverloadSet(std::string qualifiedName, CallKind kind);
+
+  private:
+    std::vector<std::unique_ptr<ClassInfo>> classes_;
+    std::vector<ClassInfo*> byTypeId_;
+    std::unordered_map<std::type_index, ClassInfo*> byType_;
+    std::vector<std::unique_ptr<OverloadSet>> overloadSets_;
+};
+
+// Pushes a C closure that calls the overload set (choosing by count and types of the
+// arguments; no match raises the "invalid arguments" error; a C++ exception becomes a
+// script error).
+void PushOverloadSet(lua_State* L, const OverloadSet& set);
+// The same, ignoring the first argument (for __call on a class table).
+void PushOverloadSetDroppingFirst(lua_State* L, const OverloadSet& set);
+
+// Metamethods of instance metatables.
+int BoxGc(lua_State* L);
+int BoxToString(lua_State* L);
+int BoxEquals(lua_State* L);
+
+}  // namespace script::detail

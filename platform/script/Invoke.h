@@ -1,0 +1,198 @@
+#pragma once
+// Turning C++ callables into overloads callable from Lua: argument checks for overload
+// choice, argument conversion, the call and the pushing of results. Internal to the
+// binding builders.
+
+#include <lua.hpp>
+
+#include <functional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "platform/script/ClassInfo.h"
+#include "platform/script/Stack.h"
+
+namespace script::detail {
+
+template <class... T>
+struct TypeList {
+    static constexpr int size = sizeof...(T);
+};
+
+// Result and parameter types of a callable; a member function takes its object first.
+template <class F, class = void>
+struct CallableTraits;
+
+template <class R, class... A>
+struct CallableTraits<R (*)(A...)> {
+    using Result = R;
+    using Params = TypeList<A...>;
+};
+template <class R, class... A>
+struct CallableTraits<R (*)(A...) noexcept> : CallableTraits<R (*)(A...)> {};
+template <class R, class C, class... A>
+struct CallableTraits<R (C::*)(A...)> {
+    using Result = R;
+    using Params = TypeList<C&, A...>;
+};
+template <class R, class C, class... A>
+struct CallableTraits<R (C::*)(A...) const> {
+    using Result = R;
+    using Params = TypeList<const C&, A...>;
+};
+template <class R, class C, class... A>
+struct CallableTraits<R (C::*)(A...) noexcept> : CallableTraits<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct CallableTraits<R (C::*)(A...) const noexcept> : CallableTraits<R (C::*)(A...) const> {};
+
+template <class M>
+struct LambdaTraits;
+template <class R, class L, class... A>
+struct LambdaTraits<R (L::*)(A...) const> {
+    using Result = R;
+    using Params = TypeList<A...>;
+};
+template <class R, class L, class... A>
+struct LambdaTraits<R (L::*)(A...)> : LambdaTraits<R (L::*)(A...) const> {};
+template <class F>
+struct CallableTraits<F, std::void_t<decltype(&F::operator())>>
+    : LambdaTraits<decltype(&F::operator())> {};
+
+template <class T>
+concept BoundClass = requires {
+    Stack<std::remove_cvref_t<T>>::kObject;
+};
+
+// How one parameter is read from the Lua stack.
+template <class P>
+struct Arg {
+    using D = std::remove_cvref_t<P>;
+    using Stored = D;
+    static bool Is(lua_State* L, int index) { return Stack<D>::Is(L, index); }
+    static Stored Get(lua_State* L, int index) { return Stack<D>::Get(L, index); }
+    static P Pass(Stored& value) {
+        if constexpr (std::is_lvalue_reference_v<P>)
+            return value;
+        else
+            return std::move(value);
+    }
+};
+template <class P>
+requires(std::is_pointer_v<std::remove_cvref_t<P>>&&
+             std::is_class_v<std::remove_pointer_t<std::remove_cvref_t<P>>>) struct Arg<P> {
+    using C = std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<P>>>;
+    using Stored = C*;
+    static bool Is(lua_State* L, int index) { return IsObject<C>(L, index, true); }
+    static Stored Get(lua_State* L, int index) { return ToObject<C>(L, index); }
+    static P Pass(Stored& value) { return value; }
+};
+template <class P>
+requires(BoundClass<P> && !std::is_pointer_v<std::remove_cvref_t<P>>) struct Arg<P> {
+    using C = std::remove_cvref_t<P>;
+    using Stored = C*;
+    static bool Is(lua_State* L, int index) { return IsObject<C>(L, index, false); }
+    static Stored Get(lua_State* L, int index) { return &Stack<C>::Get(L, index); }
+    static P Pass(Stored& value) { return *value; }
+};
+
+// Pushes a call's result; returns the number of Lua results.
+template <class R>
+int PushResult(lua_State* L, R&& result) {
+    using D = std::remove_cvref_t<R>;
+    if constexpr (std::is_pointer_v<D> && std::is_class_v<std::remove_pointer_t<D>>) {
+        PushBorrowed(L, result);
+    } else if constexpr (BoundClass<D> && std::is_lvalue_reference_v<R>) {
+        PushBorrowed(L, &result);
+    } else {
+        Stack<D>::Push(L, result);
+    }
+    return 1;
+}
+
+// One overload made from a callable. When SelfT is not void, parameter 0 is the object
+// of the bound class SelfT, checked against `selfClass` without any registry lookup.
+template <class SelfT, class F>
+class Overload final : public OverloadBase {
+    using Traits = CallableTraits<F>;
+
+  public:
+    Overload(F function, const ClassInfo* selfClass)
+        : function_(std::move(function)), selfClass_(selfClass) {
+        arity = Traits::Params::size;
+    }
+
+    bool Matches(lua_State* L) const override { return MatchAll(L, typename Traits::Params{}); }
+    int Invoke(lua_State* L) const override { return InvokeAll(L, typename Traits::Params{}); }
+
+  private:
+    static constexpr bool kHasSelf = !std::is_void_v<SelfT>;
+
+    template <class... P>
+    bool MatchAll(lua_State* L, TypeList<P...>) const {
+        return MatchEach<P...>(L, std::index_sequence_for<P...>{});
+    }
+    template <class... P, std::size_t... I>
+    bool MatchEach(lua_State* L, std::index_sequence<I...>) const {
+        return (MatchOne<P, I>(L) && ...);
+    }
+    template <class P, std::size_t I>
+    bool MatchOne(lua_State* L) const {
+        const int index = static_cast<int>(I) + 1;
+        if constexpr (kHasSelf && I == 0) {
+            const ObjectBox* box = ToBox(L, index);
+            return box && Derives(box->cls, selfClass_);
+        } else {
+            return Arg<P>::Is(L, index);
+        }
+    }
+
+    template <class... P>
+    int InvokeAll(lua_State* L, TypeList<P...>) const {
+        return InvokeEach<P...>(L, std::index_sequence_for<P...>{});
+    }
+    template <class... P, std::size_t... I>
+    int InvokeEach(lua_State* L, std::index_sequence<I...>) const {
+        std::tuple<typename ArgOf<P, I>::Stored...> stored{ArgOf<P, I>::Get(this, L)...};
+        if constexpr (std::is_void_v<typename Traits::Result>) {
+            std::invoke(function_, ArgOf<P, I>::Pass(std::get<I>(stored))...);
+            return 0;
+        } else {
+            return PushResult<typename Traits::Result>(
+                L, std::invoke(function_, ArgOf<P, I>::Pass(std::get<I>(stored))...));
+        }
+    }
+
+    // Parameter I: the object for self, else the general conversion.
+    template <class P, std::size_t I>
+    struct ArgOf {
+        static constexpr bool kSelf = kHasSelf && I == 0;
+        using Stored =
+            std::conditional_t<kSelf, std::add_pointer_t<std::conditional_t<kSelf, SelfT, int>>,
+                               typename Arg<P>::Stored>;
+        static Stored Get(const Overload* self, lua_State* L) {
+            const int index = static_cast<int>(I) + 1;
+            if constexpr (kSelf) {
+                return static_cast<SelfT*>(CastBox(ToBox(L, index), self->selfClass_));
+            } else {
+                (void)self;
+                return Arg<P>::Get(L, index);
+            }
+        }
+        static decltype(auto) Pass(Stored& value) {
+            if constexpr (kSelf) {
+                if constexpr (std::is_pointer_v<std::remove_cvref_t<P>>)
+                    return static_cast<P>(value);
+                else
+                    return static_cast<P>(*value);
+            } else {
+                return Arg<P>::Pass(value);
+            }
+        }
+    };
+
+    F function_;
+    const ClassInfo* selfClass_;
+};
+
+}  // namespace script::detail

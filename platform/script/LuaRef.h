@@ -1,0 +1,237 @@
+#pragma once
+// Handles to Lua values held from C++: registry references that know their state.
+//
+// A handle is empty when it was never set, when its value was nil, once released,
+// and once its state is disposed. Copies share one reference: Release() frees it
+// exactly once and leaves every copy empty; dropping the last copy releases it too.
+// A reference released on another thread is queued and freed by LuaState::Collect()
+// on the main thread. Two handles are equal when both are empty or both hold
+// raw-equal values of the same state. Pushing, comparing and calling are main-thread
+// operations.
+
+#include <lua.hpp>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/script/Errors.h"
+
+namespace script {
+
+template <class T, class Enable = void>
+struct Stack;  // value conversions, see Stack.h
+
+namespace detail {
+
+// What a state shares with its handles, so handles outlive a disposed state safely.
+class StateCore : public std::enable_shared_from_this<StateCore> {
+  public:
+    explicit StateCore(lua_State* L);
+    // The core of the state L (or of the state owning coroutine L); nullptr if none.
+    static StateCore* From(lua_State* L);
+
+    lua_State* L() const { return L_; }
+    bool disposed() const { return L_ == nullptr; }
+    bool onMainThread() const { return std::this_thread::get_id() == mainThread_; }
+    int liveReferences() const { return liveRefs_.load(std::memory_order_relaxed); }
+
+    int Ref(lua_State* L, int index);  // references the value at index of L (main thread)
+    void Unref(int ref);               // frees now on the main thread, else queues
+    int Collect();                     // frees queued references; returns how many
+    void Detach();                     // the state is being closed
+
+  private:
+    lua_State* L_;
+    std::thread::id mainThread_;
+    std::atomic<int> liveRefs_{0};
+    std::mutex pendingMutex_;
+    std::vector<int> pending_;
+};
+
+struct RefCell {
+    std::shared_ptr<StateCore> core;
+    std::atomic<int> ref{LUA_NOREF};
+    int type = LUA_TNIL;
+    ~RefCell() { Release(); }
+    void Release();
+};
+
+// Pushes debug.traceback-style message handler; used around every call into Lua.
+int PushErrorHandler(lua_State* L);
+// lua_pcall with the handler at `handlerIndex`; a failure becomes LuaException.
+void ProtectedCall(lua_State* L, int nargs, int nresults, int handlerIndex);
+
+// Restores the stack top on scope exit (also when a conversion throws).
+class StackGuard {
+  public:
+    explicit StackGuard(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
+    ~StackGuard() { lua_settop(L_, top_); }
+    StackGuard(const StackGuard&) = delete;
+    StackGuard& operator=(const StackGuard&) = delete;
+    int top() const { return top_; }
+
+  private:
+    lua_State* L_;
+    int top_;
+};
+
+template <class R>
+struct ResultCount {
+    static constexpr int value = std::is_void_v<R> ? 0 : 1;
+};
+template <class... R>
+struct ResultCount<std::tuple<R...>> {
+    static constexpr int value = sizeof...(R);
+};
+
+}  // namespace detail
+
+class LuaRef {
+  public:
+    LuaRef() = default;
+    // References the value at `index` of L; nil (or none) gives an empty handle.
+    LuaRef(lua_State* L, int index);
+
+    bool empty() const;
+    explicit operator bool() const { return !empty(); }
+    // The Lua type of the value (LUA_TNIL when empty).
+    int type() const { return empty() ? LUA_TNIL : cell_->type; }
+    // Frees the reference once; later calls and other copies see an empty handle.
+    void Release();
+    // Pushes the value (nil when empty) onto L, which must belong to the handle's state.
+    void Push(lua_State* L) const;
+    // The main lua_State of the handle's state, or nullptr when empty.
+    lua_State* mainState() const { return empty() ? nullptr : cell_->core->L(); }
+
+    friend bool operator==(const LuaRef& a, const LuaRef& b);
+
+  protected:
+    std::shared_ptr<detail::RefCell> cell_;
+};
+
+class LuaFunction;
+
+// A Lua table. Fields are read and written without metamethods (raw access).
+class LuaTable : public LuaRef {
+  public:
+    LuaTable() = default;
+    // Empty unless the value at index is a table.
+    LuaTable(lua_State* L, int index);
+
+    // A new empty table in the state of L.
+    static LuaTable Create(lua_State* L);
+
+    template <class T, class K>
+    T Get(const K& key) const;
+    template <class K, class V>
+    void Set(const K& key, const V& value) const;
+    // The field as a function handle: empty when absent or not a function.
+    template <class K>
+    LuaFunction GetFunction(const K& key) const;
+    // The length operator (#t).
+    int Length() const;
+};
+
+// A Lua function (or any value Lua can call).
+class LuaFunction : public LuaRef {
+  public:
+    LuaFunction() = default;
+    // Empty unless the value at index is a function.
+    LuaFunction(lua_State* L, int index);
+
+    // Calls the function with the given arguments. R is void (results dropped), one
+    // type, or a std::tuple of types; missing results read as nil. A Lua error throws
+    // LuaException; calling an empty handle throws ScriptError.
+    template <class R = void, class... A>
+    R Call(const A&... args) const;
+};
+
+}  // namespace script
+
+#include "platform/script/Stack.h"
+
+namespace script {
+
+namespace detail {
+template <class R>
+R ReadResults(lua_State* L, int first) {
+    if constexpr (std::is_void_v<R>) {
+        (void)L, (void)first;
+    } else {
+        return Stack<R>::Get(L, first);
+    }
+}
+template <class... R, std::size_t... I>
+std::tuple<R...> ReadTuple(lua_State* L, int first, std::index_sequence<I...>) {
+    return std::tuple<R...>(Stack<R>::Get(L, first + static_cast<int>(I))...);
+}
+template <class T>
+struct ResultReader {
+    static T Read(lua_State* L, int first) { return ReadResults<T>(L, first); }
+};
+template <class... R>
+struct ResultReader<std::tuple<R...>> {
+    static std::tuple<R...> Read(lua_State* L, int first) {
+        return ReadTuple<R...>(L, first, std::index_sequence_for<R...>{});
+    }
+};
+}  // namespace detail
+
+template <class R, class... A>
+R LuaFunction::Call(const A&... args) const {
+    if (empty())
+        throw ScriptError("attempt to call an empty function handle");
+    lua_State* L = mainState();
+    detail::StackGuard guard(L);
+    const int handler = detail::PushErrorHandler(L);
+    Push(L);
+    (Stack<A>::Push(L, args), ...);
+    constexpr int results = detail::ResultCount<R>::value;
+    detail::ProtectedCall(L, static_cast<int>(sizeof...(A)), results, handler);
+    return detail::ResultReader<R>::Read(L, handler + 1);
+}
+
+template <class T, class K>
+T LuaTable::Get(const K& key) const {
+    lua_State* L = mainState();
+    if (!L)
+        throw ScriptError("attempt to index an empty table handle");
+    detail::StackGuard guard(L);
+    Push(L);
+    Stack<K>::Push(L, key);
+    lua_rawget(L, -2);
+    return Stack<T>::Get(L, -1);
+}
+
+template <class K, class V>
+void LuaTable::Set(const K& key, const V& value) const {
+    lua_State* L = mainState();
+    if (!L)
+        throw ScriptError("attempt to index an empty table handle");
+    detail::StackGuard guard(L);
+    Push(L);
+    Stack<K>::Push(L, key);
+    Stack<V>::Push(L, value);
+    lua_rawset(L, -3);
+}
+
+template <class K>
+LuaFunction LuaTable::GetFunction(const K& key) const {
+    lua_State* L = mainState();
+    if (!L)
+        return {};
+    detail::StackGuard guard(L);
+    Push(L);
+    Stack<K>::Push(L, key);
+    lua_rawget(L, -2);
+    return LuaFunction(L, -1);
+}
+
+}  // namespace script

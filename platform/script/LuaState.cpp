@@ -1,0 +1,295 @@
+#include "platform/script/LuaState.h"
+
+#include "platform/engine/Log.h"
+#include "platform/script/ClassInfo.h"
+#include "platform/script/ValueTypes.h"
+
+namespace script {
+namespace {
+
+char stateKey;
+
+enum class LoadResult { Loaded, Missing, Failed };
+
+// "a.b" -> "a/b.lua", the file a module name stands for.
+std::string ModuleFile(const char* moduleName) {
+    std::string file(moduleName);
+    for (char& c : file)
+        if (c == '.')
+            c = '/';
+    return file + ".lua";
+}
+
+// Walks "a.b.c" from the globals; leaves the value (or nil) on the stack.
+void PushPath(lua_State* L, const std::string& path) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = path.find('.', start);
+        const std::string part = path.substr(start, dot == std::string::npos ? dot : dot - start);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+            return;
+        }
+        lua_getfield(L, -1, part.c_str());
+        lua_remove(L, -2);
+        if (dot == std::string::npos)
+            return;
+        start = dot + 1;
+    }
+}
+
+}  // namespace
+
+const std::vector<std::string>& BaseScriptNames() {
+    static const std::vector<std::string> names = {
+        "runtime/Events.lua",
+        "runtime/ValueTypes.lua",
+        "runtime/Coroutines.lua",
+    };
+    return names;
+}
+
+LuaState::LuaState(LuaStateOptions options) {
+    L_ = luaL_newstate();
+    if (!L_)
+        throw ScriptError("cannot create a Lua state");
+    luaL_openlibs(L_);
+    luaJIT_setmode(L_, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
+    core_ = std::make_shared<detail::StateCore>(L_);
+    classes_ = std::make_unique<detail::ClassRegistry>();
+    lua_pushlightuserdata(L_, &stateKey);
+    lua_pushlightuserdata(L_, this);
+    lua_rawset(L_, LUA_REGISTRYINDEX);
+    defaultLoader_ = std::make_shared<SearchPathLoader>(
+        options.searchDirs.empty() ? FileLoader::DefaultSearchDirs() : options.searchDirs);
+    InstallLoaders();
+}
+
+LuaState::~LuaState() {
+    Dispose();
+}
+
+LuaState* LuaState::From(lua_State* L) {
+    lua_pushlightuserdata(L, &stateKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* state = static_cast<LuaState*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return state;
+}
+
+void LuaState::InstallLoaders() {
+    // package.loaders becomes { preload, the file loader }: no file-system or C searchers.
+    lua_getglobal(L_, "package");
+    lua_getfield(L_, -1, "loaders");
+    lua_newtable(L_);
+    lua_rawgeti(L_, -2, 1);
+    lua_rawseti(L_, -2, 1);
+    lua_pushcfunction(L_, &LuaState::Searcher);
+    lua_rawseti(L_, -2, 2);
+    lua_setfield(L_, -3, "loaders");
+    lua_pop(L_, 1);
+    lua_pushliteral(L_, "");
+    lua_setfield(L_, -2, "path");
+    lua_pushliteral(L_, "");
+    lua_setfield(L_, -2, "cpath");
+    lua_pop(L_, 1);
+    lua_pushcfunction(L_, &LuaState::DoFileFunction);
+    lua_setglobal(L_, "dofile");
+    lua_pushcfunction(L_, &LuaState::LoadFileFunction);
+    lua_setglobal(L_, "loadfile");
+}
+
+std::optional<std::string> LuaState::ReadScript(const std::string& name) const {
+    std::shared_ptr<FileLoader> loader = FileLoader::Installed();
+    if (!loader)
+        loader = defaultLoader_;
+    return loader->ReadFile(name);
+}
+
+// Leaves the loaded chunk (Loaded) or an error message (Failed) on the stack; nothing
+// when the file is missing. A loader that throws counts as Failed.
+static LoadResult LoadChunk(const LuaState& state, lua_State* L, const std::string& name) {
+    std::optional<std::string> bytes;
+    try {
+        bytes = state.ReadScript(name);
+    } catch (const std::exception& error) {
+        lua_pushfstring(L, "cannot read %s: %s", name.c_str(), error.what());
+        return LoadResult::Failed;
+    }
+    if (!bytes)
+        return LoadResult::Missing;
+    const std::string chunkName = "@" + name;
+    if (luaL_loadbuffer(L, bytes->data(), bytes->size(), chunkName.c_str()) != 0)
+        return LoadResult::Failed;
+    return LoadResult::Loaded;
+}
+
+bool LuaState::LoadScript(lua_State* L, const std::string& name) const {
+    return LoadChunk(*this, L, name) != LoadResult::Missing;
+}
+
+int LuaState::Searcher(lua_State* L) {
+    LoadResult result;
+    {
+        const std::string file = ModuleFile(luaL_checkstring(L, 1));
+        result = LoadChunk(*From(L), L, file);
+        if (result == LoadResult::Missing)
+            lua_pushfstring(L, "\n\tno file '%s' in the script loader", file.c_str());
+    }
+    if (result == LoadResult::Failed)
+        return lua_error(L);
+    return 1;
+}
+
+int LuaState::DoFileFunction(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    lua_settop(L, 1);
+    LoadResult result;
+    { result = LoadChunk(*From(L), L, name); }
+    if (result == LoadResult::Missing)
+        return luaL_error(L, "cannot open %s: No such file or directory", name);
+    if (result == LoadResult::Failed)
+        return lua_error(L);
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L) - 1;
+}
+
+int LuaState::LoadFileFunction(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    LoadResult result;
+    { result = LoadChunk(*From(L), L, name); }
+    if (result == LoadResult::Loaded)
+        return 1;
+    lua_pushnil(L);
+    if (result == LoadResult::Missing)
+        lua_pushfstring(L, "cannot open %s: No such file or directory", name);
+    else
+        lua_insert(L, -2);
+    return 2;
+}
+
+void LuaState::OpenModule(lua_CFunction open) {
+    lua_pushcfunction(L_, open);
+    lua_call(L_, 0, LUA_MULTRET);
+}
+
+void LuaState::GetRegistryField(const char* name) {
+    lua_getfield(L_, LUA_REGISTRYINDEX, name);
+}
+
+void LuaState::SetField(int index, const char* name) {
+    lua_setfield(L_, index, name);
+}
+
+void LuaState::BeginPreload() {
+    preloadTop_ = lua_gettop(L_);
+    lua_getglobal(L_, "package");
+    lua_getfield(L_, -1, "preload");
+}
+
+void LuaState::RegisterPreload(const char* moduleName, lua_CFunction open) {
+    if (preloadTop_ < 0)
+        throw ScriptError("RegisterPreload outside BeginPreload/EndPreload");
+    lua_pushcfunction(L_, open);
+    lua_setfield(L_, -2, moduleName);
+}
+
+void LuaState::EndPreload() {
+    if (preloadTop_ >= 0)
+        lua_settop(L_, preloadTop_);
+    preloadTop_ = -1;
+}
+
+void LuaState::Start() {
+    for (const std::string& name : BaseScriptNames())
+        DoFile(name);
+    detail::CacheValueMetatables(L_);
+    started_ = true;
+}
+
+void LuaState::DoFile(const std::string& name) {
+    detail::StackGuard guard(L_);
+    const int handler = detail::PushErrorHandler(L_);
+    switch (LoadChunk(*this, L_, name)) {
+        case LoadResult::Missing:
+            throw LuaException("cannot open " + name + ": No such file or directory", {});
+        case LoadResult::Failed: {
+            std::string message = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "load failed";
+            throw LuaException(std::move(message), {});
+        }
+        case LoadResult::Loaded:
+            break;
+    }
+    detail::ProtectedCall(L_, 0, 0, handler);
+}
+
+void LuaState::DoString(const std::string& source, const std::string& chunkName) {
+    detail::StackGuard guard(L_);
+    const int handler = detail::PushErrorHandler(L_);
+    if (luaL_loadbuffer(L_, source.data(), source.size(), chunkName.c_str()) != 0)
+        throw LuaException(lua_tostring(L_, -1), {});
+    detail::ProtectedCall(L_, 0, 0, handler);
+}
+
+LuaFunction LuaState::GetFunction(const std::string& name, bool logMiss) const {
+    detail::StackGuard guard(L_);
+    PushPath(L_, name);
+    LuaFunction function(L_, -1);
+    if (function.empty() && logMiss)
+        engine::Log::Error("Lua function " + name + " does not exist");
+    return function;
+}
+
+LuaTable LuaState::GetTable(const std::string& name) const {
+    detail::StackGuard guard(L_);
+    PushPath(L_, name);
+    return LuaTable(L_, -1);
+}
+
+LuaValue LuaState::GetGlobal(const std::string& name) const {
+    detail::StackGuard guard(L_);
+    PushPath(L_, name);
+    return LuaValue::FromStack(L_, -1);
+}
+
+std::vector<LuaValue> LuaState::CallFunction(const std::string& name,
+                                             const std::vector<LuaValue>& args) const {
+    const LuaFunction function = GetFunction(name, true);
+    if (function.empty())
+        throw LuaException("attempt to call a missing function " + name, {});
+    detail::StackGuard guard(L_);
+    const int handler = detail::PushErrorHandler(L_);
+    function.Push(L_);
+    for (const LuaValue& arg : args)
+        arg.Push(L_);
+    detail::ProtectedCall(L_, static_cast<int>(args.size()), LUA_MULTRET, handler);
+    std::vector<LuaValue> results;
+    for (int index = handler + 1; index <= lua_gettop(L_); ++index)
+        results.push_back(LuaValue::FromStack(L_, index));
+    return results;
+}
+
+int LuaState::GC(int option, int data) {
+    return lua_gc(L_, option, data);
+}
+
+int LuaState::Collect() {
+    return core_->Collect();
+}
+
+int LuaState::liveReferences() const {
+    return core_->liveReferences();
+}
+
+void LuaState::Dispose() {
+    if (!L_)
+        return;
+    core_->Detach();
+    lua_close(L_);
+    L_ = nullptr;
+    classes_.reset();
+}
+
+}  // namespace script

@@ -1,0 +1,50 @@
+#include "platform/script/NativeModules.h"
+
+namespace {
+
+int RaiseUnavailable(lua_State* L) {
+    return luaL_error(L, "%s is not available in this build", lua_tostring(L, lua_upvalueindex(1)));
+}
+
+// Any name read from the module gives a function that raises the error when called.
+int UnavailableIndex(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushcclosure(L, RaiseUnavailable, 1);
+    return 1;
+}
+
+// A module table whose listed functions (and every other name) raise the error.
+int OpenUnavailable(lua_State* L, const char* moduleName, const char* const* functions) {
+    lua_newtable(L);
+    for (const char* const* function = functions; *function; ++function) {
+        lua_pushstring(L, moduleName);
+        lua_pushcclosure(L, RaiseUnavailable, 1);
+        lua_setfield(L, -2, *function);
+    }
+    lua_createtable(L, 0, 1);
+    lua_pushstring(L, moduleName);
+    lua_pushcclosure(L, UnavailableIndex, 1);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    return 1;
+}
+
+}  // namespace
+
+extern "C" int luaopen_pb(lua_State* L) {
+    static const char* const functions[] = {"load",  "loadfile", "encode", "decode",
+                                            "clear", "type",     "field",  nullptr};
+    return OpenUnavailable(L, "pb", functions);
+}
+
+extern "C" int luaopen_sproto_core(lua_State* L) {
+    static const char* const functions[] = {"newproto", "deleteproto", "querytype", "encode",
+                                            "decode",   "pack",        "unpack",    nullptr};
+    return OpenUnavailable(L, "sproto.core", functions);
+}
+
+extern "C" int luaopen_protobuf_c(lua_State* L) {
+    static const char* const functions[] = {"_env_new", "_env_register", "_decode", "_pattern_new",
+                                            nullptr};
+    return OpenUnavailable(L, "protobuf.c", functions);
+}
