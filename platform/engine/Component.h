@@ -21,9 +21,13 @@ namespace engine {
 
 class SceneObject;
 class Node;
+class Component;
 namespace detail {
 class RoutineState;
-}
+class RoutineScheduler;
+void LogEscapedException(const Component& component, std::string_view where,
+                         std::string_view message);
+}  // namespace detail
 
 class Component : public Object {
   public:
@@ -61,7 +65,8 @@ class Component : public Object {
   private:
     friend class Engine;
     friend class SceneObject;
-    friend class detail::RoutineState;
+    friend class detail::RoutineScheduler;
+    friend void detail::LogEscapedException(const Component&, std::string_view, std::string_view);
 
     enum Phase { kUpdate, kLateUpdate, kFixedUpdate, kPhaseCount };
 

@@ -69,19 +69,25 @@ class Engine {
 
     // Scene bookkeeping used by SceneObject, Node and Component.
     void Adopt(std::unique_ptr<SceneObject> object);
-    void AddRoot(Node* node);
-    void RemoveRoot(Node* node);
+    // Lifecycle transitions of one component.
+    void Awaken(Component* component);   // Awake, once
+    void Enable(Component* component);   // OnEnable; then Start is queued or updates resume
+    void Disable(Component* component);  // updates stop; OnDisable
     void QueueStart(Component* component);
-    void Track(Component* component);    // enters the phase lists when started and active
+    void Track(Component* component);    // enters the phase lists it uses
     void Untrack(Component* component);  // leaves the phase lists
+    void DestroyNow(Object* object);
     void DestroyNow(SceneObject* object);
     void DestroyNow(Component* component);
+    void Bury(Component* component);  // callbacks done: dead, memory freed at frame end
 
     void RunFixedSteps();
     void RunStarts();
-    void RunPhase(Component::Phase phase);
+    template <Component::Phase phase>
+    void RunPhase();
     void RunDeferredDestroys();
     void RemoveHoles(Component::Phase phase);
+    void ReleaseGraveyard();
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Node*> roots_;
@@ -100,6 +106,7 @@ class Engine {
     std::function<void()> renderHook_;
     double fixedAccumulator_ = 0.0;
     bool quitRequested_ = false;
+    bool ticking_ = false;
 };
 
 template <class T>

@@ -1,1 +1,144 @@
 #include "platform/engine/Node.h"
+
+#include <algorithm>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+
+namespace engine {
+namespace {
+
+float SafeInverse(float value) {
+    return value == 0.f ? 0.f : 1.f / value;
+}
+
+Vector3 InverseScale(Vector3 scale) {
+    return {SafeInverse(scale.x), SafeInverse(scale.y), SafeInverse(scale.z)};
+}
+
+}  // namespace
+
+std::vector<Node*>& Node::SiblingsOf(Node* parent) {
+    return parent ? parent->children_ : Engine::Get().roots_;
+}
+
+Node* Node::root() {
+    Node* node = this;
+    while (node->parent_)
+        node = node->parent_;
+    return node;
+}
+
+bool Node::IsChildOf(const Node* ancestor) const {
+    for (const Node* node = this; node; node = node->parent_)
+        if (node == ancestor)
+            return true;
+    return false;
+}
+
+void Node::SetParent(Node* parent, bool worldPositionStays) {
+    if (parent == parent_)
+        return;
+    if (parent && parent->IsChildOf(this)) {
+        Log::Error("Cannot make '" + owner_.name() + "' a child of its own descendant '" +
+                   parent->owner_.name() + "'");
+        return;
+    }
+    Vector3 worldPosition = position();
+    Quaternion worldRotation = rotation();
+    Vector3 worldScale = lossyScale();
+    Detach();
+    AttachTo(parent);
+    if (worldPositionStays) {
+        SetPosition(worldPosition);
+        SetRotation(worldRotation);
+        localScale_ =
+            parent ? Vector3::Scale(worldScale, InverseScale(parent->lossyScale())) : worldScale;
+    }
+    owner_.RefreshActive();
+}
+
+void Node::Detach() {
+    std::erase(SiblingsOf(parent_), this);
+    parent_ = nullptr;
+}
+
+void Node::AttachTo(Node* parent) {
+    parent_ = parent;
+    SiblingsOf(parent_).push_back(this);
+}
+
+Node* Node::GetChild(int index) const {
+    if (index < 0 || index >= childCount())
+        return nullptr;
+    return children_[static_cast<size_t>(index)];
+}
+
+int Node::siblingIndex() const {
+    const auto& siblings = SiblingsOf(parent_);
+    auto found = std::find(siblings.begin(), siblings.end(), this);
+    return found == siblings.end() ? -1 : static_cast<int>(found - siblings.begin());
+}
+
+void Node::SetSiblingIndex(int index) {
+    auto& siblings = SiblingsOf(parent_);
+    std::erase(siblings, this);
+    index = std::clamp(index, 0, static_cast<int>(siblings.size()));
+    siblings.insert(siblings.begin() + index, this);
+}
+
+void Node::SetAsLastSibling() {
+    SetSiblingIndex(static_cast<int>(SiblingsOf(parent_).size()));
+}
+
+Node* Node::Find(std::string_view path) const {
+    const Node* node = this;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view name = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (name.empty())
+            continue;
+        auto match = std::find_if(node->children_.begin(), node->children_.end(),
+                                  [&](const Node* child) { return child->owner_.name() == name; });
+        if (match == node->children_.end())
+            return nullptr;
+        node = *match;
+    }
+    return node == this ? nullptr : const_cast<Node*>(node);
+}
+
+Vector3 Node::position() const {
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+
+void Node::SetPosition(Vector3 position) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(position) : position;
+}
+
+Quaternion Node::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+
+void Node::SetRotation(Quaternion rotation) {
+    Quaternion local = parent_ ? parent_->rotation().Inverse() * rotation : rotation;
+    localRotation_ = local.normalized();
+}
+
+Vector3 Node::lossyScale() const {
+    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+Vector3 Node::TransformPoint(Vector3 local) const {
+    Vector3 inParent = localPosition_ + localRotation_ * Vector3::Scale(localScale_, local);
+    return parent_ ? parent_->TransformPoint(inParent) : inParent;
+}
+
+Vector3 Node::InverseTransformPoint(Vector3 world) const {
+    Vector3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
+    Vector3 unrotated = localRotation_.Inverse() * (inParent - localPosition_);
+    return Vector3::Scale(unrotated, InverseScale(localScale_));
+}
+
+}  // namespace engine

@@ -70,6 +70,9 @@ class Node {
 
   private:
     friend class SceneObject;
+    friend class Engine;
+    // The parent's children, or the scene roots.
+    static std::vector<Node*>& SiblingsOf(Node* parent);
     void Detach();
     void AttachTo(Node* parent);
 

@@ -24,12 +24,14 @@ class Object {
     std::shared_ptr<const bool> aliveToken() const { return aliveToken_; }
 
   protected:
-    // Called by the engine when it destroys the object; objects owned outside the
-    // scene (assets) are marked dead here and freed by their owner.
-    void MarkDestroyed() { *aliveToken_ = false; }
-    friend class Engine;
+    // Called when the engine destroys an object that the scene does not own (an asset):
+    // it reads as dead from then on and its owner frees it. Release resources here.
+    virtual void OnObjectDestroyed() {}
 
   private:
+    friend class Engine;
+    void MarkDestroyed() { *aliveToken_ = false; }
+
     int instanceId_;
     std::string name_;
     std::shared_ptr<bool> aliveToken_;

@@ -1,1 +1,276 @@
 #include "platform/engine/Prefs.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <variant>
+
+#include "platform/engine/Application.h"
+#include "platform/engine/Log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using Value = std::variant<int, float, std::string>;
+
+// The file: {"int": {key: n}, "float": {key: x | "nan" | "inf" | "-inf"}, "string": {key: s}}.
+struct Store {
+    std::mutex mutex;
+    bool loaded = false;
+    std::string directory;  // where the values were read from
+    std::map<std::string, Value, std::less<>> values;
+    bool dirty = false;
+};
+
+Store& TheStore() {
+    static Store store;
+    return store;
+}
+
+fs::path FileIn(const std::string& directory) {
+    return fs::path(directory) / Prefs::kFileName;
+}
+
+json EncodeFloat(float value) {
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value > 0 ? "inf" : "-inf";
+    return value;
+}
+
+bool DecodeFloat(const json& item, float& value) {
+    if (item.is_number()) {
+        value = item.get<float>();
+        return true;
+    }
+    if (!item.is_string())
+        return false;
+    const auto& text = item.get_ref<const std::string&>();
+    if (text == "nan")
+        value = std::numeric_limits<float>::quiet_NaN();
+    else if (text == "inf")
+        value = std::numeric_limits<float>::infinity();
+    else if (text == "-inf")
+        value = -std::numeric_limits<float>::infinity();
+    else
+        return false;
+    return true;
+}
+
+json Encode(const Store& store) {
+    json document = {
+        {"int", json::object()}, {"float", json::object()}, {"string", json::object()}};
+    for (const auto& [key, value] : store.values) {
+        if (auto* i = std::get_if<int>(&value))
+            document["int"][key] = *i;
+        else if (auto* f = std::get_if<float>(&value))
+            document["float"][key] = EncodeFloat(*f);
+        else
+            document["string"][key] = std::get<std::string>(value);
+    }
+    return document;
+}
+
+// False when the document is not a preferences file.
+bool Decode(const json& document, std::map<std::string, Value, std::less<>>& values) {
+    if (!document.is_object())
+        return false;
+    for (const auto& [section, entries] : document.items()) {
+        if (!entries.is_object() || (section != "int" && section != "float" && section != "string"))
+            return false;
+        for (const auto& [key, item] : entries.items()) {
+            if (section == "int") {
+                if (!item.is_number_integer())
+                    return false;
+                auto number = item.get<long long>();
+                if (number < std::numeric_limits<int>::min() ||
+                    number > std::numeric_limits<int>::max())
+                    return false;
+                values[key] = static_cast<int>(number);
+            } else if (section == "float") {
+                float number = 0.f;
+                if (!DecodeFloat(item, number))
+                    return false;
+                values[key] = number;
+            } else {
+                if (!item.is_string())
+                    return false;
+                values[key] = item.get<std::string>();
+            }
+        }
+    }
+    return true;
+}
+
+void MoveAside(const fs::path& file) {
+    fs::path aside = file;
+    aside += ".damaged";
+    std::error_code error;
+    fs::rename(file, aside, error);
+    if (error)
+        Log::Warning("The damaged preferences file '" + file.string() +
+                     "' could not be moved aside: " + error.message());
+    else
+        Log::Warning("The preferences file '" + file.string() + "' is damaged; it was moved to '" +
+                     aside.string() + "' and the preferences start empty");
+}
+
+void LoadFile(Store& store, const std::string& directory) {
+    store.values.clear();
+    store.dirty = false;
+    store.loaded = true;
+    store.directory = directory;
+    if (directory.empty())
+        return;
+    fs::path file = FileIn(directory);
+    std::error_code error;
+    if (!fs::exists(file, error))
+        return;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in) {
+        Log::Warning("The preferences file '" + file.string() + "' could not be read");
+        return;
+    }
+    json document = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+    std::map<std::string, Value, std::less<>> values;
+    if (document.is_discarded() || !Decode(document, values)) {
+        MoveAside(file);
+        return;
+    }
+    store.values = std::move(values);
+}
+
+// Writes a temporary file beside the real one and renames it over, so a crash leaves
+// either the old or the new file, never a torn one.
+bool WriteFile(Store& store) {
+    if (store.directory.empty()) {
+        Log::Warning("Preferences cannot be saved: there is no persistent data directory");
+        return false;
+    }
+    std::error_code error;
+    fs::create_directories(store.directory, error);
+    fs::path file = FileIn(store.directory);
+    fs::path temporary = file;
+    temporary += ".tmp";
+    std::string text = Encode(store).dump(1, '\t', false, json::error_handler_t::replace);
+    FILE* out = std::fopen(temporary.c_str(), "wb");
+    bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
+                   std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
+    if (out && std::fclose(out) != 0)
+        written = false;
+    if (written)
+        fs::rename(temporary, file, error);
+    if (!written || error) {
+        fs::remove(temporary, error);
+        Log::Warning("Preferences could not be saved to '" + file.string() + "'");
+        return false;
+    }
+    store.dirty = false;
+    return true;
+}
+
+// Loads on first use, and again when the persistent directory has changed (changes made
+// before the change are saved where they were read from).
+Store& Loaded(std::unique_lock<std::mutex>& lock) {
+    Store& store = TheStore();
+    lock = std::unique_lock(store.mutex);
+    const std::string& current = Application::persistentDataPath();
+    if (store.loaded && store.directory == current)
+        return store;
+    if (store.loaded && store.dirty)
+        WriteFile(store);
+    LoadFile(store, current);
+    return store;
+}
+
+template <class T>
+T Get(std::string_view key, T defaultValue) {
+    std::unique_lock<std::mutex> lock;
+    Store& store = Loaded(lock);
+    auto found = store.values.find(key);
+    if (found == store.values.end())
+        return defaultValue;
+    const T* value = std::get_if<T>(&found->second);
+    return value ? *value : defaultValue;
+}
+
+void Set(std::string_view key, Value value) {
+    std::unique_lock<std::mutex> lock;
+    Store& store = Loaded(lock);
+    store.values.insert_or_assign(std::string(key), std::move(value));
+    store.dirty = true;
+}
+
+}  // namespace
+
+int Prefs::GetInt(std::string_view key, int defaultValue) {
+    return Get<int>(key, defaultValue);
+}
+
+void Prefs::SetInt(std::string_view key, int value) {
+    Set(key, value);
+}
+
+float Prefs::GetFloat(std::string_view key, float defaultValue) {
+    return Get<float>(key, defaultValue);
+}
+
+void Prefs::SetFloat(std::string_view key, float value) {
+    Set(key, value);
+}
+
+std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) {
+    return Get<std::string>(key, std::string(defaultValue));
+}
+
+void Prefs::SetString(std::string_view key, std::string_view value) {
+    Set(key, std::string(value));
+}
+
+bool Prefs::HasKey(std::string_view key) {
+    std::unique_lock<std::mutex> lock;
+    return Loaded(lock).values.contains(key);
+}
+
+void Prefs::DeleteKey(std::string_view key) {
+    std::unique_lock<std::mutex> lock;
+    Store& store = Loaded(lock);
+    if (auto found = store.values.find(key); found != store.values.end()) {
+        store.values.erase(found);
+        store.dirty = true;
+    }
+}
+
+void Prefs::DeleteAll() {
+    std::unique_lock<std::mutex> lock;
+    Store& store = Loaded(lock);
+    store.dirty = store.dirty || !store.values.empty();
+    store.values.clear();
+}
+
+bool Prefs::Save() {
+    std::unique_lock<std::mutex> lock;
+    Store& store = Loaded(lock);
+    return !store.dirty || WriteFile(store);
+}
+
+void Prefs::Reload() {
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    LoadFile(store, Application::persistentDataPath());
+}
+
+}  // namespace engine

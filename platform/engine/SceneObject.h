@@ -30,7 +30,8 @@ class SceneObject final : public Object {
     bool activeInHierarchy() const { return activeInHierarchy_; }
     // Components below follow: OnEnable / OnDisable as activeInHierarchy changes.
     void SetActive(bool active);
-    bool survivesSceneLoad() const { return survivesSceneLoad_; }
+    // Marked (on its root) to survive LoadEmptyScene.
+    bool survivesSceneLoad() const;
 
     // Adds a component; Awake and OnEnable run before this returns when the object is
     // active in hierarchy.
@@ -78,6 +79,8 @@ class SceneObject final : public Object {
     void Attach(std::unique_ptr<Component> component);
     // Recomputes activeInHierarchy below and including this object and runs the callbacks.
     void RefreshActive();
+    // The components as they are now; callbacks may add or remove some while it is used.
+    std::vector<Component*> ComponentSnapshot() const;
 
     Node node_;
     int layer_ = 0;
@@ -85,6 +88,7 @@ class SceneObject final : public Object {
     bool activeInHierarchy_ = true;
     bool survivesSceneLoad_ = false;
     bool destroying_ = false;
+    size_t engineSlot_ = 0;  // position in the engine's object list
     std::vector<std::unique_ptr<Component>> components_;
 };
 
