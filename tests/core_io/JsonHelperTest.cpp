@@ -1,0 +1,96 @@
+#include "core/JsonHelper.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "bytes/ZipLibUtils.h"
+#include "tests/bytes/LogCapture.h"
+
+namespace Tessel {
+namespace {
+
+using Tessel::testing::LogCapture;
+using ::testing::HasSubstr;
+using ::testing::SizeIs;
+
+struct Reward {
+    int code = 0;
+    std::string func;
+    std::string data;
+};
+TESSEL_JSON_RECORD(Reward, code, func, data)
+
+struct Order {
+    std::string productId;
+    std::string devOrderCode;
+    double amount = 0;
+    std::vector<Reward> rewards;
+};
+TESSEL_JSON_RECORD(Order, productId, devOrderCode, amount, rewards)
+
+TEST(JsonHelper, WritesMembersInDeclaredOrder) {
+    const Reward reward{1, "ShowRewardVideoAd", ""};
+    EXPECT_EQ(JsonHelper::ToJson(reward), R"({"code":1,"func":"ShowRewardVideoAd","data":""})");
+    const Order order{"gem_pack", "A-7", 1.5, {reward}};
+    EXPECT_EQ(JsonHelper::ToJson(order, true),
+              "{\n"
+              "  \"productId\": \"gem_pack\",\n"
+              "  \"devOrderCode\": \"A-7\",\n"
+              "  \"amount\": 1.5,\n"
+              "  \"rewards\": [\n"
+              "    {\n"
+              "      \"code\": 1,\n"
+              "      \"func\": \"ShowRewardVideoAd\",\n"
+              "      \"data\": \"\"\n"
+              "    }\n"
+              "  ]\n"
+              "}");
+}
+
+TEST(JsonHelper, ReadsRecordsKeepingDefaultsForMissingMembers) {
+    auto order = JsonHelper::ToObject<Order>(
+        R"({"rewards":[{"func":"x","code":2}],"productId":"p","extra":true})");
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->productId, "p");
+    EXPECT_EQ(order->devOrderCode, "");
+    ASSERT_THAT(order->rewards, SizeIs(1));
+    EXPECT_EQ(order->rewards[0].code, 2);
+    EXPECT_EQ(order->rewards[0].func, "x");
+}
+
+TEST(JsonHelper, ReadFailuresAreLoggedWithTheirFullText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"{\"code\":", "parse_error"},          {"", "parse_error"},
+        {"{\"code\":\"one\"}", "type_error"},   {"[1,2]", "type_error"},
+        {"{\"func\":\"\xFF\"}", "parse_error"},
+    };
+    for (const auto& [text, kind] : cases) {
+        LogCapture log;
+        EXPECT_FALSE(JsonHelper::ToObject<Reward>(text)) << text;
+        auto errors = log.At(engine::LogSeverity::Error);
+        ASSERT_THAT(errors, SizeIs(1)) << text;
+        EXPECT_THAT(errors[0], HasSubstr(kind));
+        EXPECT_THAT(errors[0], HasSubstr("nlohmann::json_abi"));  // the error's type
+    }
+}
+
+TEST(JsonHelper, ReadsFromPlainAndGzippedBytes) {
+    const std::string text = R"({"code":3,"func":"f","data":"d"})";
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    EXPECT_EQ(JsonHelper::ToObject<Reward>(bytes, false)->code, 3);
+    EXPECT_EQ(JsonHelper::ToObject<Reward>(*ZipLibUtils::Compress(bytes), true)->code, 3);
+    EXPECT_FALSE(JsonHelper::ToObject<Reward>(std::optional<std::vector<uint8_t>>(), true));
+
+    LogCapture log;
+    EXPECT_FALSE(JsonHelper::ToObject<Reward>(bytes, true));
+    EXPECT_THAT(log.At(engine::LogSeverity::Error),
+                ::testing::ElementsAre(HasSubstr("not a gzip stream")));
+}
+
+TEST(JsonHelper, WritesBrokenUtf8AsReplacementCharacters) {
+    EXPECT_EQ(JsonHelper::ToJson(Reward{0, "a\xFF", ""}),
+              "{\"code\":0,\"func\":\"a\xEF\xBF\xBD\",\"data\":\"\"}");
+}
+
+}  // namespace
+}  // namespace Tessel
