@@ -1,0 +1,97 @@
+#include "platform/web/WebRequest.h"
+
+#include <stdexcept>
+
+#include "platform/web/WebBackend.h"
+
+namespace engine {
+
+std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
+    return std::make_shared<WebRequest>(Passkey{}, "GET", std::move(url),
+                                        std::vector<std::uint8_t>{});
+}
+
+std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::vector<std::uint8_t> body) {
+    return std::make_shared<WebRequest>(Passkey{}, "POST", std::move(url), std::move(body));
+}
+
+std::shared_ptr<WebRequest> WebRequest::Post(std::string url, const std::string& body) {
+    return Post(std::move(url), std::vector<std::uint8_t>(body.begin(), body.end()));
+}
+
+WebRequest::WebRequest(Passkey, std::string method, std::string url, std::vector<std::uint8_t> body)
+    : method_(std::move(method)), url_(std::move(url)), body_(std::move(body)) {}
+
+void WebRequest::SetRequestHeader(std::string name, std::string value) {
+    if (sent_) {
+        throw std::logic_error("request headers cannot change after Send: " + url_);
+    }
+    requestHeaders_[std::move(name)] = std::move(value);
+}
+
+void WebRequest::Send() {
+    if (sent_) {
+        throw std::logic_error("a web request is sent only once: " + url_);
+    }
+    sent_ = true;
+    WebBackends::For(url_)->Start(shared_from_this());
+}
+
+float WebRequest::progress() const {
+    return isDone() ? 1.f : progress_.load(std::memory_order_relaxed);
+}
+
+const WebResponse& WebRequest::response() const {
+    static const WebResponse kNone;
+    return isDone() ? response_ : kNone;
+}
+
+const std::optional<std::string>& WebRequest::error() const {
+    return response().error;
+}
+long WebRequest::responseCode() const {
+    return response().responseCode;
+}
+const std::map<std::string, std::string>& WebRequest::responseHeaders() const {
+    return response().headers;
+}
+const std::vector<std::uint8_t>& WebRequest::data() const {
+    return response().data;
+}
+
+std::string WebRequest::text() const {
+    const auto& bytes = data();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void WebRequest::Release() {
+    released_.store(true, std::memory_order_release);
+    if (isDone()) {
+        response_.data = {};
+        response_.headers = {};
+    }
+}
+
+void WebRequest::ReportProgress(float progress) {
+    progress_.store(progress, std::memory_order_relaxed);
+}
+
+void WebRequest::Complete(WebResponse response) {
+    if (completing_.exchange(true, std::memory_order_acq_rel)) {
+        return;
+    }
+    if (released_.load(std::memory_order_acquire)) {
+        response.data = {};
+        response.headers = {};
+    }
+    response_ = std::move(response);
+    done_.store(true, std::memory_order_release);
+}
+
+void WebRequest::Fail(std::string error) {
+    WebResponse response;
+    response.error = std::move(error);
+    Complete(std::move(response));
+}
+
+}  // namespace engine

@@ -1,0 +1,85 @@
+#pragma once
+// The engine's web request: GET or POST with headers, sent through the backend that
+// serves its address's scheme (local paths and file:// built in). It is an
+// AsyncOperation, so a routine can wait for it with WaitUntilDone.
+//
+// Threads: the main thread creates, sends, polls and reads a request; a backend
+// completes it from any thread. The response accessors read nothing until isDone().
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/AsyncOperation.h"
+
+namespace engine {
+
+// What a backend hands back when the transfer ends.
+struct WebResponse {
+    long responseCode = 0;
+    std::map<std::string, std::string> headers;
+    std::vector<std::uint8_t> data;
+    // Absent on success.
+    std::optional<std::string> error;
+};
+
+class WebRequest final : public AsyncOperation, public std::enable_shared_from_this<WebRequest> {
+    struct Passkey {};
+
+  public:
+    static std::shared_ptr<WebRequest> Get(std::string url);
+    static std::shared_ptr<WebRequest> Post(std::string url, std::vector<std::uint8_t> body);
+    static std::shared_ptr<WebRequest> Post(std::string url, const std::string& body);
+
+    WebRequest(Passkey, std::string method, std::string url, std::vector<std::uint8_t> body);
+
+    // Before Send.
+    void SetRequestHeader(std::string name, std::string value);
+    // Hands the request to its backend; a second call throws std::logic_error.
+    void Send();
+
+    bool isDone() const override { return done_.load(std::memory_order_acquire); }
+    // 0 to 1; 1 once done.
+    float progress() const override;
+
+    // The response, empty until done. error() is absent on success.
+    const std::optional<std::string>& error() const;
+    long responseCode() const;
+    const std::map<std::string, std::string>& responseHeaders() const;
+    const std::vector<std::uint8_t>& data() const;
+    std::string text() const;
+    // Drops the response data; a request still running discards its response when it ends.
+    void Release();
+
+    const std::string& method() const { return method_; }
+    const std::string& url() const { return url_; }
+    const std::map<std::string, std::string>& requestHeaders() const { return requestHeaders_; }
+    const std::vector<std::uint8_t>& body() const { return body_; }
+
+    // Backend side, any thread.
+    void ReportProgress(float progress);
+    // Ends the transfer; only the first call counts.
+    void Complete(WebResponse response);
+    void Fail(std::string error);
+
+  private:
+    const WebResponse& response() const;
+
+    std::string method_;
+    std::string url_;
+    std::vector<std::uint8_t> body_;
+    std::map<std::string, std::string> requestHeaders_;
+    bool sent_ = false;
+
+    WebResponse response_;
+    std::atomic<bool> completing_{false};
+    std::atomic<bool> done_{false};
+    std::atomic<bool> released_{false};
+    std::atomic<float> progress_{0.f};
+};
+
+}  // namespace engine
