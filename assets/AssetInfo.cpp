@@ -100,7 +100,9 @@ engine::Routine AssetInfo::CacheAllAssetAsync() {
     // Keeps the entry alive while the routine waits, even if the cache lets go of it.
     std::shared_ptr<AssetInfo> self = shared_from_this();
     std::shared_ptr<engine::AssetBundleRequest> request = bundle->LoadAllAssetsAsync();
-    co_await engine::WaitUntilDone{request};
+    // A named awaiter: GCC 12 frees a temporary awaiter's operation too early.
+    engine::WaitUntilDone untilLoaded{request};
+    co_await untilLoaded;
     // An entry unloaded meanwhile must not take objects of the bundle it gave up.
     if (!assetList_ && assetBundle_.get() == bundle)
         StoreLoaded(request->allAssets());

@@ -154,13 +154,16 @@ engine::Routine RESLoad::LoadRoutine(std::string name) {
                                                ResConfigManager::GetABFilePath(*dependencyInfo))});
         }
     }
-    co_await AwaitDependencies(std::move(pending), adopted);
+    engine::Routine dependencies = AwaitDependencies(std::move(pending), adopted);
+    co_await dependencies;
 
     std::shared_ptr<AssetInfo> result = cache.GetAssetByName(name);
     if (!result) {
         std::shared_ptr<engine::AssetBundleCreateRequest> load =
             engine::AssetBundle::LoadFromFileAsync(ResConfigManager::GetABFilePath(info));
-        co_await engine::WaitUntilDone{load};
+        // A named awaiter: GCC 12 frees a temporary awaiter's operation too early.
+        engine::WaitUntilDone untilLoaded{load};
+        co_await untilLoaded;
         engine::AssetBundle* bundle = load->assetBundle();
         result = cache.GetAssetByName(name);
         if (result && bundle && bundle != result->assetBundle()) {
@@ -193,7 +196,9 @@ engine::Routine RESLoad::AwaitDependencies(std::vector<AssetRequest> pending,
                 adopted.push_back(entry);
                 pending.erase(pending.begin() + i);
             }
-            co_await engine::WaitUntilDone{load};
+            // A named awaiter: GCC 12 frees a temporary awaiter's operation too early.
+            engine::WaitUntilDone untilLoaded{load};
+            co_await untilLoaded;
         }
         co_await engine::NextFrame{};
     }
