@@ -1,0 +1,207 @@
+// The engine's types that scripts use, in the table Engine.
+
+#include <string>
+
+#include "bridge/bindings/Registrations.h"
+#include "platform/assets/Prefab.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Node.h"
+#include "platform/engine/Object.h"
+#include "platform/engine/Prefs.h"
+#include "platform/engine/Routine.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Time.h"
+#include "platform/script/Binding.h"
+
+namespace Tessel::bindings {
+namespace {
+
+using engine::Component;
+using engine::Node;
+using engine::Object;
+using engine::SceneObject;
+using engine::Vector3;
+
+// A node lives as long as its scene object, so a script's node handle is checked against
+// the owner's alive flag: using it after the object was destroyed is a script error, not
+// a read of freed memory.
+void TieNodeLifetimeToOwner(script::LuaState& state) {
+    using WeakOwner = engine::Weak<Object>;
+    static_assert(sizeof(WeakOwner) <= script::detail::kWeakSlotSize);
+    script::detail::ClassInfo* info = state.classes().Find(script::detail::TypeId<Node>());
+    info->initWeak = [](unsigned char* slot, void* node) {
+        new (slot) WeakOwner(&static_cast<Node*>(node)->sceneObject());
+    };
+    info->weakAlive = [](const unsigned char* slot) {
+        return reinterpret_cast<const WeakOwner*>(slot)->get() != nullptr;
+    };
+    info->destroyWeak = [](unsigned char* slot) {
+        reinterpret_cast<WeakOwner*>(slot)->~WeakOwner();
+    };
+    info->equals = [](const void* a, const void* b) { return a == b; };
+    info->describe = [](const void* node) {
+        return static_cast<const Node*>(node)->sceneObject().name();
+    };
+}
+
+// A copy of `source`'s tree: names, layers, active flags, local transforms and the
+// components of registered types (their state is not copied).
+SceneObject* CloneTree(const SceneObject& source, Node* parent) {
+    SceneObject* copy = SceneObject::Create(source.name(), parent);
+    copy->SetActive(false);
+    copy->SetLayer(source.layer());
+    const Node& from = source.node();
+    Node& to = copy->node();
+    to.SetLocalPosition(from.localPosition());
+    to.SetLocalRotation(from.localRotation());
+    to.SetLocalScale(from.localScale());
+    for (const auto& component : source.components()) {
+        const std::string_view type = engine::ComponentRegistry::NameOf(*component);
+        if (!type.empty() && engine::IsAlive(component.get()))
+            copy->AddComponent(type);
+    }
+    for (Node* child : from.children())
+        CloneTree(child->sceneObject(), &to);
+    copy->SetActive(source.activeSelf());
+    return copy;
+}
+
+SceneObject* Instantiate(Object* original, Node* parent) {
+    if (auto* prefab = dynamic_cast<engine::Prefab*>(original))
+        return prefab->Instantiate(parent);
+    if (auto* object = dynamic_cast<SceneObject*>(original))
+        return CloneTree(*object, parent);
+    if (auto* component = dynamic_cast<Component*>(original))
+        return CloneTree(component->sceneObject(), parent);
+    throw script::ScriptError("Instantiate needs a prefab, a scene object or a component");
+}
+
+void Destroy(Object* object, float delay) {
+    if (object)
+        engine::Engine::Destroy(object, delay);
+}
+
+void BindObjects(script::LuaState& state) {
+    script::ClassBuilder<Object>(state, "Engine.Object")
+        .Property(
+            "name", [](Object& self) { return self.name(); },
+            [](Object& self, const std::string& name) { self.SetName(name); })
+        .Method("GetInstanceID", &Object::instanceId);
+
+    script::ClassBuilder<SceneObject>(state, "Engine.SceneObject")
+        .Base<Object>()
+        .Factory([] { return SceneObject::Create(); },
+                 [](const std::string& name) { return SceneObject::Create(name); })
+        .Property("layer", &SceneObject::layer, &SceneObject::SetLayer)
+        .ReadOnly("activeSelf", &SceneObject::activeSelf)
+        .ReadOnly("activeInHierarchy", &SceneObject::activeInHierarchy)
+        .Method("SetActive", &SceneObject::SetActive)
+        .ReadOnly("transform", [](SceneObject& self) -> Node& { return self.node(); })
+        .Method("AddComponent",
+                [](SceneObject& self, const script::TypeName& type) {
+                    return self.AddComponent(type.name);
+                })
+        .Method("GetComponent",
+                [](SceneObject& self, const script::TypeName& type) {
+                    return self.GetComponent(type.name);
+                })
+        .Static(
+            "Destroy", [](Object* object) { Destroy(object, 0.f); }, &Destroy)
+        .Static("DestroyImmediate",
+                [](Object* object) {
+                    if (object)
+                        engine::Engine::DestroyImmediate(object);
+                })
+        .Static("DontDestroyOnLoad",
+                [](SceneObject* object) {
+                    if (object)
+                        engine::Engine::DontDestroyOnLoad(object);
+                })
+        .Static(
+            "Instantiate", [](Object& original) { return Instantiate(&original, nullptr); },
+            [](Object& original, Node* parent) { return Instantiate(&original, parent); })
+        .Static("Find", [](const std::string& name) { return SceneObject::Find(name); });
+
+    script::ClassBuilder<Component>(state, "Engine.Component")
+        .Base<Object>()
+        .ReadOnly("sceneObject", [](Component& self) -> SceneObject& { return self.sceneObject(); })
+        .ReadOnly("transform", [](Component& self) -> Node& { return self.node(); })
+        .Property("enabled", &Component::enabled, &Component::SetEnabled)
+        .ReadOnly("isActiveAndEnabled", &Component::isActiveAndEnabled)
+        .Method("GetComponent", [](Component& self, const script::TypeName& type) {
+            return self.sceneObject().GetComponent(type.name);
+        });
+}
+
+void BindNode(script::LuaState& state) {
+    script::ClassBuilder<Node>(state, "Engine.Node")
+        .ReadOnly("name", [](Node& self) { return self.sceneObject().name(); })
+        .ReadOnly("sceneObject", [](Node& self) -> SceneObject& { return self.sceneObject(); })
+        .Property("parent", &Node::parent, [](Node& self, Node* parent) { self.SetParent(parent); })
+        .Method(
+            "SetParent", [](Node& self, Node* parent) { self.SetParent(parent); },
+            [](Node& self, Node* parent, bool worldPositionStays) {
+                self.SetParent(parent, worldPositionStays);
+            })
+        .Property("position", &Node::position, &Node::SetPosition)
+        .Property("localPosition", &Node::localPosition, &Node::SetLocalPosition)
+        .Property("rotation", &Node::rotation, &Node::SetRotation)
+        .Property("localRotation", &Node::localRotation, &Node::SetLocalRotation)
+        .Property("localScale", &Node::localScale, &Node::SetLocalScale)
+        .Property("eulerAngles", &Node::eulerAngles, &Node::SetEulerAngles)
+        .Property("localEulerAngles", &Node::localEulerAngles, &Node::SetLocalEulerAngles)
+        .ReadOnly("childCount", &Node::childCount)
+        .Method("GetChild", &Node::GetChild)
+        .Method("Find", [](Node& self, const std::string& path) { return self.Find(path); });
+    TieNodeLifetimeToOwner(state);
+}
+
+void BindServices(script::LuaState& state) {
+    script::LibraryBuilder(state, "Engine.Application")
+        .Function("Quit", &engine::Application::Quit)
+        .ReadOnly("dataPath", [] { return engine::Application::dataPath(); })
+        .ReadOnly("persistentDataPath", [] { return engine::Application::persistentDataPath(); })
+        .ReadOnly("isQuitting", &engine::Application::isQuitting);
+
+    script::LibraryBuilder(state, "Engine.Time")
+        .ReadOnly("deltaTime", &engine::Time::deltaTime)
+        .ReadOnly("unscaledDeltaTime", &engine::Time::unscaledDeltaTime)
+        .ReadOnly("fixedDeltaTime", &engine::Time::fixedDeltaTime)
+        .ReadOnly("time", &engine::Time::time)
+        .ReadOnly("unscaledTime", &engine::Time::unscaledTime)
+        .ReadOnly("realtimeSinceStartup", &engine::Time::realtimeSinceStartup)
+        .ReadOnly("frameCount", &engine::Time::frameCount)
+        .Property("timeScale", &engine::Time::timeScale, &engine::Time::SetTimeScale);
+
+    using engine::Prefs;
+    script::LibraryBuilder(state, "Engine.Prefs")
+        .Function(
+            "GetInt", [](const std::string& key) { return Prefs::GetInt(key); },
+            [](const std::string& key, int fallback) { return Prefs::GetInt(key, fallback); })
+        .Function("SetInt", [](const std::string& key, int value) { Prefs::SetInt(key, value); })
+        .Function(
+            "GetFloat", [](const std::string& key) { return Prefs::GetFloat(key); },
+            [](const std::string& key, float fallback) { return Prefs::GetFloat(key, fallback); })
+        .Function("SetFloat",
+                  [](const std::string& key, float value) { Prefs::SetFloat(key, value); })
+        .Function("HasKey", [](const std::string& key) { return Prefs::HasKey(key); })
+        .Function("DeleteKey", [](const std::string& key) { Prefs::DeleteKey(key); })
+        .Function("Save", &Prefs::Save);
+
+    script::ClassBuilder<engine::RoutineHandle>(state, "Engine.RoutineHandle")
+        .ReadOnly("running", &engine::RoutineHandle::running)
+        .Method("Stop", &engine::RoutineHandle::Stop);
+}
+
+}  // namespace
+
+void BindEngineTypes(script::LuaState& state) {
+    BindObjects(state);
+    BindNode(state);
+    BindServices(state);
+}
+
+}  // namespace Tessel::bindings

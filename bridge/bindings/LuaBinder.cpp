@@ -1,0 +1,19 @@
+#include "bridge/bindings/LuaBinder.h"
+
+#include "bridge/bindings/Registrations.h"
+
+namespace Tessel {
+
+void LuaBinder::Bind(script::LuaState& state) {
+    bindings::BindCoreGlobals(state);
+    bindings::BindScriptedComponents(state);
+    bindings::BindEngineTypes(state);
+    bindings::BindMainThreadRun(state);
+    bindings::BindLuaManager(state);
+}
+
+void LuaBinder::BindDelegates(script::LuaState& state) {
+    bindings::BindDelegateTypes(state);
+}
+
+}  // namespace Tessel

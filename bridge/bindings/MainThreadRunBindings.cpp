@@ -1,0 +1,42 @@
+// Tessel.MainThreadRun and its singleton base.
+
+#include <any>
+
+#include "bridge/bindings/Registrations.h"
+#include "core/MainThreadRun.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/script/Binding.h"
+
+namespace Tessel::bindings {
+
+void BindMainThreadRun(script::LuaState& state) {
+    engine::ComponentRegistry::Register<MainThreadRun>(MainThreadRun::kTypeName);
+
+    using Base = SingletonComponent<MainThreadRun>;
+    script::ClassBuilder<Base>(state, "Tessel.SingletonComponent_Tessel_MainThreadRun")
+        .Base<engine::Component>()
+        .StaticReadOnly("Instance", &Base::Instance)
+        .StaticReadOnly("Exists", &Base::Exists);
+
+    using Action = MainThreadRun::Action;
+    script::ClassBuilder<MainThreadRun>(state, MainThreadRun::kTypeName)
+        .Base<Base>()
+        .Method(
+            "RunOnMainThread",
+            [](MainThreadRun& self, Action action) { self.RunOnMainThread(std::move(action)); },
+            // A script callable with its argument: the argument is handed back unchanged.
+            [](MainThreadRun& self, script::LuaFunction action, script::LuaValue para) {
+                self.RunOnMainThread(
+                    MainThreadRun::ActionWithPara(
+                        [action](const std::any& value) {
+                            action.Call(std::any_cast<const script::LuaValue&>(value));
+                        },
+                        "<lua function>"),
+                    std::any(std::move(para)));
+            })
+        .Method("WaitAndExecute", &MainThreadRun::WaitAndExecute)
+        .Method("WaitOneFrame", &MainThreadRun::WaitOneFrame)
+        .Method("WaitFramesAndExecute", &MainThreadRun::WaitFramesAndExecute);
+}
+
+}  // namespace Tessel::bindings
