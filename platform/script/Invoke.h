@@ -133,7 +133,7 @@ class Overload final : public OverloadBase {
         return MatchEach<P...>(L, std::index_sequence_for<P...>{});
     }
     template <class... P, std::size_t... I>
-    bool MatchEach(lua_State* L, std::index_sequence<I...>) const {
+    bool MatchEach([[maybe_unused]] lua_State* L, std::index_sequence<I...>) const {
         return (MatchOne<P, I>(L) && ...);
     }
     template <class P, std::size_t I>
@@ -152,7 +152,7 @@ class Overload final : public OverloadBase {
         return InvokeEach<P...>(L, std::index_sequence_for<P...>{});
     }
     template <class... P, std::size_t... I>
-    int InvokeEach(lua_State* L, std::index_sequence<I...>) const {
+    int InvokeEach([[maybe_unused]] lua_State* L, std::index_sequence<I...>) const {
         std::tuple<typename ArgOf<P, I>::Stored...> stored{ArgOf<P, I>::Get(this, L)...};
         if constexpr (std::is_void_v<typename Traits::Result>) {
             std::invoke(function_, ArgOf<P, I>::Pass(std::get<I>(stored))...);

@@ -1,0 +1,310 @@
+#include "platform/script/Binding.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/script/Delegates.h"
+#include "tests/platform/engine/EngineFixture.h"
+#include "tests/platform/script/ScriptTestSupport.h"
+
+namespace script {
+namespace {
+
+int liveCounters = 0;
+
+struct Counter {
+    int value = 0;
+    std::string label;
+    Counter() { ++liveCounters; }
+    explicit Counter(int start) : value(start) { ++liveCounters; }
+    Counter(const Counter& other) : value(other.value), label(other.label) { ++liveCounters; }
+    ~Counter() { --liveCounters; }
+
+    int Add(int n) { return value += n; }
+    int get() const { return value; }
+    void set(int v) { value = v; }
+    static Counter& Shared() {
+        static Counter shared;
+        return shared;
+    }
+    static int Twice(int x) { return 2 * x; }
+};
+
+struct SpecialCounter : Counter {
+    std::string Kind() const { return "special"; }
+};
+
+// Counts destructions of C++ objects alive while a bound call throws.
+int guardsDestroyed = 0;
+struct Guard {
+    ~Guard() { ++guardsDestroyed; }
+};
+
+enum class Status { DIS_CONNECT = 0, CONNECTED = 1, CONNECTING = 2 };
+
+class Thing final : public engine::Component {
+  public:
+    int Ping() const { return 1; }
+};
+
+class BindingTest : public enginetest::EngineTest {
+  protected:
+    testing::InstalledLoader installed;
+    LuaState state;
+
+    void SetUp() override {
+        EngineTest::SetUp();
+        state.Start();
+        ClassBuilder<Counter>(state, "Tessel.Counter")
+            .Constructor<>()
+            .Constructor<int>()
+            .Method("Add", &Counter::Add)
+            .Method(
+                "Put", [](Counter&, int) { return std::string("int"); },
+                [](Counter&, const std::string&) { return std::string("string"); },
+                [](Counter&, int, int) { return std::string("int,int"); },
+                [](Counter&, Counter*) { return std::string("counter"); })
+            .Method("Fail",
+                    [](Counter&) -> int {
+                        Guard guard;
+                        throw std::runtime_error("counter failed");
+                    })
+            .Property("value", &Counter::get, &Counter::set)
+            .ReadOnly("doubled", [](const Counter& c) { return 2 * c.value; })
+            .Field("label", &Counter::label)
+            .Constant("MAX", 3)
+            .Static("Twice", &Counter::Twice)
+            .Static("Shared", &Counter::Shared)
+            .Static("Copy", [](const Counter& c) { return c; })
+            .StaticReadOnly("Instance", []() { return &Counter::Shared(); });
+    }
+    void Run(const std::string& source) { state.DoString(source); }
+    LuaValue Eval(const std::string& expression) {
+        Run("__result = " + expression);
+        return state.GetGlobal("__result");
+    }
+    std::string ErrorOf(const std::string& source) {
+        try {
+            Run(source);
+        } catch (const LuaException& error) {
+            return error.message();
+        }
+        return "<no error>";
+    }
+};
+
+TEST_F(BindingTest, MembersOfAClass) {
+    Run("c = Tessel.Counter.New(5); c:Add(2); c.label = 'n'");
+    EXPECT_EQ(Eval("c.value").asNumber(), 7);
+    EXPECT_EQ(Eval("c.doubled").asNumber(), 14);
+    EXPECT_EQ(Eval("c.label").asString(), "n");
+    Run("c.value = 1");
+    EXPECT_EQ(Eval("c:Add(0)").asNumber(), 1);
+    EXPECT_EQ(Eval("Tessel.Counter.Twice(21)").asNumber(), 42);
+    EXPECT_EQ(Eval("Tessel.Counter.MAX").asNumber(), 3);
+    EXPECT_EQ(Eval("tostring(Tessel.Counter)").asString(), "Tessel.Counter");
+    EXPECT_EQ(Eval("c.noSuchMember").type(), LUA_TNIL);
+}
+
+TEST_F(BindingTest, OverloadsAreChosenByCountAndTypes) {
+    const struct {
+        const char* call;
+        const char* chosen;
+    } cases[] = {
+        {"c:Put(1)", "int"},
+        {"c:Put('s')", "string"},
+        {"c:Put(1, 2)", "int,int"},
+        {"c:Put(Tessel.Counter.New())", "counter"},
+    };
+    Run("c = Tessel.Counter.New()");
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(c.call).asString(), c.chosen) << c.call;
+}
+
+TEST_F(BindingTest, CallsMatchingNoOverloadRaiseTheNamedErrors) {
+    Run("c = Tessel.Counter.New()");
+    const struct {
+        const char* source;
+        const char* message;
+    } cases[] = {
+        {"c:Put(true)", "invalid arguments to method: Tessel.Counter.Put"},
+        {"c:Put(1, 2, 3)", "invalid arguments to method: Tessel.Counter.Put"},
+        {"c.Add(5)", "invalid arguments to method: Tessel.Counter.Add"},  // no self
+        {"Tessel.Counter.Twice('x')", "invalid arguments to method: Tessel.Counter.Twice"},
+        {"Tessel.Counter.New('x')", "invalid arguments to ctor method: Tessel.Counter.New"},
+        {"Tessel.Counter.New(1, 2)", "invalid arguments to ctor method: Tessel.Counter.New"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(ErrorOf(c.source).find(c.message), std::string::npos) << c.source;
+}
+
+TEST_F(BindingTest, WritingReadOnlyMembersIsAScriptError) {
+    Run("c = Tessel.Counter.New()");
+    EXPECT_NE(ErrorOf("c.doubled = 1").find("cannot write read-only member Tessel.Counter.doubled"),
+              std::string::npos);
+    EXPECT_NE(
+        ErrorOf("Tessel.Counter.MAX = 4").find("cannot write read-only member Tessel.Counter.MAX"),
+        std::string::npos);
+    EXPECT_NE(ErrorOf("c.missing = 1").find("cannot write unknown member Tessel.Counter.missing"),
+              std::string::npos);
+    EXPECT_EQ(Eval("Tessel.Counter.MAX").asNumber(), 3);
+}
+
+TEST_F(BindingTest, ExceptionInABoundCallBecomesAScriptErrorAfterCleanup) {
+    guardsDestroyed = 0;
+    Run("c = Tessel.Counter.New(); ok, err = pcall(c.Fail, c)");
+    EXPECT_FALSE(Eval("ok").asBool());
+    EXPECT_NE(Eval("err").asString().find("counter failed"), std::string::npos);
+    EXPECT_EQ(guardsDestroyed, 1);
+    EXPECT_NE(ErrorOf("c:Fail()").find("counter failed"), std::string::npos);
+}
+
+TEST_F(BindingTest, ObjectsMadeByLuaAreFreedWithTheirUserdata) {
+    const int before = liveCounters;
+    Run("local a = Tessel.Counter.New(); local b = Tessel.Counter.Copy(a)");
+    state.GC(LUA_GCCOLLECT, 0);
+    EXPECT_EQ(liveCounters, before);
+    Run("s = Tessel.Counter.Shared()");  // borrowed: never deleted by Lua
+    Run("s = nil");
+    state.GC(LUA_GCCOLLECT, 0);
+    Counter::Shared().value = 9;
+    EXPECT_EQ(Eval("Tessel.Counter.Instance.value").asNumber(), 9);
+}
+
+TEST_F(BindingTest, TheSameObjectIsAlwaysTheSameUserdata) {
+    EXPECT_TRUE(Eval("rawequal(Tessel.Counter.Shared(), Tessel.Counter.Instance)").asBool());
+    Run("c = Tessel.Counter.New(); same = Tessel.Counter.New()");
+    EXPECT_FALSE(Eval("rawequal(c, same)").asBool());
+}
+
+TEST_F(BindingTest, BaseMembersAndStaticsReachThroughTheDerivedClass) {
+    // Registered before its base is linked: lookups find the base once both exist.
+    ClassBuilder<SpecialCounter>(state, "Tessel.SpecialCounter")
+        .Base<Counter>()
+        .Constructor<>()
+        .Method("Kind", &SpecialCounter::Kind);
+    Run("s = Tessel.SpecialCounter.New(); s:Add(4)");
+    EXPECT_EQ(Eval("s.value").asNumber(), 4);
+    EXPECT_EQ(Eval("s:Kind()").asString(), "special");
+    EXPECT_EQ(Eval("Tessel.SpecialCounter.Twice(2)").asNumber(), 4);
+    EXPECT_EQ(Eval("Tessel.SpecialCounter.MAX").asNumber(), 3);
+    EXPECT_TRUE(Eval("rawequal(Tessel.SpecialCounter.Instance, Tessel.Counter.Shared())").asBool());
+    EXPECT_EQ(Eval("Tessel.Counter.New():Put(s)").asString(), "counter");  // derived as base
+    EXPECT_NE(ErrorOf("s.Kind(Tessel.Counter.New())")  // a base object is not a derived one
+                  .find("invalid arguments to method: Tessel.SpecialCounter.Kind"),
+              std::string::npos);
+}
+
+TEST_F(BindingTest, EnumerationsAreReadOnlyWithIntToEnum) {
+    EnumBuilder<Status>(state, "Tessel.SocketStatus")
+        .Value("DIS_CONNECT", Status::DIS_CONNECT)
+        .Value("CONNECTED", Status::CONNECTED)
+        .Value("CONNECTING", Status::CONNECTING);
+    EXPECT_EQ(Eval("Tessel.SocketStatus.CONNECTING").asNumber(), 2);
+    EXPECT_TRUE(Eval("Tessel.SocketStatus.IntToEnum(1) == Tessel.SocketStatus.CONNECTED").asBool());
+    EXPECT_TRUE(Eval("Tessel.SocketStatus.IntToEnum(7)").isNil());
+    EXPECT_NE(ErrorOf("Tessel.SocketStatus.CONNECTED = 5").find("read-only"), std::string::npos);
+    EXPECT_EQ(Eval("Tessel.SocketStatus.CONNECTED").asNumber(), 1);
+}
+
+TEST_F(BindingTest, LibrariesAndTypeArguments) {
+    static int setting = 1;
+    LibraryBuilder(state, "TesselTool")
+        .Function("TypeOf", [](TypeName type) { return type.name; })
+        .Function("Bytes", [](const std::vector<std::uint8_t>& bytes) { return bytes.size(); })
+        .Function("Sum",
+                  [](const std::vector<int>& items) {
+                      int sum = 0;
+                      for (int item : items)
+                          sum += item;
+                      return sum;
+                  })
+        .Function("Range",
+                  [](int n) {
+                      std::vector<int> items;
+                      for (int i = 1; i <= n; ++i)
+                          items.push_back(i * 10);
+                      return items;
+                  })
+        .Property(
+            "setting", []() { return setting; }, [](int v) { setting = v; });
+    EXPECT_EQ(Eval("TesselTool.TypeOf(Tessel.Counter)").asString(), "Tessel.Counter");
+    EXPECT_EQ(Eval("TesselTool.TypeOf('Tessel.Counter')").asString(), "Tessel.Counter");
+    EXPECT_NE(ErrorOf("TesselTool.TypeOf({})").find("invalid arguments"), std::string::npos);
+    EXPECT_EQ(Eval("TesselTool.Bytes('a\\0b')").asNumber(), 3);
+    EXPECT_EQ(Eval("TesselTool.Sum({1, 2, 3})").asNumber(), 6);
+    EXPECT_EQ(Eval("TesselTool.Range(3)[3]").asNumber(), 30);
+    Run("TesselTool.setting = 5");
+    EXPECT_EQ(setting, 5);
+    EXPECT_EQ(Eval("getmetatable(TesselTool).__tostring").type(), LUA_TNIL);
+}
+
+TEST_F(BindingTest, DestroyedEngineObjectsAreRefused) {
+    ClassBuilder<engine::Component>(state, "Tessel.Component");
+    ClassBuilder<Thing>(state, "Tessel.Thing")
+        .Base<engine::Component>()
+        .Method("Ping", &Thing::Ping);
+    engine::SceneObject* object = engine::SceneObject::Create("holder");
+    Thing* thing = object->AddComponent<Thing>();
+    state.GetFunction("print").Call();  // no-op: keeps the state warm
+    Run("function Keep(t) kept = t; return t:Ping() end");
+    EXPECT_EQ(state.GetFunction("Keep").Call<int>(thing), 1);
+    EXPECT_TRUE(Eval("kept == kept").asBool());
+    engine::Engine::DestroyImmediate(object);
+    EXPECT_NE(ErrorOf("kept:Ping()").find("Tessel.Thing object has been destroyed"),
+              std::string::npos);
+    EXPECT_EQ(Eval("tostring(kept)").asString(), "null");
+}
+
+TEST_F(BindingTest, EngineObjectsReachLuaAsTheirMostDerivedClass) {
+    ClassBuilder<engine::Component>(state, "Tessel.Component");
+    ClassBuilder<Thing>(state, "Tessel.Thing")
+        .Base<engine::Component>()
+        .Method("Ping", &Thing::Ping);
+    Thing* thing = engine::SceneObject::Create("holder")->AddComponent<Thing>();
+    engine::Component* asComponent = thing;
+    Run("function Ping(c) return c:Ping(), c end");
+    const auto [ping, same] = state.GetFunction("Ping").Call<std::tuple<int, Thing*>>(asComponent);
+    EXPECT_EQ(ping, 1);
+    EXPECT_EQ(same, thing);
+}
+
+TEST_F(BindingTest, LuaFunctionsBecomeCallbacksWithIdentity) {
+    using Handler = engine::Callback<void(int)>;
+    static std::vector<Handler> handlers;
+    handlers.clear();
+    RegisterDelegate<void(int)>(state, "Action_int");
+    LibraryBuilder(state, "Handlers")
+        .Function("Add", [](Handler h) { handlers.push_back(std::move(h)); })
+        .Function("Remove", [](const Handler& h) { std::erase(handlers, h); });
+    Run("got = {}; obj = {}; function f(self, n) got[#got + 1] = (self == obj) and n or -n end"
+        "; function g(n) got[#got + 1] = n * 100 end"
+        "; function h(a, b) got[#got + 1] = b == nil and a or -1 end");
+    Run("Handlers.Add(System.Action_int(f, obj)); Handlers.Add(g); "
+        "Handlers.Add(System.Action_int(h))");
+    ASSERT_EQ(handlers.size(), 3u);
+    for (auto& handler : handlers)
+        handler(2);
+    EXPECT_EQ(Eval("got[1]").asNumber(), 2);
+    EXPECT_EQ(Eval("got[2]").asNumber(), 200);
+    EXPECT_EQ(Eval("got[3]").asNumber(), 2);  // no table: called without self
+
+    Run("Handlers.Remove(System.Action_int(f, obj))");  // same function and table
+    EXPECT_EQ(handlers.size(), 2u);
+    Run("Handlers.Remove(g)");
+    EXPECT_EQ(handlers.size(), 1u);
+    Run("Handlers.Remove(System.Action_int(f, {}))");  // another table: not the same
+    EXPECT_EQ(handlers.size(), 1u);
+    EXPECT_TRUE(Eval("System.Action_int(f, obj) == System.Action_int(f, obj)").asBool());
+    Run("d = System.Action_int(g); d:Invoke(3)");
+    EXPECT_EQ(Eval("got[#got]").asNumber(), 300);
+    handlers.clear();
+}
+
+}  // namespace
+}  // namespace script
