@@ -29,14 +29,14 @@ engine::Routine RunAfterFrameEnds(int count, MainThreadRun::Action action) {
 
 }  // namespace
 
-void MainThreadRun::RunOnMainThread(Action action) {
+void MainThreadRun::Enqueue(Work<void()> work) {
     std::lock_guard lock(methodsLock_);
-    methods_.push_back(std::move(action));
+    methods_.push_back(std::move(work));
 }
 
-void MainThreadRun::RunOnMainThread(ActionWithPara action, std::any para) {
+void MainThreadRun::Enqueue(Work<void(const std::any&)> work, std::any para) {
     std::lock_guard lock(methodsWithParaLock_);
-    methodsWithPara_.emplace_back(std::move(action), std::move(para));
+    methodsWithPara_.emplace_back(std::move(work), std::move(para));
 }
 
 engine::RoutineHandle MainThreadRun::WaitAndExecute(float delay, Action action) {
@@ -56,7 +56,7 @@ void MainThreadRun::Update() {
     DrainWithPara();
 }
 
-bool MainThreadRun::TakePlain(Action& action) {
+bool MainThreadRun::TakePlain(Work<void()>& action) {
     std::lock_guard lock(methodsLock_);
     if (methods_.empty())
         return false;
@@ -65,7 +65,7 @@ bool MainThreadRun::TakePlain(Action& action) {
     return true;
 }
 
-bool MainThreadRun::TakeWithPara(ActionWithPara& action, std::any& para) {
+bool MainThreadRun::TakeWithPara(Work<void(const std::any&)>& action, std::any& para) {
     std::lock_guard lock(methodsWithParaLock_);
     if (methodsWithPara_.empty())
         return false;
@@ -76,7 +76,7 @@ bool MainThreadRun::TakeWithPara(ActionWithPara& action, std::any& para) {
 }
 
 void MainThreadRun::DrainPlain() {
-    Action action;
+    Work<void()> action;
     while (TakePlain(action)) {
         if (!action)
             continue;
@@ -89,12 +89,12 @@ void MainThreadRun::DrainPlain() {
             TesselDebug::LogError("unknown error\n" + action.Name() + "\n");
         }
         // Whatever the callable captured is released now, not when the next one arrives.
-        action = Action();
+        action = {};
     }
 }
 
 void MainThreadRun::DrainWithPara() {
-    ActionWithPara action;
+    Work<void(const std::any&)> action;
     std::any para;
     while (TakeWithPara(action, para)) {
         if (!action)
@@ -106,7 +106,7 @@ void MainThreadRun::DrainWithPara() {
         } catch (...) {
             TesselDebug::LogError("unknown error\n" + action.Name());
         }
-        action = ActionWithPara();
+        action = {};
         para.reset();
     }
 }

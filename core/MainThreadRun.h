@@ -4,8 +4,12 @@
 // runs on the main thread (after game seconds, at the end of the frame, after frames).
 
 #include <any>
+#include <concepts>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 #include "core/SingletonComponent.h"
@@ -21,9 +25,26 @@ class MainThreadRun : public SingletonComponent<MainThreadRun> {
     using Action = engine::Callback<void()>;
     using ActionWithPara = engine::Callback<void(const std::any& para)>;
 
-    // Any thread. The queue's lock is held only for the append.
-    void RunOnMainThread(Action action);
-    void RunOnMainThread(ActionWithPara action, std::any para);
+    // Any thread. The queue's lock is held only for the append. A Callback keeps its
+    // name for the error log; a plain C++ callable is queued without allocating when its
+    // captures are small, and is named "<lambda>".
+    void RunOnMainThread(Action action) { Enqueue(Work<void()>{std::move(action), {}}); }
+    template <class F>
+    requires(!std::same_as<std::decay_t<F>, Action> &&
+             std::invocable<F&>) void RunOnMainThread(F&& action) {
+        Enqueue(Work<void()>{{}, std::function<void()>(std::forward<F>(action))});
+    }
+    void RunOnMainThread(ActionWithPara action, std::any para) {
+        Enqueue(Work<void(const std::any&)>{std::move(action), {}}, std::move(para));
+    }
+    template <class F>
+    requires(!std::same_as<std::decay_t<F>, ActionWithPara> &&
+             std::invocable<F&, const std::any&>) void RunOnMainThread(F&& action, std::any para) {
+        Enqueue(
+            Work<void(const std::any&)>{
+                {}, std::function<void(const std::any&)>(std::forward<F>(action))},
+            std::move(para));
+    }
 
     // Main thread. Routines on this component; an error raised by the callable ends its
     // routine and is logged by the engine.
@@ -40,16 +61,35 @@ class MainThreadRun : public SingletonComponent<MainThreadRun> {
     void Update() override;
 
   private:
-    bool TakePlain(Action& action);
-    bool TakeWithPara(ActionWithPara& action, std::any& para);
+    // One queued callable: either a Callback or a plain std::function.
+    template <class Signature>
+    struct Work {
+        engine::Callback<Signature> callback;
+        std::function<Signature> function;
+
+        explicit operator bool() const { return callback || function; }
+        std::string Name() const { return callback ? callback.Name() : "<lambda>"; }
+        template <class... Args>
+        void operator()(const Args&... args) const {
+            if (callback)
+                callback(args...);
+            else
+                function(args...);
+        }
+    };
+
+    void Enqueue(Work<void()> work);
+    void Enqueue(Work<void(const std::any&)> work, std::any para);
+    bool TakePlain(Work<void()>& work);
+    bool TakeWithPara(Work<void(const std::any&)>& work, std::any& para);
     void DrainPlain();
     void DrainWithPara();
 
     std::mutex methodsLock_;
-    std::deque<Action> methods_;
+    std::deque<Work<void()>> methods_;
     // A callable and its argument are queued and taken together under one lock.
     std::mutex methodsWithParaLock_;
-    std::deque<std::pair<ActionWithPara, std::any>> methodsWithPara_;
+    std::deque<std::pair<Work<void(const std::any&)>, std::any>> methodsWithPara_;
 };
 
 }  // namespace Tessel
