@@ -1,13 +1,20 @@
 #pragma once
 // Records to and from JSON text. Objects keep their members in declared order: a record
-// declares its members with TESSEL_JSON_RECORD, which works with both nlohmann::json and
-// the order-keeping nlohmann::ordered_json that JsonHelper writes through.
+// declares its members with TESSEL_JSON_RECORD, which works with nlohmann::json and with
+// JsonHelper::Json, the order-keeping JSON type that JsonHelper reads and writes through.
+// JsonHelper::Json reads numbers into C++ number types only when they fit: a value out
+// of the member's range, or a fraction for an integer member, is a reading error instead
+// of a silently wrong number.
 
+#include <cmath>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -30,9 +37,59 @@
 
 namespace Tessel {
 
+// Serializer of JsonHelper::Json: nlohmann's own, except that numbers are range-checked.
+template <class T, class = void>
+struct JsonSerializer : nlohmann::adl_serializer<T> {};
+
+template <class T>
+struct JsonSerializer<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
+    template <class BasicJsonType>
+    static void to_json(BasicJsonType& json, T value) {
+        nlohmann::adl_serializer<T>::to_json(json, value);
+    }
+
+    template <class BasicJsonType>
+    static void from_json(const BasicJsonType& json, T& value) {
+        if (json.is_number_integer() && !json.is_number_unsigned())
+            value = Checked(
+                json, json.template get_ref<const typename BasicJsonType::number_integer_t&>());
+        else if (json.is_number_unsigned())
+            value = Checked(
+                json, json.template get_ref<const typename BasicJsonType::number_unsigned_t&>());
+        else if (json.is_number_float())
+            value = Checked(json,
+                            json.template get_ref<const typename BasicJsonType::number_float_t&>());
+        else
+            throw nlohmann::detail::type_error::create(
+                302, "type must be number, but is " + std::string(json.type_name()), &json);
+    }
+
+  private:
+    template <class BasicJsonType, class N>
+    static T Checked(const BasicJsonType& json, N number) {
+        bool fits;
+        if constexpr (std::is_integral_v<T> && std::is_integral_v<N>)
+            fits = std::in_range<T>(number);
+        else if constexpr (std::is_integral_v<T>)
+            fits = std::trunc(number) == number &&  // whole, and neither NaN nor infinite
+                   number >= static_cast<N>(std::numeric_limits<T>::min()) &&
+                   number < std::ldexp(N{1}, std::numeric_limits<T>::digits);
+        else if constexpr (std::is_floating_point_v<N>)
+            fits = !std::isfinite(number) || std::abs(number) <= std::numeric_limits<T>::max();
+        else
+            fits = true;
+        if (!fits)
+            throw nlohmann::detail::out_of_range::create(
+                406, "number " + json.dump() + " does not fit the member's type", &json);
+        return static_cast<T>(number);
+    }
+};
+
 class JsonHelper {
   public:
-    using Json = nlohmann::ordered_json;
+    using Json =
+        nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t,
+                             std::uint64_t, double, std::allocator, JsonSerializer>;
 
     JsonHelper() = delete;
 

@@ -74,6 +74,32 @@ TEST(JsonHelper, ReadFailuresAreLoggedWithTheirFullText) {
     }
 }
 
+struct Numbers {
+    int32_t i = 0;
+    uint8_t u = 0;
+    float f = 0;
+    std::vector<int16_t> list;
+};
+TESSEL_JSON_RECORD(Numbers, i, u, f, list)
+
+TEST(JsonHelper, NumbersMustFitTheirMembers) {
+    auto fits = JsonHelper::ToObject<Numbers>(
+        R"({"i":-2147483648,"u":255,"f":1e38,"list":[-32768,32767,3.0]})");
+    ASSERT_TRUE(fits);
+    EXPECT_EQ(fits->i, INT32_MIN);
+    EXPECT_EQ(fits->u, 255);
+    EXPECT_EQ(fits->f, 1e38f);
+    EXPECT_THAT(fits->list, ::testing::ElementsAre(-32768, 32767, 3));
+
+    for (const char* text :
+         {R"({"i":2147483648})", R"({"i":7.7e30})", R"({"i":1.5})", R"({"u":-1})", R"({"u":256})",
+          R"({"f":1e39})", R"({"list":[32768]})", R"({"list":[1,"2"]})"}) {
+        LogCapture log;
+        EXPECT_FALSE(JsonHelper::ToObject<Numbers>(text)) << text;
+        EXPECT_THAT(log.At(engine::LogSeverity::Error), SizeIs(1)) << text;
+    }
+}
+
 TEST(JsonHelper, ReadsFromPlainAndGzippedBytes) {
     const std::string text = R"({"code":3,"func":"f","data":"d"})";
     const std::vector<uint8_t> bytes(text.begin(), text.end());
