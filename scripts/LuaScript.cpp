@@ -54,6 +54,16 @@ const LuaScript::Bytes& LuaScript::LUA_KEY() {
 }
 
 std::optional<LuaScript::Bytes> LuaScript::Load(const std::string& name) const {
+    return Decompress<Bytes>(name);
+}
+
+std::optional<std::string> LuaScript::LoadText(const std::string& name) const {
+    return Decompress<std::string>(name);
+}
+
+// Decompresses into a buffer of exactly the recorded size; nothing is cached.
+template <class Buffer>
+std::optional<Buffer> LuaScript::Decompress(const std::string& name) const {
     const auto found = fileDict_.find(name);
     if (found == fileDict_.end()) {
         return std::nullopt;
@@ -61,12 +71,12 @@ std::optional<LuaScript::Bytes> LuaScript::Load(const std::string& name) const {
     const LuaFileInfo& info = found->second;
     const auto length = static_cast<std::size_t>(info.uncompressLength);
     if (length == 0 && info.compressData.empty()) {
-        return Bytes{};
+        return Buffer{};
     }
     if (length > info.compressData.size() * kMaxLz4Ratio) {
         throw ScriptPackageError("the script " + name + " has a wrong recorded length");
     }
-    Bytes bytes(length);
+    Buffer bytes(length, 0);
     const int written =
         LZ4_decompress_safe(reinterpret_cast<const char*>(info.compressData.data()),
                             reinterpret_cast<char*>(bytes.data()),

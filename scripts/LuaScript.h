@@ -31,6 +31,8 @@ class LuaScript {
     // The decompressed bytes of the entry with exactly this name; nullopt when there is
     // none. A corrupt block or a wrong recorded length throws ScriptPackageError.
     std::optional<Bytes> Load(const std::string& name) const;
+    // The same bytes as text, for the script runtime.
+    std::optional<std::string> LoadText(const std::string& name) const;
 
     // Deciphers, then replaces the entries with those of the payload. A wrong key throws
     // CipherError, a payload that cannot be read throws ScriptPackageError; either way
@@ -73,6 +75,8 @@ class LuaScript {
     const Bytes& key() const { return key_; }
 
   private:
+    template <class Buffer>
+    std::optional<Buffer> Decompress(const std::string& name) const;
     void Parse(std::span<const std::uint8_t> payload);
     void Insert(LuaFileInfo info);
 

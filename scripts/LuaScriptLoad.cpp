@@ -1,0 +1,64 @@
+#include "scripts/LuaScriptLoad.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "assets/WWWFileLoad.h"
+#include "core/TesselDebug.h"
+#include "platform/engine/Application.h"
+
+namespace Tessel {
+namespace {
+
+constexpr const char kPackagePath[] = "/gameres/script";
+constexpr std::string_view kLuaEnding = ".lua";
+
+std::string LookupName(const std::string& fileName) {
+    const bool hasEnding =
+        fileName.size() >= kLuaEnding.size() &&
+        fileName.compare(fileName.size() - kLuaEnding.size(), kLuaEnding.size(), kLuaEnding) == 0;
+    return hasEnding ? fileName : fileName + std::string(kLuaEnding);
+}
+
+}  // namespace
+
+std::shared_ptr<LuaScriptLoad> LuaScriptLoad::Create() {
+    auto loader = std::make_shared<LuaScriptLoad>(Passkey{});
+    script::FileLoader::Install(loader);
+    return loader;
+}
+
+LuaScriptLoad::LuaScriptLoad(Passkey)
+    : packetAssetsRoot_(engine::Application::dataPath() + kPackagePath),
+      sdCardDataRoot_(engine::Application::persistentDataPath() + kPackagePath),
+      defaultLookup_(script::FileLoader::DefaultSearchDirs()) {}
+
+void LuaScriptLoad::LoadScript() {
+    for (const std::string& candidate : {sdCardDataRoot_}) {
+        if (std::filesystem::is_regular_file(candidate)) {
+            TesselDebug::Log("LuaScriptLoad --> " + candidate);
+            script_.LoadFrom(candidate);
+            return;
+        }
+    }
+    TesselDebug::Log("LuaScriptLoad --> " + packetAssetsRoot_);
+    WWWFileLoad* reader = WWWFileLoad::Instance();
+    if (reader == nullptr) {
+        throw std::logic_error("LuaScriptLoad needs the WWWFileLoad component");
+    }
+    const WWWFileLoad::Request request = reader->Load(packetAssetsRoot_);
+    if (request) {
+        script_.LoadFrom(request->data());
+    }
+}
+
+std::optional<std::string> LuaScriptLoad::ReadFile(const std::string& fileName) {
+    const std::string lookup = LookupName(fileName);
+    if (std::optional<std::string> source = script_.LoadText(lookup)) {
+        return source;
+    }
+    TesselDebug::Log("LuaScriptLoad ->" + fileName);
+    return defaultLookup_.ReadFile(lookup);
+}
+
+}  // namespace Tessel
