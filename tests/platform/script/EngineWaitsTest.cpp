@@ -128,7 +128,7 @@ TEST_F(ScriptFrameTest, BeatsReachHandlersWithAndWithoutReceiver) {
         "; LateUpdateBeat:Add(function(dt, udt) Note(f('l%.2f/%.2f', dt, udt)) end)"
         "; FixedUpdateBeat:Add(function(fixed) Note(f('f%.2f', fixed)) end)");
     AddDriver();
-    Tick(1, 0.01f);  // the driver starts (fixed steps begin after a component's start)
+    Tick(1, 0.f);  // the driver starts (fixed steps begin after a component's start)
     Run("log = {}");
     engine::Time::SetTimeScale(0.5f);
     Tick(1, 0.1f);  // 0.05 s of game time: two fixed steps
