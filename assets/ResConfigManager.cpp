@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <vector>
 
-// WWW
+#include "assets/WWWFileLoad.h"
 #include "core/FileHelper.h"
 #include "core/JsonHelper.h"
 #include "core/TesselDebug.h"
@@ -39,9 +39,14 @@ void ResConfigManager::LoadConfig() {
 
 void ResConfigManager::LoadPackagedConfig() {
     TesselDebug::Log("LoadConfig WWWFileLoad:" + packetAssetsPath_);
-    // The packaged-file reader (WWWFileLoad) is not in the tree yet; until it is, the
-    // packaged copy cannot be read and the configuration stays as it was.
-    TesselDebug::LogError("LoadConfig: no packaged-file reader for " + packetAssetsPath_);
+    WWWFileLoad* reader = WWWFileLoad::Instance();
+    if (reader == nullptr) {
+        TesselDebug::LogError("LoadConfig: WWWFileLoad is not running");
+        return;
+    }
+    // Null after a time-out (logged by the reader): the configuration stays as it was.
+    if (WWWFileLoad::Request request = reader->Load(packetAssetsPath_))
+        config_ = JsonHelper::ToObject<ResVersion>(request->data(), true);
 }
 
 const ResInfo* ResConfigManager::GetResInfo(std::string_view pAbName) const {

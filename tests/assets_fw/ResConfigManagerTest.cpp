@@ -1,5 +1,7 @@
 #include "assets/ResConfigManager.h"
 
+#include "assets/WWWFileLoad.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/assets_fw/AssetFixture.h"
@@ -30,6 +32,30 @@ TEST_F(ResConfigManagerTest, PersistentCopyWinsOverPackagedCopy) {
     EXPECT_EQ(info->dependencies, std::vector<std::string>{"packaged"});
     EXPECT_EQ(log.messages(),
               std::vector<std::string>{"LoadConfig FileHelper:" + manager.sdCardDataPath()});
+}
+
+TEST_F(ResConfigManagerTest, WithoutPersistentCopyThePackagedCopyIsReadThroughTheReader) {
+    engine::SceneObject::Create("Launcher")->AddComponent<WWWFileLoad>();
+    for (bool packagedPresent : {true, false}) {
+        SCOPED_TRACE(packagedPresent ? "packaged copy present" : "no copy at all");
+        if (packagedPresent)
+            WriteFile(PackagedConfigPath(),
+                      Gzip(R"({"version":3,"bundles":{"packaged":{"abName":"p.ab"}}})"));
+        else
+            fs::remove(PackagedConfigPath());
+        LogCapture log;
+        ResConfigManager manager;
+        manager.LoadConfig();
+        ASSERT_FALSE(log.messages().empty());
+        EXPECT_EQ(log.messages().front(), "LoadConfig WWWFileLoad:" + manager.packetAssetsPath());
+        EXPECT_EQ(manager.config().has_value(), packagedPresent);
+        if (packagedPresent) {
+            EXPECT_EQ(manager.config()->version, 3);
+            EXPECT_NE(manager.GetResInfo("packaged"), nullptr);
+        } else {
+            EXPECT_TRUE(Logged(log, "Uncompress error inputBytes Len = 0"));
+        }
+    }
 }
 
 TEST_F(ResConfigManagerTest, AbsentMembersKeepTheirDefaults) {
