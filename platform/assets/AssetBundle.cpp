@@ -176,6 +176,8 @@ Asset* AssetBundle::Keep(const BundleEntry& entry, const AssetFinisher& finisher
 }
 
 Asset* AssetBundle::LoadEntry(const BundleEntry& entry) {
+    if (!alive())
+        return nullptr;
     if (Asset* existing = LoadedAlive(entry.name))
         return existing;
     try {
@@ -249,6 +251,7 @@ void AssetBundle::OnObjectDestroyed() {
     for (auto& [name, asset] : loaded_)
         if (asset->alive())
             AssetStore::AdoptAsset(std::move(asset));
+    std::erase_if(loaded_, [](const auto& item) { return item.second == nullptr; });
     Registry& registry = TheRegistry();
     auto node = registry.loaded.extract(key_);
     if (!node.empty())

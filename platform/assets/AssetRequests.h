@@ -2,7 +2,8 @@
 // The asynchronous operations of AssetBundle. Both are completed by the loader thread
 // and finished on the main thread the first time isDone() sees the work done, so
 // engine objects are only ever made on the main thread. Poll them from the main
-// thread (routines do, through WaitUntilDone).
+// thread (routines do, through WaitUntilDone). A changed `priority` reaches the loader
+// thread with the next isDone() call, and reorders the request while it still waits.
 
 #include <atomic>
 #include <memory>

@@ -239,14 +239,20 @@ TEST_F(AssetBundleTest, AssetRequestOfAnUnloadedBundleGivesNothing) {
 
 TEST(LoadWorker, RunsTheHighestPriorityJobFirst) {
     std::mutex mutex;
-    std::condition_variable released;
-    bool open = false;
+    std::condition_variable changed;
+    bool busy = false, open = false;
     std::vector<int> order;
     auto priority = [](int value) { return std::make_shared<std::atomic<int>>(value); };
     engine::LoadWorker::Submit(priority(0), [&] {  // holds the worker while the rest queue up
         std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return open; });
+        busy = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
     });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return busy; });
+    }
     auto raised = priority(1);
     engine::LoadWorker::Submit(priority(5), [&] { order.push_back(5); });
     engine::LoadWorker::Submit(raised, [&] { order.push_back(1); });
@@ -256,7 +262,7 @@ TEST(LoadWorker, RunsTheHighestPriorityJobFirst) {
         std::lock_guard lock(mutex);
         open = true;
     }
-    released.notify_all();
+    changed.notify_all();
     engine::LoadWorker::Drain();
     EXPECT_EQ(order, (std::vector<int>{1, 5, 3}));
 }
