@@ -54,4 +54,10 @@ ByteArray ByteArray::CreateFromBase64(const std::string& text) {
     return ByteArray(DecodeBase64(text));
 }
 
+std::optional<ByteArray> ByteArray::CreateFromWWW(const std::shared_ptr<engine::WebRequest>& www) {
+    if (!www || !www->isDone() || (www->error() && !www->error()->empty()))
+        return std::nullopt;
+    return ByteArray(www->data());
+}
+
 }  // namespace Tessel

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/web/WebRequest.h"
 
 namespace Tessel {
 
@@ -38,6 +41,9 @@ class ByteArray {
     static ByteArray CreateFromUtf8(const std::string& text);
     // Throws EncodingError when the text is not valid Base64.
     static ByteArray CreateFromBase64(const std::string& text);
+    // A copy of the downloaded bytes; nullopt when there is no request, it has not
+    // finished, or it finished with an error.
+    static std::optional<ByteArray> CreateFromWWW(const std::shared_ptr<engine::WebRequest>& www);
     // A second holder of the same array.
     static ByteArray Copy(const ByteArray& other) { return ByteArray(other._bytes); }
 

@@ -63,5 +63,23 @@ TEST(ByteArray, TextAndBase64Conversions) {
     EXPECT_THROW(ByteArray::CreateFromBase64("a$=="), EncodingError);
 }
 
+TEST(ByteArray, CreateFromWWWTakesOnlyFinishedSuccessfulDownloads) {
+    EXPECT_FALSE(ByteArray::CreateFromWWW(nullptr));
+    auto running = engine::WebRequest::Get("file:///running");
+    EXPECT_FALSE(ByteArray::CreateFromWWW(running));
+    auto failed = engine::WebRequest::Get("file:///failed");
+    failed->Fail("404 Not Found");
+    EXPECT_FALSE(ByteArray::CreateFromWWW(failed));
+
+    auto done = engine::WebRequest::Get("file:///done");
+    engine::WebResponse response;
+    response.responseCode = 200;
+    response.data = {5, 6, 7};
+    done->Complete(response);
+    auto bytes = ByteArray::CreateFromWWW(done);
+    ASSERT_TRUE(bytes);
+    EXPECT_THAT(*bytes->bytes(), ElementsAre(5, 6, 7));
+}
+
 }  // namespace
 }  // namespace Tessel
