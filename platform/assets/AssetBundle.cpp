@@ -56,11 +56,11 @@ AssetBundle* Register(const std::string& path, const std::string& key, BundleFil
 // Reads the whole file in chunks, reporting progress up to `share` of the operation.
 BundleFile::ParseResult ReadPaced(const std::string& path, std::atomic<float>& progress,
                                   float share) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    std::ifstream in(path, std::ios::binary);
+    if (error || !std::filesystem::is_regular_file(path) || !in)
         return {std::nullopt, "bundle: cannot open '" + path + "'"};
-    const auto size = static_cast<std::size_t>(in.tellg());
-    in.seekg(0);
     std::vector<std::uint8_t> bytes(size);
     for (std::size_t done = 0; done < size;) {
         const std::size_t chunk = std::min(kReadChunk, size - done);
@@ -109,9 +109,13 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const s
     TheRegistry().pending.insert(key);
     auto state = request->state_;
     LoadWorker::Submit(state->priority, [state, path] {
-        auto result = ReadPaced(path, state->progress, 0.9f);
-        state->file = std::move(result.file);
-        state->error = std::move(result.error);
+        try {
+            auto result = ReadPaced(path, state->progress, 0.9f);
+            state->file = std::move(result.file);
+            state->error = std::move(result.error);
+        } catch (const std::exception& e) {  // e.g. out of memory: the request still ends
+            state->error = "bundle: cannot read '" + path + "': " + e.what();
+        }
         state->done.store(true, std::memory_order_release);
     });
     return request;

@@ -104,6 +104,7 @@ TEST_F(AssetBundleTest, DamagedOrMissingFileGivesNoBundle) {
     std::ofstream(damaged) << "not a bundle at all";
     EXPECT_EQ(AssetBundle::LoadFromFile(damaged), nullptr);
     EXPECT_EQ(AssetBundle::LoadFromFile((directory_ / "missing.bundle").string()), nullptr);
+    EXPECT_EQ(AssetBundle::LoadFromFile(directory_.string()), nullptr) << "a directory";
     const std::string errors = Logged(LogSeverity::Error);
     EXPECT_NE(errors.find("bad magic"), std::string::npos) << errors;
     EXPECT_NE(errors.find("cannot open"), std::string::npos) << errors;
@@ -217,9 +218,12 @@ TEST_F(AssetBundleTest, AsyncLoadOfTheSameFileWhilePendingFails) {
 
 TEST_F(AssetBundleTest, AsyncLoadOfAMissingFileEndsWithoutBundle) {
     auto request = AssetBundle::LoadFromFileAsync((directory_ / "missing.bundle").string());
+    auto directory = AssetBundle::LoadFromFileAsync(directory_.string());
     engine::LoadWorker::Drain();
     EXPECT_TRUE(request->isDone());
     EXPECT_EQ(request->assetBundle(), nullptr);
+    EXPECT_TRUE(directory->isDone());
+    EXPECT_EQ(directory->assetBundle(), nullptr);
     EXPECT_NE(Logged(LogSeverity::Error).find("cannot open"), std::string::npos);
     // The failed load does not block a later one of the same path.
     auto retry = AssetBundle::LoadFromFileAsync((directory_ / "missing.bundle").string());
