@@ -10,6 +10,9 @@
 namespace Tessel {
 
 void LuaManager::Start() {
+    // A second host has already failed its singleton check; it must not start a state.
+    if (Instance() != this)
+        return;
     InitLoader();
     lua_ = std::make_unique<script::LuaState>();
     OpenLibs();

@@ -6,6 +6,7 @@
 #include "core/MainThreadRun.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/script/Binding.h"
+#include "platform/script/Delegates.h"
 
 namespace Tessel::bindings {
 

@@ -1,0 +1,96 @@
+// Two costs of the script host.
+// 1. Calling a Lua function with two arguments from C++ through CS2LuaCallbackHandle,
+//    against a raw lua_pcall of the same function (goal: at most 1.2x).
+// 2. Starting the host (state, native modules, binder, base scripts and a one-line
+//    entry script) and closing it again, against creating and closing a bare LuaJIT
+//    state with the standard libraries.
+
+#include <benchmark/benchmark.h>
+
+#include <lua.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bridge/CS2LuaCallbackHandle.h"
+#include "core/LuaManager.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/script/FileLoader.h"
+#include "platform/script/LuaState.h"
+
+namespace {
+
+constexpr const char* kTarget = "function target(a, b) sum = a + b end";
+
+void RawPcall(benchmark::State& run) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaL_dostring(L, kTarget);
+    lua_getglobal(L, "target");
+    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : run) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushinteger(L, 1);
+        lua_pushinteger(L, 2);
+        if (lua_pcall(L, 2, 0, 0) != 0)
+            run.SkipWithError(lua_tostring(L, -1));
+    }
+    lua_close(L);
+}
+BENCHMARK(RawPcall);
+
+void CallbackHandleCall(benchmark::State& run) {
+    script::LuaState state;
+    state.DoString(kTarget);
+    Tessel::CS2LuaCallbackHandle handle;
+    handle.SetLuaHandle(state.GetFunction("target"));
+    for (auto _ : run)
+        handle.Call(1, 2);
+    handle.Dispose();
+}
+BENCHMARK(CallbackHandleCall);
+
+// Serves the base scripts from the source tree and a one-line entry script.
+class BenchLoader final : public script::FileLoader {
+  public:
+    std::optional<std::string> ReadFile(const std::string& name) override {
+        if (name == Tessel::LuaManager::kEntryScript)
+            return std::string("function GameStart() end");
+        return sourceTree_.ReadFile(name);
+    }
+
+  private:
+    script::SearchPathLoader sourceTree_{{TESSEL_SOURCE_DIR}};
+};
+
+void BareStateWithStandardLibraries(benchmark::State& run) {
+    for (auto _ : run) {
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        lua_close(L);
+    }
+}
+BENCHMARK(BareStateWithStandardLibraries)->Unit(benchmark::kMillisecond);
+
+void HostStart(benchmark::State& run) {
+    engine::Log::SetStderrEnabled(false);
+    script::FileLoader::Install(std::make_shared<BenchLoader>());
+    engine::Engine& engine = engine::Engine::Get();
+    for (auto _ : run) {
+        auto* host = engine::SceneObject::Create("LuaManager")->AddComponent<Tessel::LuaManager>();
+        engine.Tick(0.f);  // the frame that runs the start sequence
+        if (!host->loop())
+            run.SkipWithError("the host did not start");
+        engine.Reset();  // destroys the host and closes its state, like lua_close below
+    }
+    script::FileLoader::Install(nullptr);
+    engine::Log::SetStderrEnabled(true);
+}
+BENCHMARK(HostStart)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
