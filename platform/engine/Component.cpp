@@ -14,13 +14,29 @@ namespace engine {
 Component::Component() = default;
 
 Component::~Component() {
+    if (!routines_)
+        return;
     auto& scheduler = detail::RoutineScheduler::Get();
-    while (!routines_.empty()) {
-        auto state = routines_.back();
-        routines_.pop_back();
+    while (!routines_->empty()) {
+        auto state = routines_->back();
+        routines_->pop_back();
         state->owner = nullptr;
         scheduler.Stop(*state);
     }
+}
+
+void* Component::operator new(std::size_t size) {
+    return ::operator new (size, std::align_val_t{64});
+}
+
+void Component::operator delete(void* memory, std::size_t size) {
+    ::operator delete (memory, size, std::align_val_t{64});
+}
+
+Component::RoutineList& Component::Routines() {
+    if (!routines_)
+        routines_ = std::make_unique<RoutineList>();
+    return *routines_;
 }
 
 Node& Component::node() const {
@@ -28,15 +44,15 @@ Node& Component::node() const {
 }
 
 void Component::Update() {
-    usesPhase_[kUpdate] = false;
+    usesPhaseMask_ &= ~(1u << kUpdate);
 }
 
 void Component::LateUpdate() {
-    usesPhase_[kLateUpdate] = false;
+    usesPhaseMask_ &= ~(1u << kLateUpdate);
 }
 
 void Component::FixedUpdate() {
-    usesPhase_[kFixedUpdate] = false;
+    usesPhaseMask_ &= ~(1u << kFixedUpdate);
 }
 
 void Component::SetEnabled(bool enabled) {
@@ -65,7 +81,9 @@ RoutineHandle Component::StartRoutine(Routine routine) {
 }
 
 void Component::StopAllRoutines() {
-    auto routines = routines_;
+    if (!routines_)
+        return;
+    auto routines = *routines_;
     for (const auto& state : routines)
         detail::RoutineScheduler::Get().Stop(*state);
 }

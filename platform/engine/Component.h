@@ -10,6 +10,8 @@
 // The engine learns from the base versions of Update, LateUpdate and FixedUpdate that a
 // class does not use them and then stops calling them; overrides need not call the base.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,10 @@ class Component : public Object {
   public:
     Component();
     ~Component() override;
+
+    // Components are aligned to cache lines (see the fields below).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size);
 
     SceneObject& sceneObject() const { return *sceneObject_; }
     Node& node() const;
@@ -69,18 +75,24 @@ class Component : public Object {
     friend void detail::LogEscapedException(const Component&, std::string_view, std::string_view);
 
     enum Phase { kUpdate, kLateUpdate, kFixedUpdate, kPhaseCount };
+    using RoutineList = std::vector<std::shared_ptr<detail::RoutineState>>;
 
-    SceneObject* sceneObject_ = nullptr;
-    bool enabled_ = true;
-    bool awoken_ = false;
-    bool started_ = false;
-    bool startQueued_ = false;
-    bool destroying_ = false;
-    // Whether the class overrides the phase hook (cleared when the base hook runs).
-    bool usesPhase_[kPhaseCount] = {true, true, true};
+    bool UsesPhase(Phase phase) const { return usesPhaseMask_ & (1u << phase); }
+    RoutineList& Routines();
+
+    // Small on purpose (see Object): with these fields a derived class's first fields
+    // share the 64-byte line of the vtable pointer, which the frame loop reads anyway.
     // Position in the engine's per-phase list, or -1.
     int phaseSlot_[kPhaseCount] = {-1, -1, -1};
-    std::vector<std::shared_ptr<detail::RoutineState>> routines_;
+    // Whether the class overrides the phase hook (a bit is cleared when the base hook runs).
+    std::uint8_t usesPhaseMask_ = (1u << kPhaseCount) - 1;
+    bool enabled_ : 1 = true;
+    bool awoken_ : 1 = false;
+    bool started_ : 1 = false;
+    bool startQueued_ : 1 = false;
+    bool destroying_ : 1 = false;
+    SceneObject* sceneObject_ = nullptr;
+    std::unique_ptr<RoutineList> routines_;  // made on the first StartRoutine
 };
 
 }  // namespace engine

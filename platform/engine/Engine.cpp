@@ -85,10 +85,14 @@ void Engine::RunStarts() {
 template <Component::Phase phase>
 void Engine::RunPhase() {
     static constexpr const char* kNames[] = {"Update", "LateUpdate", "FixedUpdate"};
+    constexpr size_t kPrefetchAhead = 8;
     auto& list = phaseLists_[phase];
     // Indexed: callbacks may append (entries are then called this pass) or remove
     // (entries become null and are compacted afterwards).
     for (size_t i = 0; i < list.size(); ++i) {
+        // Components lie apart in memory; fetching a few ahead hides most of the misses.
+        if (i + kPrefetchAhead < list.size())
+            __builtin_prefetch(list[i + kPrefetchAhead]);
         Component* component = list[i];
         if (!component)
             continue;
@@ -104,7 +108,7 @@ void Engine::RunPhase() {
         } catch (...) {
             detail::LogEscapedException(*component, kNames[phase], "unknown exception");
         }
-        if (!component->usesPhase_[phase] && component->phaseSlot_[phase] >= 0) {
+        if (!component->UsesPhase(phase) && component->phaseSlot_[phase] >= 0) {
             list[static_cast<size_t>(component->phaseSlot_[phase])] = nullptr;
             component->phaseSlot_[phase] = -1;
             phaseHasHoles_[phase] = true;
@@ -166,7 +170,8 @@ void Engine::QueueStart(Component* component) {
 
 void Engine::Track(Component* component) {
     for (int phase = 0; phase < Component::kPhaseCount; ++phase) {
-        if (!component->usesPhase_[phase] || component->phaseSlot_[phase] >= 0)
+        if (!component->UsesPhase(static_cast<Component::Phase>(phase)) ||
+            component->phaseSlot_[phase] >= 0)
             continue;
         component->phaseSlot_[phase] = static_cast<int>(phaseLists_[phase].size());
         phaseLists_[phase].push_back(component);
@@ -352,8 +357,8 @@ void Engine::Reset() {
     // Callbacks may create objects while the scene is torn down; give them a few rounds.
     for (int round = 0; round < 8 && !roots_.empty(); ++round) {
         std::vector<Node*> roots = roots_;
-        for (Node* root : roots)
-            DestroyNow(&root->sceneObject());
+        for (auto root = roots.rbegin(); root != roots.rend(); ++root)
+            DestroyNow(&(*root)->sceneObject());
     }
     destroyQueue_.clear();
     delayedDestroys_.clear();

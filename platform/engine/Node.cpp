@@ -60,7 +60,11 @@ void Node::SetParent(Node* parent, bool worldPositionStays) {
 }
 
 void Node::Detach() {
-    std::erase(SiblingsOf(parent_), this);
+    // Searched from the back: recently added nodes are the ones most often removed.
+    auto& siblings = SiblingsOf(parent_);
+    auto found = std::find(siblings.rbegin(), siblings.rend(), this);
+    if (found != siblings.rend())
+        siblings.erase(std::next(found).base());
     parent_ = nullptr;
 }
 

@@ -7,13 +7,13 @@ namespace {
 std::atomic<int> nextInstanceId{1};
 }
 
-Object::Object(std::string name)
-    : instanceId_(nextInstanceId.fetch_add(1, std::memory_order_relaxed)),
-      name_(std::move(name)),
-      aliveToken_(std::make_shared<bool>(true)) {}
+Object::Object(std::string name) : header_(std::make_shared<Header>()) {
+    header_->instanceId = nextInstanceId.fetch_add(1, std::memory_order_relaxed);
+    header_->name = std::move(name);
+}
 
 Object::~Object() {
-    *aliveToken_ = false;
+    header_->alive = false;
 }
 
 }  // namespace engine

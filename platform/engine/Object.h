@@ -14,14 +14,14 @@ class Object {
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    int instanceId() const { return instanceId_; }
-    const std::string& name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
+    int instanceId() const { return header_->instanceId; }
+    const std::string& name() const { return header_->name; }
+    void SetName(std::string name) { header_->name = std::move(name); }
     // False once the engine has destroyed the object (its memory may still be held briefly).
-    bool alive() const { return *aliveToken_; }
+    bool alive() const { return header_->alive; }
 
     // Shared with weak handles; reads false once the object is destroyed.
-    std::shared_ptr<const bool> aliveToken() const { return aliveToken_; }
+    std::shared_ptr<const bool> aliveToken() const { return {header_, &header_->alive}; }
 
   protected:
     // Called when the engine destroys an object that the scene does not own (an asset):
@@ -30,11 +30,16 @@ class Object {
 
   private:
     friend class Engine;
-    void MarkDestroyed() { *aliveToken_ = false; }
+    // Kept out of line so that objects stay small: the frame loop walks thousands of
+    // components, and their own fields should share a cache line with the vtable pointer.
+    struct Header {
+        bool alive = true;
+        int instanceId = 0;
+        std::string name;
+    };
+    void MarkDestroyed() { header_->alive = false; }
 
-    int instanceId_;
-    std::string name_;
-    std::shared_ptr<bool> aliveToken_;
+    std::shared_ptr<Header> header_;
 };
 
 // A handle that reads as empty once its object is destroyed.

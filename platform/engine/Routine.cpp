@@ -103,7 +103,7 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
         return {};
     auto state = std::make_shared<RoutineState>(top, &owner);
     top.promise().state = state.get();
-    owner.routines_.push_back(state);
+    owner.Routines().push_back(state);
     Resume(*state);
     return RoutineHandle(state);
 }
@@ -151,7 +151,7 @@ void RoutineScheduler::Finish(RoutineState& state) {
     }
     if (Component* owner = state.owner) {
         state.owner = nullptr;
-        std::erase_if(owner->routines_, [&](const auto& held) { return held.get() == &state; });
+        std::erase_if(owner->Routines(), [&](const auto& held) { return held.get() == &state; });
     }
 }
 

@@ -113,6 +113,10 @@ struct WaitForFixedUpdate {
 // Resumes in the routine pass of the first later frame in which the operation is done.
 // A null operation waits one frame.
 struct WaitUntilDone {
+    // A constructor rather than aggregate initialisation: GCC 12 destroys an aggregate
+    // temporary with non-trivial members twice when it is awaited.
+    explicit WaitUntilDone(std::shared_ptr<AsyncOperation> awaited = nullptr)
+        : operation(std::move(awaited)) {}
     std::shared_ptr<AsyncOperation> operation;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle routine) const;
