@@ -40,20 +40,20 @@ void BeatDriver::Stop() {
 }
 
 void BeatDriver::Update() {
-    if (!state_)
+    if (!state_ || updateBeat_.empty())  // stopped, or the state is disposed
         return;
     updateBeat_.Call(engine::Time::deltaTime(), engine::Time::unscaledDeltaTime());
 }
 
 void BeatDriver::LateUpdate() {
-    if (!state_)
+    if (!state_ || lateUpdateBeat_.empty())
         return;
     lateUpdateBeat_.Call(engine::Time::deltaTime(), engine::Time::unscaledDeltaTime());
     state_->Collect();
 }
 
 void BeatDriver::FixedUpdate() {
-    if (!state_)
+    if (!state_ || fixedUpdateBeat_.empty())
         return;
     fixedUpdateBeat_.Call(engine::Time::fixedDeltaTime());
 }

@@ -54,9 +54,14 @@ int CallOverloadSet(lua_State* L) {
     {
         try {
             const int argc = lua_gettop(L);
-            for (const auto& overload : set->overloads)
-                if (overload->arity == argc && overload->Matches(L))
-                    return overload->Invoke(L);
+            const bool strict = set->overloads.size() > 1;
+            for (const auto& overload : set->overloads) {
+                if (overload->arity != argc)
+                    continue;
+                const int results = overload->TryCall(L, strict);
+                if (results >= 0)
+                    return results;
+            }
             const char* prefix = set->kind == CallKind::Constructor
                                      ? "invalid arguments to ctor method: "
                                  : set->kind == CallKind::Setter ? "invalid value for member "
@@ -188,9 +193,10 @@ void PushObject(lua_State* L, const ClassInfo* cls, void* object, const void* ad
 }
 
 ObjectBox* ToBox(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(ObjectBox))
-        return nullptr;
+    // Light userdata has length 0, so the length check also rules it out.
     auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
+    if (!box || lua_objlen(L, index) != sizeof(ObjectBox))
+        return nullptr;
     return box->magic == ObjectBox::kMagic ? box : nullptr;
 }
 

@@ -48,12 +48,13 @@ struct ClassInfo {
     const ClassInfo* Base() const;
 };
 
-// One script-callable function with its overloads, owned by the registry.
+// One overload of a script-callable function.
 struct OverloadBase {
     virtual ~OverloadBase() = default;
     int arity = 0;  // number of Lua arguments, self included
-    virtual bool Matches(lua_State* L) const = 0;
-    virtual int Invoke(lua_State* L) const = 0;
+    // Converts the arguments and calls when they match (returns the number of results);
+    // returns -1 without calling when they do not. `strict`: see Arg in Invoke.h.
+    virtual int TryCall(lua_State* L, bool strict) const = 0;
 };
 
 enum class CallKind { Method, Constructor, Setter };

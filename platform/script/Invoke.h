@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include <concepts>
 #include <functional>
 #include <tuple>
 #include <type_traits>
@@ -64,13 +65,29 @@ concept BoundClass = requires {
     Stack<std::remove_cvref_t<T>>::kObject;
 };
 
-// How one parameter is read from the Lua stack.
+// How one parameter is read from the Lua stack. TryGet converts the value at index into
+// `out` and tells whether it matched. `strict` (used when several overloads compete)
+// asks for exact Lua types; otherwise numbers and numeric strings convert into each
+// other as the Lua C API does.
+template <class D>
+concept HasTryGet = requires(lua_State* L, D& out) {
+    { Stack<D>::TryGet(L, 1, out, true) } -> std::same_as<bool>;
+};
+
 template <class P>
 struct Arg {
     using D = std::remove_cvref_t<P>;
     using Stored = D;
-    static bool Is(lua_State* L, int index) { return Stack<D>::Is(L, index); }
-    static Stored Get(lua_State* L, int index) { return Stack<D>::Get(L, index); }
+    static bool TryGet(lua_State* L, int index, Stored& out, bool strict) {
+        if constexpr (HasTryGet<D>) {
+            return Stack<D>::TryGet(L, index, out, strict);
+        } else {
+            if (!Stack<D>::Is(L, index))
+                return false;
+            out = Stack<D>::Get(L, index);
+            return true;
+        }
+    }
     static P Pass(Stored& value) {
         if constexpr (std::is_lvalue_reference_v<P>)
             return value;
@@ -83,16 +100,24 @@ requires(std::is_pointer_v<std::remove_cvref_t<P>>&&
              std::is_class_v<std::remove_pointer_t<std::remove_cvref_t<P>>>) struct Arg<P> {
     using C = std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<P>>>;
     using Stored = C*;
-    static bool Is(lua_State* L, int index) { return IsObject<C>(L, index, true); }
-    static Stored Get(lua_State* L, int index) { return ToObject<C>(L, index); }
+    static bool TryGet(lua_State* L, int index, Stored& out, bool) {
+        if (!IsObject<C>(L, index, true))
+            return false;
+        out = ToObject<C>(L, index);
+        return true;
+    }
     static P Pass(Stored& value) { return value; }
 };
 template <class P>
 requires(BoundClass<P> && !std::is_pointer_v<std::remove_cvref_t<P>>) struct Arg<P> {
     using C = std::remove_cvref_t<P>;
     using Stored = C*;
-    static bool Is(lua_State* L, int index) { return IsObject<C>(L, index, false); }
-    static Stored Get(lua_State* L, int index) { return &Stack<C>::Get(L, index); }
+    static bool TryGet(lua_State* L, int index, Stored& out, bool) {
+        if (!IsObject<C>(L, index, false))
+            return false;
+        out = &Stack<C>::Get(L, index);
+        return true;
+    }
     static P Pass(Stored& value) { return *value; }
 };
 
@@ -112,6 +137,7 @@ int PushResult(lua_State* L, R&& result) {
 
 // One overload made from a callable. When SelfT is not void, parameter 0 is the object
 // of the bound class SelfT, checked against `selfClass` without any registry lookup.
+// Arguments are matched and converted in one pass.
 template <class SelfT, class F>
 class Overload final : public OverloadBase {
     using Traits = CallableTraits<F>;
@@ -122,46 +148,12 @@ class Overload final : public OverloadBase {
         arity = Traits::Params::size;
     }
 
-    bool Matches(lua_State* L) const override { return MatchAll(L, typename Traits::Params{}); }
-    int Invoke(lua_State* L) const override { return InvokeAll(L, typename Traits::Params{}); }
+    int TryCall(lua_State* L, bool strict) const override {
+        return CallWith(L, strict, typename Traits::Params{});
+    }
 
   private:
     static constexpr bool kHasSelf = !std::is_void_v<SelfT>;
-
-    template <class... P>
-    bool MatchAll(lua_State* L, TypeList<P...>) const {
-        return MatchEach<P...>(L, std::index_sequence_for<P...>{});
-    }
-    template <class... P, std::size_t... I>
-    bool MatchEach([[maybe_unused]] lua_State* L, std::index_sequence<I...>) const {
-        return (MatchOne<P, I>(L) && ...);
-    }
-    template <class P, std::size_t I>
-    bool MatchOne(lua_State* L) const {
-        const int index = static_cast<int>(I) + 1;
-        if constexpr (kHasSelf && I == 0) {
-            const ObjectBox* box = ToBox(L, index);
-            return box && Derives(box->cls, selfClass_);
-        } else {
-            return Arg<P>::Is(L, index);
-        }
-    }
-
-    template <class... P>
-    int InvokeAll(lua_State* L, TypeList<P...>) const {
-        return InvokeEach<P...>(L, std::index_sequence_for<P...>{});
-    }
-    template <class... P, std::size_t... I>
-    int InvokeEach([[maybe_unused]] lua_State* L, std::index_sequence<I...>) const {
-        std::tuple<typename ArgOf<P, I>::Stored...> stored{ArgOf<P, I>::Get(this, L)...};
-        if constexpr (std::is_void_v<typename Traits::Result>) {
-            std::invoke(function_, ArgOf<P, I>::Pass(std::get<I>(stored))...);
-            return 0;
-        } else {
-            return PushResult<typename Traits::Result>(
-                L, std::invoke(function_, ArgOf<P, I>::Pass(std::get<I>(stored))...));
-        }
-    }
 
     // Parameter I: the object for self, else the general conversion.
     template <class P, std::size_t I>
@@ -170,13 +162,18 @@ class Overload final : public OverloadBase {
         using Stored =
             std::conditional_t<kSelf, std::add_pointer_t<std::conditional_t<kSelf, SelfT, int>>,
                                typename Arg<P>::Stored>;
-        static Stored Get(const Overload* self, lua_State* L) {
+        static bool TryGet(const Overload* self, lua_State* L, Stored& out, bool strict) {
             const int index = static_cast<int>(I) + 1;
             if constexpr (kSelf) {
-                return static_cast<SelfT*>(CastBox(ToBox(L, index), self->selfClass_));
+                (void)strict;
+                const ObjectBox* box = ToBox(L, index);
+                if (!box || !Derives(box->cls, self->selfClass_))
+                    return false;
+                out = static_cast<SelfT*>(CastBox(box, self->selfClass_));
+                return true;
             } else {
                 (void)self;
-                return Arg<P>::Get(L, index);
+                return Arg<P>::TryGet(L, index, out, strict);
             }
         }
         static decltype(auto) Pass(Stored& value) {
@@ -190,6 +187,32 @@ class Overload final : public OverloadBase {
             }
         }
     };
+
+    template <class... P>
+    int CallWith(lua_State* L, bool strict, TypeList<P...>) const {
+        return CallEach<P...>(L, strict, std::index_sequence_for<P...>{});
+    }
+    template <class... P, std::size_t... I>
+    int CallEach([[maybe_unused]] lua_State* L, [[maybe_unused]] bool strict,
+                 std::index_sequence<I...>) const {
+        std::tuple<typename ArgOf<P, I>::Stored...> stored{};
+        // The other arguments first: a mismatch among overloads shows there most cheaply.
+        if (!((ArgOf<P, I>::kSelf || ArgOf<P, I>::TryGet(this, L, std::get<I>(stored), strict)) &&
+              ...))
+            return -1;
+        if constexpr (kHasSelf) {
+            using Self = ArgOf<std::tuple_element_t<0, std::tuple<P...>>, 0>;
+            if (!Self::TryGet(this, L, std::get<0>(stored), strict))
+                return -1;
+        }
+        if constexpr (std::is_void_v<typename Traits::Result>) {
+            std::invoke(function_, ArgOf<P, I>::Pass(std::get<I>(stored))...);
+            return 0;
+        } else {
+            return PushResult<typename Traits::Result>(
+                L, std::invoke(function_, ArgOf<P, I>::Pass(std::get<I>(stored))...));
+        }
+    }
 
     F function_;
     const ClassInfo* selfClass_;

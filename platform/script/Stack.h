@@ -11,8 +11,9 @@
 //   engine vectors and quaternions   value-type tables (ValueTypes.h)
 //   bound classes   T* is a borrowed object (nil = nullptr); T by value is copied into
 //                   a Lua-owned object (ObjectBox.h)
-// Is() tells whether the value at an index converts without loss; overload choice
-// uses it. Get() throws ScriptError when the value does not convert.
+// Is() tells whether the value at an index has the exact Lua type; Get() throws
+// ScriptError when the value does not convert. Bound calls use TryGet() where a type has
+// one (a faster check-and-convert; see Arg in Invoke.h), else Is() then Get().
 
 #include <lua.hpp>
 
@@ -77,6 +78,19 @@ struct Stack<T, std::enable_if_t<(std::is_arithmetic_v<T> && !std::is_same_v<T, 
             return static_cast<T>(number);
     }
     static bool Is(lua_State* L, int index) { return lua_type(L, index) == LUA_TNUMBER; }
+    static bool TryGet(lua_State* L, int index, T& out, bool strict) {
+        if (strict && lua_type(L, index) != LUA_TNUMBER)
+            return false;
+        int isNumber = 0;
+        const lua_Number number = lua_tonumberx(L, index, &isNumber);
+        if (!isNumber)
+            return false;
+        if constexpr (std::is_enum_v<T>)
+            out = static_cast<T>(static_cast<std::underlying_type_t<T>>(number));
+        else
+            out = static_cast<T>(number);
+        return true;
+    }
 };
 
 template <>
@@ -97,6 +111,19 @@ struct Stack<std::string> {
     static bool Is(lua_State* L, int index) {
         const int type = lua_type(L, index);
         return type == LUA_TSTRING || type == LUA_TNIL;
+    }
+    static bool TryGet(lua_State* L, int index, std::string& out, bool strict) {
+        const int type = lua_type(L, index);
+        if (type == LUA_TNIL) {
+            out.clear();
+            return true;
+        }
+        if (type != LUA_TSTRING && (strict || type != LUA_TNUMBER))
+            return false;
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        out.assign(text, length);
+        return true;
     }
 };
 
