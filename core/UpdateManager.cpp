@@ -44,7 +44,7 @@ void UpdateManager::AddObject(ILateUpdateObj* nodeValue) {
 
 void UpdateManager::RemoveObject(ILateUpdateObj* nodeValue) {
     LinkedNode* node = nodeValue->node_;
-    if (!lateUpdateList_.Holds(node))
+    if (!lateUpdateList_.Holds(node) || node->item != nodeValue)
         return;
     if (node == curLinkedNode_)
         curLinkedNode_ = node->next;

@@ -28,6 +28,10 @@ class UpdateManager : public engine::Component {
     // An object called once per late-update pass. It unregisters itself when destroyed.
     class ILateUpdateObj {
       public:
+        ILateUpdateObj() = default;
+        // A copy is not registered: it does not share the original's node.
+        ILateUpdateObj(const ILateUpdateObj&) {}
+        ILateUpdateObj& operator=(const ILateUpdateObj&) { return *this; }
         virtual ~ILateUpdateObj();
         virtual void CustomLateUpdate() = 0;
         // The node that holds this object, or nullptr; written only by UpdateManager.

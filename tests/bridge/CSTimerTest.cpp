@@ -223,6 +223,29 @@ TEST_F(CSTimerTest, HandlerListsHoldEachHandlerOnce) {
     EXPECT_EQ(order, (std::vector<std::string>{"b", "a"}));
 }
 
+TEST_F(CSTimerTest, AHandlerChangingItsListDoesNotChangeWhoTheCurrentCallReaches) {
+    std::vector<std::string> order;
+    OnCdFinish first, second;
+    first = OnCdFinish([&] {
+        order.push_back("first");
+        timer.RemoveCdFinishHandler("cd", first);
+        timer.RemoveCdFinishHandler("cd", second);
+    });
+    second = OnCdFinish([&] { order.push_back("second"); });
+    timer.SetupCoolDown("cd", 0.1f, {}, first, 0.1f, true);
+    timer.AddCdFinishHandler("cd", second);
+    // A lone handler that removes itself while it runs.
+    OnTimerUpdate lone;
+    lone = OnTimerUpdate([&] {
+        order.push_back("lone");
+        timer.RemoveTimerUpdateHandler("t", lone);
+    });
+    timer.SetupTimer("t", lone, 0.f, true);
+    Pass();
+    Pass();
+    EXPECT_EQ(order, (std::vector<std::string>{"lone", "first", "second"}));
+}
+
 TEST_F(CSTimerTest, OperationsOnUnknownNamesChangeNothing) {
     int calls = 0;
     EXPECT_FALSE(timer.PauseCd("none"));

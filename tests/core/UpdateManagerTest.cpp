@@ -177,6 +177,16 @@ TEST_F(UpdateManagerTest, ADestroyedObjectLeavesTheList) {
     EXPECT_EQ(Pass(), (Calls{"a", "b"}));
 }
 
+TEST_F(UpdateManagerTest, ACopyOfARegisteredObjectIsNotRegistered) {
+    Probe& a = Register("a");
+    {
+        Probe copy = a;
+        EXPECT_EQ(copy.node(), nullptr);
+        UpdateManager::Remove(&copy);
+    }
+    EXPECT_EQ(Pass(), (Calls{"a"}));
+}
+
 TEST_F(UpdateManagerTest, WhenTheManagerIsDestroyedObjectsForgetTheirNodes) {
     Probe& a = Register("a");
     engine::Engine::DestroyImmediate(&UpdateManager::Instarnce()->sceneObject());
