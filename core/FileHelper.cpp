@@ -103,13 +103,13 @@ void ReplaceFileAtomically(const std::string& path, const uint8_t* data, std::si
     const std::string temporary = TemporaryNameFor(path);
     FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (file.get() < 0)
-        ThrowErrno("Could not create file", temporary);
+        ThrowErrno("Could not write file", path);
     try {
-        WriteFully(file.get(), data, size, temporary);
+        WriteFully(file.get(), data, size, path);
         if (::fsync(file.get()) != 0)
-            ThrowErrno("Could not write file", temporary);
+            ThrowErrno("Could not write file", path);
         if (!file.Close())
-            ThrowErrno("Could not write file", temporary);
+            ThrowErrno("Could not write file", path);
         if (::rename(temporary.c_str(), path.c_str()) != 0)
             ThrowErrno("Could not replace file", path);
     } catch (...) {

@@ -155,11 +155,16 @@ TEST_F(FileHelperTest, FailedWriteLeavesThePreviousFileIntact) {
     rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(FileHelper::WriteAllText(path, std::string(100000, 'n'), false),
-                 std::system_error);
+    std::string failure;
+    try {
+        FileHelper::WriteAllText(path, std::string(100000, 'n'), false);
+    } catch (const std::system_error& error) {
+        failure = error.what();
+    }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
+    EXPECT_EQ(failure, "Could not write file '" + path + "': File too large");
     EXPECT_EQ(FileHelper::ReadAllText(path, false), "previous content");
     EXPECT_THAT(FilesInRoot(), ElementsAre("save.dat"));
 }
