@@ -5,6 +5,7 @@
 #include "core/TesselDebug.h"
 #include "platform/assets/AssetBundle.h"
 #include "platform/assets/AssetRequests.h"
+#include "platform/assets/LoadWorker.h"
 
 namespace Tessel {
 
@@ -54,6 +55,14 @@ bool AssetsAsyncLoader::checkDone() {
 
 void AssetsAsyncLoader::Dispose() {
     waitLoads_.clear();
+    // The engine keeps a file reserved until its load has been seen to finish, so loads
+    // in flight are waited for and cached (at count 0, for the next sweep) rather than
+    // dropped, which would leave their files unloadable.
+    if (!requests_.empty())
+        engine::LoadWorker::Drain();
+    for (const AssetRequest& request : requests_)
+        if (request.asc->isDone())
+            Finish(request);
     requests_.clear();
     while (!assets_.empty()) {
         assets_.back()->Release();

@@ -27,7 +27,8 @@ class AssetsAsyncLoader {
     void Load(const std::string& abName);
     // Advances the loads; true once nothing is in flight or waiting.
     bool checkDone();
-    // Lets go of everything held; loads still in flight are abandoned.
+    // Lets go of everything held. Loads still in flight are waited for (this blocks until
+    // the loader thread has read them) and left in the cache at count 0.
     void Dispose();
 
     // The entry of the named bundle once loaded; null before or when it failed.
