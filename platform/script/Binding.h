@@ -101,8 +101,7 @@ void SetLifetime(ClassInfo& info) {
         info.deleteObject = [](void* object) { delete static_cast<T*>(object); };
     if constexpr (std::is_base_of_v<engine::Object, T>) {
         using WeakObject = engine::Weak<engine::Object>;
-        static_assert(sizeof(WeakObject) <= kWeakSlotSize &&
-                      alignof(WeakObject) <= alignof(std::max_align_t));
+        static_assert(sizeof(WeakObject) <= kWeakSlotSize && alignof(WeakObject) <= alignof(void*));
         info.initWeak = [](unsigned char* slot, void* object) {
             new (slot) WeakObject(static_cast<engine::Object*>(static_cast<T*>(object)));
         };

@@ -13,6 +13,7 @@ namespace detail {
 namespace {
 
 char coreKey;
+char errorHandlerKey;
 
 int ErrorHandler(lua_State* L) {
     const char* message = lua_tostring(L, 1);
@@ -88,7 +89,17 @@ void RefCell::Release() {
 }
 
 int PushErrorHandler(lua_State* L) {
-    lua_pushcfunction(L, ErrorHandler);
+    // One handler per state, kept in the registry: pushing a new C function on every
+    // call would allocate each time.
+    lua_pushlightuserdata(L, &errorHandlerKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, ErrorHandler);
+        lua_pushlightuserdata(L, &errorHandlerKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
     return lua_gettop(L);
 }
 

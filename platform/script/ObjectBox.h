@@ -36,7 +36,8 @@ struct ObjectBox {
     void* object;          // a pointer to cls's C++ type; nullptr once freed
     const ClassInfo* cls;  // the class the userdata was made for
     bool owned;            // deleted with the userdata
-    alignas(std::max_align_t) unsigned char weak[kWeakSlotSize];  // engine objects only
+    // Lua userdata is only 8-byte aligned, so the slot asks for no more than a pointer.
+    alignas(void*) unsigned char weak[kWeakSlotSize];  // engine objects only
 };
 
 // The class bound for a C++ type in the state of L, or nullptr.

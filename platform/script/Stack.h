@@ -267,6 +267,22 @@ struct Stack<LuaValue> {
     static bool Is(lua_State*, int) { return true; }
 };
 
+// Any C++ value Lua can take, as a LuaValue (e.g. a bound object for CallFunction).
+template <class T>
+LuaValue ToLuaValue(lua_State* L, const T& value) {
+    detail::StackGuard guard(L);
+    Stack<T>::Push(L, value);
+    return LuaValue::FromStack(L, -1);
+}
+
+// A LuaValue converted to a C++ type (throws ScriptError when it does not convert).
+template <class T>
+T FromLuaValue(lua_State* L, const LuaValue& value) {
+    detail::StackGuard guard(L);
+    value.Push(L);
+    return Stack<T>::Get(L, -1);
+}
+
 }  // namespace script
 
 #include "platform/script/ValueTypes.h"

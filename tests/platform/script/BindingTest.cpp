@@ -178,6 +178,10 @@ TEST_F(BindingTest, ObjectsMadeByLuaAreFreedWithTheirUserdata) {
 
 TEST_F(BindingTest, TheSameObjectIsAlwaysTheSameUserdata) {
     EXPECT_TRUE(Eval("rawequal(Tessel.Counter.Shared(), Tessel.Counter.Instance)").asBool());
+    Run("function Same(a) return rawequal(a, Tessel.Counter.Shared()) end");
+    const LuaValue shared = ToLuaValue(state.L(), &Counter::Shared());
+    EXPECT_TRUE(state.CallFunction("Same", {shared})[0].asBool());
+    EXPECT_EQ(FromLuaValue<Counter*>(state.L(), shared), &Counter::Shared());
     Run("c = Tessel.Counter.New(); same = Tessel.Counter.New()");
     EXPECT_FALSE(Eval("rawequal(c, same)").asBool());
 }
@@ -304,6 +308,24 @@ TEST_F(BindingTest, LuaFunctionsBecomeCallbacksWithIdentity) {
     Run("d = System.Action_int(g); d:Invoke(3)");
     EXPECT_EQ(Eval("got[#got]").asNumber(), 300);
     handlers.clear();
+}
+
+TEST_F(BindingTest, BoundCallsFromCoroutinesMayCallBackIntoLua) {
+    LibraryBuilder(state, "Relay").Function("Call", [](const LuaFunction& f, int x) {
+        return f.Call<int>(x) + 1;
+    });
+    Run("co = coroutine.wrap(function(n)"
+        "  local a = Relay.Call(function(v) return v * 10 end, n)"
+        "  local b = coroutine.yield(a)"
+        "  return Relay.Call(function(v) if v < 0 then error('negative') end return v end, b)"
+        " end)");
+    EXPECT_EQ(Eval("co(2)").asNumber(), 21);
+    EXPECT_EQ(Eval("co(5)").asNumber(), 6);
+    Run("ok, err = pcall(coroutine.wrap(function() return Relay.Call(function() error('inner') "
+        "end, 0) end))");
+    EXPECT_FALSE(Eval("ok").asBool());
+    EXPECT_NE(Eval("err").asString().find("inner"), std::string::npos);
+    EXPECT_EQ(state.GetTop(), 0);
 }
 
 }  // namespace
