@@ -11,7 +11,8 @@ class Application {
     static const std::string& dataPath();
     // The persistent data directory (writable, per application).
     static const std::string& persistentDataPath();
-    // Sets both; a changed persistent directory saves and then reloads the preferences.
+    // Sets both. The preferences follow a changed persistent directory on their next use
+    // (changes not yet saved are written to the old directory first).
     static void SetDataPaths(std::string packaged, std::string persistent);
     // Asks the engine to quit (see Engine::Quit).
     static void Quit();

@@ -55,7 +55,7 @@ void Engine::Tick(float unscaledDelta) {
 void Engine::RunFixedSteps() {
     // A tiny tolerance so that float deltas that add up to whole steps are not one short.
     const double step = Time::fixedDeltaTime_;
-    fixedAccumulator_ += Time::deltaTime_;
+    fixedAccumulator_ += std::min(Time::deltaTime_, Time::maximumDeltaTime_);
     while (fixedAccumulator_ >= step * (1.0 - 1e-6)) {
         fixedAccumulator_ = std::max(0.0, fixedAccumulator_ - step);
         Time::inFixedStep_ = true;
@@ -372,6 +372,7 @@ void Engine::Reset() {
     Time::unscaledDeltaTime_ = 0.f;
     Time::fixedDeltaTime_ = 0.02f;
     Time::timeScale_ = 1.f;
+    Time::maximumDeltaTime_ = 1.f;
     Time::time_ = 0.0;
     Time::unscaledTime_ = 0.0;
     Time::frameCount_ = 0;

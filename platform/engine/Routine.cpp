@@ -1,6 +1,7 @@
 #include "platform/engine/Routine.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/engine/AsyncOperation.h"
 #include "platform/engine/CallbackGuard.h"
@@ -8,7 +9,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RoutineScheduler.h"
-#include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 
 namespace engine {
@@ -93,6 +93,22 @@ RoutineState::~RoutineState() {
         top.destroy();
 }
 
+namespace {
+void LogRoutineError(const RoutineState& state, std::exception_ptr error) {
+    std::string message = "unknown exception";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+    }
+    if (state.owner)
+        LogEscapedException(*state.owner, "routine", message);
+    else
+        Log::Exception(message, "in a routine");
+}
+}  // namespace
+
 RoutineScheduler& RoutineScheduler::Get() {
     return *Engine::Get().scheduler_;
 }
@@ -118,15 +134,8 @@ void RoutineScheduler::Resume(RoutineState& state) {
     state.leaf.resume();
     --state.depth;
     if (state.top.done()) {
-        if (auto error = state.top.promise().error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                LogEscapedException(*state.owner, "routine", e.what());
-            } catch (...) {
-                LogEscapedException(*state.owner, "routine", "unknown exception");
-            }
-        }
+        if (auto error = state.top.promise().error)
+            LogRoutineError(state, error);
         Finish(state);
     } else if (state.stopRequested || state.finished) {
         Finish(state);

@@ -89,8 +89,8 @@ void SceneObject::Attach(std::unique_ptr<Component> owned) {
 Component* SceneObject::AddComponent(std::string_view typeName) {
     std::unique_ptr<Component> component = ComponentRegistry::Create(typeName);
     if (!component) {
-        Log::Warning("Cannot add a component of unknown type '" + std::string(typeName) + "' to '" +
-                     name() + "'");
+        Log::Warning("Cannot add a component of type '" + std::string(typeName) + "' to '" +
+                     name() + "': the type is not registered or cannot be made without arguments");
         return nullptr;
     }
     Component* added = component.get();

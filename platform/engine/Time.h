@@ -18,6 +18,14 @@ class Time {
         if (seconds > 0.f)
             fixedDeltaTime_ = seconds;
     }
+    // The most game time one frame's fixed steps catch up on; the rest is dropped so that
+    // a long stall (a paused process, a debugger) does not freeze the game in fixed steps.
+    static float maximumDeltaTime() { return maximumDeltaTime_; }
+    // Ignored unless positive.
+    static void SetMaximumDeltaTime(float seconds) {
+        if (seconds > 0.f)
+            maximumDeltaTime_ = seconds;
+    }
     static float timeScale() { return timeScale_; }
     // Negative scales are treated as zero.
     static void SetTimeScale(float scale) { timeScale_ = scale > 0.f ? scale : 0.f; }
@@ -37,6 +45,7 @@ class Time {
     static inline float unscaledDeltaTime_ = 0.f;
     static inline float fixedDeltaTime_ = 0.02f;
     static inline float timeScale_ = 1.f;
+    static inline float maximumDeltaTime_ = 1.f;
     static inline double time_ = 0.0;
     static inline double unscaledTime_ = 0.0;
     static inline int frameCount_ = 0;

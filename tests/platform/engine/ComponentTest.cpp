@@ -258,9 +258,12 @@ TEST_F(ComponentTest, FixedStepsFollowScaledTime) {
         std::vector<float> deltas;
         int fixedUpdates;
     } cases[] = {
-        {1.f, {0.1f}, 5},        {1.f, {0.01f, 0.01f, 0.01f}, 1},
-        {0.5f, {0.1f, 0.1f}, 5}, {0.f, {1.f}, 0},
+        {1.f, {0.1f}, 5},
+        {1.f, {0.01f, 0.01f, 0.01f}, 1},
+        {0.5f, {0.1f, 0.1f}, 5},
+        {0.f, {1.f}, 0},
         {2.f, {0.05f}, 5},
+        {1.f, {10.f}, 50},  // a stall catches up on at most a second of fixed steps
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timeScale);
@@ -334,6 +337,15 @@ TEST_F(ComponentTest, FindObjectsOfTypeSeesActiveObjectsOnly) {
 class BaseService : public Component {};
 class DerivedService : public BaseService {};
 
+}  // namespace
+
+namespace services {
+class Registered : public Component {};
+}  // namespace services
+TESSEL_REGISTER_COMPONENT(services::Registered, "Test.Registered");
+
+namespace {
+
 TEST_F(ComponentTest, RegistryAddsByNameAndFindsDerivedTypes) {
     engine::ComponentRegistry::Register<BaseService>("Test.BaseService");
     engine::ComponentRegistry::Register<DerivedService>("Test.DerivedService");
@@ -345,6 +357,9 @@ TEST_F(ComponentTest, RegistryAddsByNameAndFindsDerivedTypes) {
     EXPECT_EQ(object->GetComponent("Test.Unknown"), nullptr);
     EXPECT_EQ(object->AddComponent("Test.Unknown"), nullptr);
     EXPECT_EQ(LinesOf(engine::LogSeverity::Warning).size(), 1u);
+    // Registered at start-up by the macro.
+    EXPECT_NE(dynamic_cast<services::Registered*>(object->AddComponent("Test.Registered")),
+              nullptr);
 }
 
 TEST_F(ComponentTest, WeakHandleReadsEmptyOnceDestroyed) {
