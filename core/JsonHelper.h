@@ -71,7 +71,7 @@ struct JsonSerializer<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_sa
         if constexpr (std::is_integral_v<T> && std::is_integral_v<N>)
             fits = std::in_range<T>(number);
         else if constexpr (std::is_integral_v<T>)
-            fits = std::trunc(number) == number &&  // whole, and neither NaN nor infinite
+            fits = std::trunc(number) == number &&  // whole; NaN fails here, infinity below
                    number >= static_cast<N>(std::numeric_limits<T>::min()) &&
                    number < std::ldexp(N{1}, std::numeric_limits<T>::digits);
         else if constexpr (std::is_floating_point_v<N>)
