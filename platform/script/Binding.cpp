@@ -1,5 +1,7 @@
 #include "platform/script/Binding.h"
 
+#include <cstring>
+
 namespace script::detail {
 namespace {
 
@@ -132,14 +134,19 @@ int InstanceNewIndexFallback(lua_State* L) {
     return luaL_error(L, "cannot write unknown member %s.%s", info->name.c_str(), key ? key : "?");
 }
 
-// Statics of the bases: raw fields of their class tables, then their static getters.
+// Statics of the bases: raw fields of their class tables, then their static getters. A
+// base's New is not inherited: it would make a base object.
 int StaticIndexFallback(lua_State* L) {
     const ClassInfo* info = InfoUpvalue(L);
+    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+    const bool isNew = key && std::strcmp(key, "New") == 0;
     for (const ClassInfo* base = info->Base(); base; base = base->Base()) {
-        RawField(L, base->classTableRef);
-        if (!lua_isnil(L, -1))
-            return 1;
-        lua_pop(L, 1);
+        if (!isNew) {
+            RawField(L, base->classTableRef);
+            if (!lua_isnil(L, -1))
+                return 1;
+            lua_pop(L, 1);
+        }
         RawField(L, base->staticGettersRef);
         if (!lua_isnil(L, -1)) {
             lua_call(L, 0, 1);
@@ -251,8 +258,9 @@ int IntToEnum(lua_State* L) {
 }
 
 int EnumNewIndex(lua_State* L) {
+    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : "?";
     return luaL_error(L, "cannot write read-only member %s.%s",
-                      lua_tostring(L, lua_upvalueindex(1)), lua_tostring(L, 2));
+                      lua_tostring(L, lua_upvalueindex(1)), key);
 }
 
 }  // namespace

@@ -190,8 +190,9 @@ TEST_F(BindingTest, BaseMembersAndStaticsReachThroughTheDerivedClass) {
     // Registered before its base is linked: lookups find the base once both exist.
     ClassBuilder<SpecialCounter>(state, "Tessel.SpecialCounter")
         .Base<Counter>()
-        .Constructor<>()
         .Method("Kind", &SpecialCounter::Kind);
+    EXPECT_TRUE(Eval("Tessel.SpecialCounter.New").isNil());  // a base's New makes no derived object
+    ClassBuilder<SpecialCounter>(state, "Tessel.SpecialCounter").Constructor<>();
     Run("s = Tessel.SpecialCounter.New(); s:Add(4)");
     EXPECT_EQ(Eval("s.value").asNumber(), 4);
     EXPECT_EQ(Eval("s:Kind()").asString(), "special");
