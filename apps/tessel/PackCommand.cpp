@@ -1,5 +1,6 @@
 // tessel pack SRC_DIR OUT: every ".lua" file under SRC_DIR plus the runtime's base
-// scripts, written as one enciphered package.
+// scripts, written as one enciphered package. A script of SRC_DIR with a base script's
+// name is refused as a repeated name.
 
 #include <filesystem>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include "apps/tessel/ProgressBar.h"
 #include "apps/tessel/ToolSupport.h"
 #include "core/FileHelper.h"
+#include "platform/script/LuaState.h"
 
 namespace tessel_tool {
 namespace {
@@ -35,9 +37,25 @@ std::string DefaultRuntimeDir() {
 }
 
 struct Source {
-    std::string dir;
+    std::string path;
     std::string name;
 };
+
+// The runtime's base scripts are named "runtime/<file>" in the package and read from
+// <file> in the runtime directory.
+std::vector<Source> RuntimeSources(const std::string& runtimeDir) {
+    constexpr std::string_view kPrefix = "runtime/";
+    std::vector<Source> sources;
+    for (const std::string& name : script::BaseScriptNames()) {
+        const std::string file = name.starts_with(kPrefix) ? name.substr(kPrefix.size()) : name;
+        const std::string path = runtimeDir + "/" + file;
+        if (!std::filesystem::is_regular_file(path)) {
+            throw std::runtime_error("the runtime base script " + path + " is missing");
+        }
+        sources.push_back({path, name});
+    }
+    return sources;
+}
 
 std::vector<Source> CollectSources(const PackOptions& options) {
     std::vector<Source> sources;
@@ -51,12 +69,10 @@ std::vector<Source> CollectSources(const PackOptions& options) {
         }
     }
     if (!runtimeDir.empty()) {
-        for (std::string& name : Tessel::LuaScript::ListScripts(runtimeDir)) {
-            sources.push_back({runtimeDir, std::move(name)});
-        }
+        sources = RuntimeSources(runtimeDir);
     }
     for (std::string& name : Tessel::LuaScript::ListScripts(options.sourceDir)) {
-        sources.push_back({options.sourceDir, std::move(name)});
+        sources.push_back({options.sourceDir + "/" + name, std::move(name)});
     }
     return sources;
 }
@@ -68,8 +84,7 @@ void Pack(const PackOptions& options) {
     {
         ProgressBar progress("packing", sources.size());
         for (const Source& source : sources) {
-            const auto bytes =
-                Tessel::FileHelper::ReadAllBytes(source.dir + "/" + source.name, false);
+            const auto bytes = Tessel::FileHelper::ReadAllBytes(source.path, false);
             if (!bytes) {
                 throw ReportedFailure();
             }

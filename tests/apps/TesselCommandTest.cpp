@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/engine/Application.h"
+#include "scripts/LuaScriptLoad.h"
+#include "tests/scripts/ScriptFixtures.h"
+
+namespace Tessel {
+namespace {
+
+using testing::MakePackage;
+using testing::TempDir;
+
+struct Outcome {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Runs the tool with the arguments (and environment assignments in front, if any).
+class TesselCommandTest : public ::testing::Test {
+  protected:
+    Outcome Run(const std::string& arguments, const std::string& environment = "") {
+        const auto out = dir_.path() / "stdout";
+        const auto err = dir_.path() / "stderr";
+        const std::string command = "env -u TESSEL_SCRIPT_KEY " + environment + " " + TESSEL_CLI +
+                                    " " + arguments + " >" + out.string() + " 2>" + err.string();
+        const int status = std::system(command.c_str());
+        return {WEXITSTATUS(status), ReadText(out), ReadText(err)};
+    }
+    std::string Path(const std::string& relative) const {
+        return (dir_.path() / relative).string();
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(TesselCommandTest, PackedDirectoryReadsBackThroughTheLoader) {
+    const struct {
+        const char* file;
+        const char* source;
+    } scripts[] = {
+        {"GameLaunch.lua", "function GameStart() end"},
+        {"net/socket/client.lua", "return { connect = true }"},
+        {"empty.lua", ""},
+    };
+    for (const auto& s : scripts) {
+        dir_.Write(std::string("src/") + s.file, s.source);
+    }
+    dir_.Write("src/notes.txt", "not packed");
+    const Outcome packed =
+        Run("pack " + Path("src") + " " + Path("data/gameres/script") + " --version 12");
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    EXPECT_EQ(packed.err, "");  // no progress bar in a pipe
+    EXPECT_NE(packed.out.find("version 12"), std::string::npos) << packed.out;
+
+    engine::Application::SetDataPaths(Path("nowhere"), Path("data"));
+    const auto loader = LuaScriptLoad::Create();
+    loader->LoadScript();
+    EXPECT_EQ(loader->GetLuaScript().scriptVersion(), 12);
+    for (const auto& s : scripts) {
+        std::string module = s.file;
+        module.resize(module.size() - 4);  // as require asks for it
+        EXPECT_EQ(loader->ReadFile(module), s.source) << s.file;
+    }
+    const std::string runtimeDir = std::string(std::getenv("TESSEL_SOURCE_DIR")) + "/runtime/";
+    EXPECT_EQ(loader->ReadFile("runtime/Events.lua"), ReadText(runtimeDir + "Events.lua"));
+    EXPECT_FALSE(loader->ReadFile("notes.txt").has_value());
+    script::FileLoader::Install(nullptr);
+}
+
+TEST_F(TesselCommandTest, FailuresExitNonZeroWithOneLine) {
+    MakePackage({{"a.lua", "A"}}, 2).SaveToFile(Path("v2.pkg"));
+    LuaScript unsafe;
+    unsafe.AddScript("../escaped.lua", testing::ToBytes("x"));
+    unsafe.SaveToFile(Path("unsafe.pkg"));
+    const struct {
+        std::string arguments;
+        std::string expectedError;
+    } cases[] = {
+        {"inspect " + Path("v2.pkg") + " --key wrong-key-123456",
+         "tessel: the package cannot be deciphered: " + Path("v2.pkg") + "\n"},
+        {"inspect " + Path("missing.pkg"),
+         "tessel: no package file at " + Path("missing.pkg") + "\n"},
+        {"patch apply " + Path("v2.pkg") + " " + Path("v2.pkg") + " " + Path("out.pkg"),
+         "tessel: Script Merge Error! ScriptVersion=2 PatchVersion=2\n"},
+        {"unpack " + Path("unsafe.pkg") + " " + Path("unpacked"),
+         "tessel: the package holds an unsafe name: ../escaped.lua\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Run(c.arguments);
+        EXPECT_NE(outcome.exitCode, 0) << c.arguments;
+        EXPECT_EQ(outcome.err, c.expectedError) << c.arguments;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("escaped.lua")));
+    EXPECT_FALSE(std::filesystem::exists(Path("out.pkg")));
+
+    const std::string incomplete[] = {
+        "", "frobnicate", "pack", "pack " + Path("no-such-dir") + " x", "patch", "patch make a b"};
+    for (const std::string& arguments : incomplete) {
+        EXPECT_NE(Run(arguments).exitCode, 0) << arguments;
+    }
+}
+
+TEST_F(TesselCommandTest, EverySubcommandHasHelp) {
+    for (const char* command :
+         {"pack", "unpack", "inspect", "patch", "patch make", "patch apply"}) {
+        const Outcome outcome = Run(std::string(command) + " --help");
+        EXPECT_EQ(outcome.exitCode, 0) << command;
+        EXPECT_NE(outcome.out.find("Usage"), std::string::npos) << command;
+    }
+}
+
+TEST_F(TesselCommandTest, KeyComesFromOptionThenEnvironment) {
+    dir_.Write("src/a.lua", "A");
+    ASSERT_EQ(Run("pack " + Path("src") + " " + Path("k.pkg"), "TESSEL_SCRIPT_KEY=own-key-abcdefgh")
+                  .exitCode,
+              0);
+    EXPECT_NE(Run("inspect " + Path("k.pkg")).exitCode, 0);
+    EXPECT_EQ(Run("inspect " + Path("k.pkg") + " --key own-key-abcdefgh").exitCode, 0);
+    EXPECT_EQ(Run("inspect " + Path("k.pkg"), "TESSEL_SCRIPT_KEY=own-key-abcdefgh").exitCode, 0);
+}
+
+TEST_F(TesselCommandTest, PatchMakeAndApplyTurnOldIntoNew) {
+    const LuaScript oldZip =
+        MakePackage({{"keep.lua", "K"}, {"gone.lua", "G"}, {"edit.lua", "1"}}, 1);
+    const LuaScript newZip =
+        MakePackage({{"keep.lua", "K"}, {"edit.lua", "22"}, {"new.lua", "N"}}, 2);
+    oldZip.SaveToFile(Path("old.pkg"));
+    newZip.SaveToFile(Path("new.pkg"));
+
+    const Outcome made =
+        Run("patch make " + Path("old.pkg") + " " + Path("new.pkg") + " " + Path("patch.pkg"));
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(made.out, "MakePatch version=2\n+edit.lua size=2\n+new.lua size=1\n-gone.lua\n");
+
+    const Outcome applied =
+        Run("patch apply " + Path("old.pkg") + " " + Path("patch.pkg") + " " + Path("merged.pkg"));
+    ASSERT_EQ(applied.exitCode, 0) << applied.err;
+    // A patch read from its file lists its entries by name.
+    EXPECT_EQ(applied.out, "合并补丁 version=2\n+edit.lua size=2\n-gone.lua\n+new.lua size=1\n");
+    const auto merged = LuaScript::CreataFrom(Path("merged.pkg"));
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->fileDict(), newZip.fileDict());
+    EXPECT_EQ(merged->scriptVersion(), 2);
+
+    const Outcome unpacked = Run("unpack " + Path("merged.pkg") + " " + Path("unpacked"));
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+    EXPECT_EQ(ReadText(Path("unpacked/edit.lua")), "22");
+    EXPECT_EQ(ReadText(Path("unpacked/new.lua")), "N");
+}
+
+}  // namespace
+}  // namespace Tessel
