@@ -18,15 +18,15 @@ std::string TypeName(const std::type_info& type) {
     return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
 }
 
-std::string CurrentFrames() {
+[[gnu::noinline]] std::string CurrentFrames() {
     constexpr int kMaxFrames = 32;
     void* frames[kMaxFrames];
     const int count = backtrace(frames, kMaxFrames);
     std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count),
                                                          &std::free);
     std::string text;
-    // Frame 0 is this function and frame 1 StackTrace itself.
-    for (int i = 2; symbols && i < count; ++i) {
+    // Frame 0 is this function.
+    for (int i = 1; symbols && i < count; ++i) {
         text += "  at ";
         text += symbols.get()[i];
         text += '\n';
