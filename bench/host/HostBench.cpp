@@ -1,6 +1,7 @@
 // Two costs of the script host.
 // 1. Calling a Lua function with two arguments from C++ through CS2LuaCallbackHandle,
-//    against a raw lua_pcall of the same function (goal: at most 1.2x).
+//    against a raw lua_pcall of the same function (goal: at most 1.2x), and against a
+//    raw lua_pcall guarded by a traceback handler as the handle's call must be.
 // 2. Starting the host (state, native modules, binder, base scripts and a one-line
 //    entry script) and closing it again, against creating and closing a bare LuaJIT
 //    state with the standard libraries.
@@ -41,6 +42,35 @@ void RawPcall(benchmark::State& run) {
     lua_close(L);
 }
 BENCHMARK(RawPcall);
+
+int Traceback(lua_State* L) {
+    luaL_traceback(L, L, lua_tostring(L, 1), 1);
+    return 1;
+}
+
+// The same call guarded the way the handle must be (an error keeps its traceback): the
+// handler is taken from the registry and the stack is restored afterwards.
+void RawPcallWithTraceback(benchmark::State& run) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaL_dostring(L, kTarget);
+    lua_getglobal(L, "target");
+    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, Traceback);
+    const int handlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : run) {
+        const int top = lua_gettop(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, handlerRef);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushinteger(L, 1);
+        lua_pushinteger(L, 2);
+        if (lua_pcall(L, 2, 0, top + 1) != 0)
+            run.SkipWithError(lua_tostring(L, -1));
+        lua_settop(L, top);
+    }
+    lua_close(L);
+}
+BENCHMARK(RawPcallWithTraceback);
 
 void CallbackHandleCall(benchmark::State& run) {
     script::LuaState state;

@@ -32,6 +32,8 @@ constexpr const char* kTracebackMarker = "\nstack traceback:";
 }  // namespace
 
 StateCore::StateCore(lua_State* L) : L_(L), mainThread_(std::this_thread::get_id()) {
+    lua_pushcfunction(L, ErrorHandler);
+    errorHandlerRef_ = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(L, &coreKey);
     lua_pushlightuserdata(L, this);
     lua_rawset(L, LUA_REGISTRYINDEX);
@@ -129,10 +131,6 @@ LuaRef::LuaRef(lua_State* L, int index) {
     cell_->core = core->shared_from_this();
     cell_->type = valueType;
     cell_->ref.store(core->Ref(L, index));
-}
-
-bool LuaRef::empty() const {
-    return !cell_ || cell_->ref == LUA_NOREF || cell_->core->disposed();
 }
 
 void LuaRef::Release() {

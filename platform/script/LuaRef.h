@@ -42,6 +42,12 @@ class StateCore : public std::enable_shared_from_this<StateCore> {
     bool onMainThread() const { return std::this_thread::get_id() == mainThread_; }
     int liveReferences() const { return liveRefs_.load(std::memory_order_relaxed); }
 
+    // Pushes the traceback message handler of this state; returns its stack index.
+    int PushErrorHandler(lua_State* L) const {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, errorHandlerRef_);
+        return lua_gettop(L);
+    }
+
     int Ref(lua_State* L, int index);  // references the value at index of L (main thread)
     void Unref(int ref);               // frees now on the main thread, else queues
     int Collect();                     // frees queued references; returns how many
@@ -49,6 +55,7 @@ class StateCore : public std::enable_shared_from_this<StateCore> {
 
   private:
     lua_State* L_;
+    int errorHandlerRef_;
     std::thread::id mainThread_;
     std::atomic<int> liveRefs_{0};
     std::mutex pendingMutex_;
@@ -99,7 +106,10 @@ class LuaRef {
     // References the value at `index` of L; nil (or none) gives an empty handle.
     LuaRef(lua_State* L, int index);
 
-    bool empty() const;
+    bool empty() const {
+        return !cell_ || cell_->ref.load(std::memory_order_relaxed) == LUA_NOREF ||
+               cell_->core->disposed();
+    }
     explicit operator bool() const { return !empty(); }
     // The Lua type of the value (LUA_TNIL when empty).
     int type() const { return empty() ? LUA_TNIL : cell_->type; }
@@ -188,10 +198,12 @@ template <class R, class... A>
 R LuaFunction::Call(const A&... args) const {
     if (empty())
         throw ScriptError("attempt to call an empty function handle");
-    lua_State* L = mainState();
+    // The hot path of every call into Lua: one emptiness check, then raw pushes.
+    const detail::StateCore& core = *cell_->core;
+    lua_State* L = core.L();
     detail::StackGuard guard(L);
-    const int handler = detail::PushErrorHandler(L);
-    Push(L);
+    const int handler = core.PushErrorHandler(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cell_->ref.load(std::memory_order_relaxed));
     (Stack<A>::Push(L, args), ...);
     constexpr int results = detail::ResultCount<R>::value;
     detail::ProtectedCall(L, static_cast<int>(sizeof...(A)), results, handler);
