@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "platform/engine/SceneObject.h"
 #include "platform/web/WebBackend.h"
 #include "tests/core/EngineTest.h"
@@ -73,7 +75,8 @@ TEST_F(WWWFileLoadTest, NeverFinishingReadTimesOutAfter601Tests) {
 
 TEST_F(WWWFileLoadTest, LocalFilesAreReadAndMissingOnesReturnedWithTheirError) {
     loader_->SetSleepFunction({});  // real sleeps: the worker pool reads the file
-    const auto dir = std::filesystem::temp_directory_path() / "tessel-wwwfileload";
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("tessel-wwwfileload-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "resconfig.jz", std::ios::binary) << "bytes";
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "platform/web/FileWebBackend.h"
 #include "platform/web/WebBackend.h"
 
@@ -27,8 +29,8 @@ class FileFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("tessel-web-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("tessel-web-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_ / "with space");
         std::ofstream(dir_ / "with space" / "a.txt", std::ios::binary) << "hello";
     }
