@@ -173,6 +173,9 @@ void LuaScript::AddLoadFromDir(const std::string& luaDir) {
 }
 
 void LuaScript::AddScript(const std::string& name, std::span<const std::uint8_t> source) {
+    if (source.size() > static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE)) {
+        throw ScriptPackageError("the script " + name + " is too large for one LZ4 block");
+    }
     LuaFileInfo info;
     info.name = name;
     info.uncompressLength = static_cast<std::int32_t>(source.size());

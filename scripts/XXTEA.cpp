@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 namespace Tessel {
 namespace {
@@ -119,6 +120,9 @@ std::vector<std::uint8_t> XXTEA::Encrypt(std::span<const std::uint8_t> data,
                                          std::span<const std::uint8_t> key) {
     if (data.empty()) {
         return {};
+    }
+    if (data.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("XXTEA framing holds at most 4 GiB - 1 bytes");
     }
     std::vector<std::uint32_t> words = ToUInt32Array(data, true);
     Encrypt(words, ToKey(key));
