@@ -2,33 +2,27 @@
 
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <limits>
-#include <map>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <sstream>
-#include <variant>
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/PrefsFile.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
-using json = nlohmann::json;
-using Value = std::variant<int, float, std::string>;
+using detail::PrefsValues;
 
-// The file: {"int": {key: n}, "float": {key: x | "nan" | "inf" | "-inf"}, "string": {key: s}}.
 struct Store {
     std::mutex mutex;
     bool loaded = false;
     std::string directory;  // where the values were read from
-    std::map<std::string, Value, std::less<>> values;
+    PrefsValues values;
     bool dirty = false;
 };
 
@@ -39,78 +33,6 @@ Store& TheStore() {
 
 fs::path FileIn(const std::string& directory) {
     return fs::path(directory) / Prefs::kFileName;
-}
-
-json EncodeFloat(float value) {
-    if (std::isnan(value))
-        return "nan";
-    if (std::isinf(value))
-        return value > 0 ? "inf" : "-inf";
-    return value;
-}
-
-bool DecodeFloat(const json& item, float& value) {
-    if (item.is_number()) {
-        value = item.get<float>();
-        return true;
-    }
-    if (!item.is_string())
-        return false;
-    const auto& text = item.get_ref<const std::string&>();
-    if (text == "nan")
-        value = std::numeric_limits<float>::quiet_NaN();
-    else if (text == "inf")
-        value = std::numeric_limits<float>::infinity();
-    else if (text == "-inf")
-        value = -std::numeric_limits<float>::infinity();
-    else
-        return false;
-    return true;
-}
-
-json Encode(const Store& store) {
-    json document = {
-        {"int", json::object()}, {"float", json::object()}, {"string", json::object()}};
-    for (const auto& [key, value] : store.values) {
-        if (auto* i = std::get_if<int>(&value))
-            document["int"][key] = *i;
-        else if (auto* f = std::get_if<float>(&value))
-            document["float"][key] = EncodeFloat(*f);
-        else
-            document["string"][key] = std::get<std::string>(value);
-    }
-    return document;
-}
-
-// False when the document is not a preferences file.
-bool Decode(const json& document, std::map<std::string, Value, std::less<>>& values) {
-    if (!document.is_object())
-        return false;
-    for (const auto& [section, entries] : document.items()) {
-        if (!entries.is_object() || (section != "int" && section != "float" && section != "string"))
-            return false;
-        for (const auto& [key, item] : entries.items()) {
-            if (section == "int") {
-                if (!item.is_number_integer())
-                    return false;
-                auto number = item.get<long long>();
-                if (number < std::numeric_limits<int>::min() ||
-                    number > std::numeric_limits<int>::max())
-                    return false;
-                values[key] = static_cast<int>(number);
-            } else if (section == "float") {
-                float number = 0.f;
-                if (!DecodeFloat(item, number))
-                    return false;
-                values[key] = number;
-            } else {
-                if (!item.is_string())
-                    return false;
-                values[key] = item.get<std::string>();
-            }
-        }
-    }
-    return true;
 }
 
 void MoveAside(const fs::path& file) {
@@ -144,9 +66,8 @@ void LoadFile(Store& store, const std::string& directory) {
         Log::Warning("The preferences file '" + file.string() + "' could not be read");
         return;
     }
-    json document = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-    std::map<std::string, Value, std::less<>> values;
-    if (document.is_discarded() || !Decode(document, values)) {
+    PrefsValues values;
+    if (!detail::ParsePrefs(text.str(), values)) {
         MoveAside(file);
         return;
     }
@@ -165,7 +86,7 @@ bool WriteFile(Store& store) {
     fs::path file = FileIn(store.directory);
     fs::path temporary = file;
     temporary += ".tmp";
-    std::string text = Encode(store).dump(1, '\t', false, json::error_handler_t::replace);
+    std::string text = detail::FormatPrefs(store.values);
     FILE* out = std::fopen(temporary.c_str(), "wb");
     bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
                    std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
@@ -207,7 +128,7 @@ T Get(std::string_view key, T defaultValue) {
     return value ? *value : defaultValue;
 }
 
-void Set(std::string_view key, Value value) {
+void Set(std::string_view key, detail::PrefsValue value) {
     std::unique_lock<std::mutex> lock;
     Store& store = Loaded(lock);
     store.values.insert_or_assign(std::string(key), std::move(value));

@@ -76,6 +76,7 @@ TEST_F(PrefsTest, DamagedFileIsMovedAsideAndPrefsStartEmpty) {
         "[1, 2, 3]",
         "{\"int\": {\"a\": \"one\"}}",
         "{\"int\": {\"a\": 99999999999}}",
+        "{\"float\": {\"a\": 1e300}}",
         "{\"colour\": {}}",
         "\x01\x02garbage",
     };
