@@ -177,7 +177,6 @@ struct Stack<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>>
         items.reserve(count);
         for (int i = 1; i <= count; ++i) {
             lua_rawgeti(L, absolute, i);
-            detail::StackGuard pop(L);
             items.push_back(Stack<T>::Get(L, -1));
             lua_pop(L, 1);
         }

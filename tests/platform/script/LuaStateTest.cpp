@@ -186,6 +186,21 @@ TEST_F(LuaStateTest, ValueTypesRoundTripWithTheirMetatables) {
     EXPECT_EQ(q, engine::Quaternion::Identity());
 }
 
+TEST_F(LuaStateTest, SequenceConversionsLeaveTheStackBalanced) {
+    Run("seq = {}; for i = 1, 50 do seq[i] = i end");
+    lua_getglobal(state.L(), "seq");
+    const int top = state.GetTop();
+    const auto items = Stack<std::vector<int>>::Get(state.L(), -1);
+    EXPECT_EQ(state.GetTop(), top);
+    ASSERT_EQ(items.size(), 50u);
+    EXPECT_EQ(items[49], 50);
+    Stack<std::vector<std::string>>::Push(state.L(), {"a", "b"});
+    EXPECT_EQ(state.GetTop(), top + 1);
+    EXPECT_EQ(Stack<std::vector<std::string>>::Get(state.L(), -1),
+              (std::vector<std::string>{"a", "b"}));
+    state.SetTop(0);
+}
+
 TEST_F(LuaStateTest, LuaQuaternionsAgreeWithTheEngine) {
     const LuaFunction euler = Function("function(x, y, z) return Quaternion.Euler(x, y, z) end");
     const LuaFunction rotate = Function("function(q, v) return q * v end");
