@@ -10,10 +10,12 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindEngineTypes(state);
     bindings::BindMainThreadRun(state);
     bindings::BindLuaManager(state);
+    bindings::BindIo(state);
 }
 
 void LuaBinder::BindDelegates(script::LuaState& state) {
     bindings::BindDelegateTypes(state);
+    bindings::BindIoDelegates(state);
 }
 
 }  // namespace Tessel

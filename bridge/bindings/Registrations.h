@@ -8,11 +8,18 @@ class LuaState;
 
 namespace Tessel::bindings {
 
+// Global classes.
 void BindCoreGlobals(script::LuaState& state);  // TesselDebug, TesselSetting, TesselEffectLevel
 void BindScriptedComponents(script::LuaState& state);  // ScriptedComponent and its kin
-void BindEngineTypes(script::LuaState& state);         // Engine.*
-void BindMainThreadRun(script::LuaState& state);       // Tessel.MainThreadRun and its base
-void BindLuaManager(script::LuaState& state);          // Tessel.LuaManager and its base
-void BindDelegateTypes(script::LuaState& state);       // System.Action_*
+// The engine's types.
+void BindEngineTypes(script::LuaState& state);  // Engine.*
+// Classes of Tessel.
+void BindMainThreadRun(script::LuaState& state);  // Tessel.MainThreadRun and its base
+void BindLuaManager(script::LuaState& state);     // Tessel.LuaManager and its base
+void BindIo(script::LuaState& state);  // Tessel.FileHelper, Tessel.ZipLibUtils, Tessel.ByteArray
+
+// Callback constructors.
+void BindDelegateTypes(script::LuaState& state);  // System.Action_* of plain types
+void BindIoDelegates(script::LuaState& state);    // System.Action_Tessel_ByteArray
 
 }  // namespace Tessel::bindings

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "bridge/ScriptedComponent.h"
@@ -14,6 +15,7 @@ namespace Tessel::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class BindingsTest : public HostTest {
   protected:
@@ -315,6 +317,88 @@ TEST_F(BindingsTest, EngineWaitsAreDrivenByEngineFrames) {
                                                  at("endOfFrame", 0) + "," + at("fixed", 1) + "," +
                                                  at("seconds", 6));
     EXPECT_THAT(Global<std::string>("outside"), HasSubstr("must be called inside a coroutine"));
+}
+
+TEST_F(BindingsTest, ScriptedComponentFromScripts) {
+    Run(R"(
+        local obj = Engine.SceneObject.New("Scripted")
+        comp = obj:AddComponent(ScriptedComponent)
+        behaviour = { updates = 0 }
+        function behaviour:onUpdate() self.updates = self.updates + 1 end
+        comp:SetLuaTableCallback(behaviour)
+        same = comp:GetLuaTable() == behaviour
+    )");
+    Frame();
+    Frame();
+    Run("updates = behaviour.updates; comp:ClearLuaCallback(); cleared = comp:GetLuaTable() == "
+        "nil");
+    Frame();
+    Run("after = behaviour.updates");
+    EXPECT_TRUE(Global<bool>("same"));
+    EXPECT_EQ(Global<int>("updates"), 2);
+    EXPECT_TRUE(Global<bool>("cleared"));
+    EXPECT_EQ(Global<int>("after"), 2);
+}
+
+TEST_F(BindingsTest, CallbackConstructorsKeepIdentityAndCanBeCalled) {
+    Run(R"(
+        local function f(n) got = n end
+        local owner = {}
+        a, b = System.Action_int(f), System.Action_int(f)
+        c = System.Action_int(f, owner)
+        same, other = a == b, a == c
+        a:Invoke(5)
+        local bytes = System.Action_Tessel_ByteArray(function(array) text = array:ToUTF8String() end)
+        bytes:Invoke(Tessel.ByteArray.CreateFromUtf8("héllo"))
+    )");
+    EXPECT_TRUE(Global<bool>("same"));
+    EXPECT_FALSE(Global<bool>("other"));
+    EXPECT_EQ(Global<int>("got"), 5);
+    EXPECT_EQ(Global<std::string>("text"), "héllo");
+}
+
+TEST_F(BindingsTest, FilesAndGzipFromScripts) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("tessel-bindings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + std::to_string(engine::Time::realtimeSinceStartup()));
+    host_->lua()->GetTable("_G").Set("dir", dir.string());
+    Run(R"(
+        local F = Tessel.FileHelper
+        F.WriteAllText(dir .. "/a/text.txt", "plain text", false)
+        F.WriteAllBytes(dir .. "/b.bin", "\0\1\2", true)
+        F.WriteJsonObj(dir .. "/c.json", { name = "x", list = { 1, 2.5, true }, empty = {} }, false, false)
+        text = F.ReadAllText(dir .. "/a/text.txt", false)
+        bytes = F.ReadAllBytes(dir .. "/b.bin", true)
+        json = F.ReadAllText(dir .. "/c.json", false)
+        missing = F.ReadAllText(dir .. "/none.txt", false) == nil
+        local Z = Tessel.ZipLibUtils
+        roundTrip = Z.Uncompress(Z.Compress("abc" .. string.rep("z", 100))) == "abc" .. string.rep("z", 100)
+        zipNew = Z.New() ~= nil
+        local array = Tessel.ByteArray.CreateFromUtf8("packed")
+        array:Compress()
+        array:UnCompress()
+        arrayText, arrayLength = array:ToUTF8String(), array.Length
+    )");
+    EXPECT_EQ(Global<std::string>("text"), "plain text");
+    EXPECT_EQ(Global<std::string>("bytes"), std::string("\0\1\2", 3));
+    const std::string json = Global<std::string>("json");
+    EXPECT_THAT(json, HasSubstr("\"name\":\"x\""));
+    EXPECT_THAT(json, HasSubstr("\"list\":[1,2.5,true]"));
+    EXPECT_THAT(json, HasSubstr("\"empty\":{}"));
+    EXPECT_TRUE(Global<bool>("missing"));
+    EXPECT_TRUE(Global<bool>("roundTrip"));
+    EXPECT_TRUE(Global<bool>("zipNew"));
+    EXPECT_EQ(Global<std::string>("arrayText"), "packed");
+    EXPECT_EQ(Global<int>("arrayLength"), 6);
+
+    EXPECT_THAT(ErrorOf("local t = {}; t.self = t; Tessel.FileHelper.WriteJsonObj(dir .. "
+                        "'/d.json', t, false, false)"),
+                HasSubstr("nested too deeply"));
+    EXPECT_THAT(ErrorOf("Tessel.FileHelper.ReadAllBytes(1, 2, 3)"),
+                HasSubstr("invalid arguments to method: Tessel.FileHelper.ReadAllBytes"));
+    EXPECT_THAT(ErrorOf("Tessel.ZipLibUtils.Uncompress('not gzip')"), Not(::testing::IsEmpty()));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+// Tessel.FileHelper, Tessel.ZipLibUtils, the byte-array wrapper they hand to scripts and
+// its callback constructor System.Action_Tessel_ByteArray.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/bindings/Registrations.h"
+#include "bytes/ByteArray.h"
+#include "bytes/ZipLibUtils.h"
+#include "core/FileHelper.h"
+#include "core/JsonHelper.h"
+#include "platform/script/Binding.h"
+#include "platform/script/Delegates.h"
+
+namespace Tessel::bindings {
+namespace {
+
+using Json = JsonHelper::Json;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kMaxJsonDepth = 64;
+
+Json ToJson(lua_State* L, int index, int depth);
+
+// A table whose keys are exactly 1..n (n > 0) is an array; any other table an object.
+bool IsSequence(lua_State* L, int index) {
+    const int length = static_cast<int>(lua_objlen(L, index));
+    if (length == 0)
+        return false;
+    int keys = 0;
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        lua_pop(L, 1);
+        ++keys;
+    }
+    return keys == length;
+}
+
+Json TableToJson(lua_State* L, int index, int depth) {
+    if (depth > kMaxJsonDepth)
+        throw script::ScriptError("the table is nested too deeply (or refers to itself)");
+    if (IsSequence(L, index)) {
+        Json array = Json::array();
+        const int length = static_cast<int>(lua_objlen(L, index));
+        for (int i = 1; i <= length; ++i) {
+            lua_rawgeti(L, index, i);
+            array.push_back(ToJson(L, lua_gettop(L), depth + 1));
+            lua_pop(L, 1);
+        }
+        return array;
+    }
+    Json object = Json::object();
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        const int keyType = lua_type(L, -2);
+        if (keyType != LUA_TSTRING && keyType != LUA_TNUMBER) {
+            lua_pop(L, 2);
+            throw script::ScriptError("JSON object keys must be strings or numbers");
+        }
+        lua_pushvalue(L, -2);  // converting a copy keeps lua_next's key intact
+        const std::string key = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        object[key] = ToJson(L, lua_gettop(L), depth + 1);
+        lua_pop(L, 1);
+    }
+    return object;
+}
+
+Json NumberToJson(lua_Number number) {
+    constexpr auto kLimit = static_cast<lua_Number>(std::numeric_limits<std::int64_t>::max());
+    if (std::isfinite(number) && std::floor(number) == number && std::fabs(number) < kLimit)
+        return static_cast<std::int64_t>(number);
+    return number;
+}
+
+// A script value as JSON: nil null, booleans, numbers, strings, tables.
+Json ToJson(lua_State* L, int index, int depth) {
+    switch (lua_type(L, index)) {
+        case LUA_TNIL:
+        case LUA_TNONE:
+            return nullptr;
+        case LUA_TBOOLEAN:
+            return lua_toboolean(L, index) != 0;
+        case LUA_TNUMBER:
+            return NumberToJson(lua_tonumber(L, index));
+        case LUA_TSTRING:
+            return std::string(lua_tostring(L, index));
+        case LUA_TTABLE:
+            return TableToJson(L, index, depth);
+        default:
+            throw script::ScriptError(std::string("cannot write a ") + luaL_typename(L, index) +
+                                      " value as JSON");
+    }
+}
+
+// FileHelper.WriteJsonObj(path, value, compress, prettyPrint) for any script value.
+int WriteJsonObj(lua_State* L) {
+    try {
+        const std::string path = luaL_checkstring(L, 1);
+        const Json json = ToJson(L, 2, 0);
+        FileHelper::WriteAllText(path, JsonHelper::Dump(json, lua_toboolean(L, 4) != 0),
+                                 lua_toboolean(L, 3) != 0);
+        return 0;
+    } catch (const std::exception& error) {
+        lua_pushstring(L, error.what());
+    }
+    return lua_error(L);
+}
+
+void BindFileHelper(script::LuaState& state) {
+    script::ClassBuilder<FileHelper>(state, "Tessel.FileHelper")
+        .Raw("WriteJsonObj", WriteJsonObj)
+        .Static("WriteAllBytes", &FileHelper::WriteAllBytes)
+        .Static("WriteAllText", &FileHelper::WriteAllText)
+        .Static("ExcludeFromBackupUrl", &FileHelper::ExcludeFromBackupUrl)
+        .Static("CreateFileDirectory", &FileHelper::CreateFileDirectory)
+        .Static("CreateDirectory", &FileHelper::CreateDirectory)
+        .Static("ReadAllBytes", &FileHelper::ReadAllBytes)
+        .Static("ReadAllText", &FileHelper::ReadAllText);
+}
+
+void BindZip(script::LuaState& state) {
+    script::ClassBuilder<ZipLibUtils>(state, "Tessel.ZipLibUtils")
+        .Constructor<>()
+        .Static("Uncompress", [](const Bytes& bytes) { return ZipLibUtils::Uncompress(bytes); })
+        .Static("Compress", [](const Bytes& bytes) { return ZipLibUtils::Compress(bytes); });
+}
+
+void BindByteArray(script::LuaState& state) {
+    script::ClassBuilder<ByteArray>(state, "Tessel.ByteArray")
+        .Factory([](const Bytes& bytes) { return ByteArray(bytes); })
+        .ReadOnly("Length", &ByteArray::Length)
+        // The content as a Lua string (nil when there is none).
+        .ReadOnly("bytes",
+                  [](const ByteArray& self) -> std::optional<Bytes> {
+                      if (!self.bytes())
+                          return std::nullopt;
+                      return *self.bytes();
+                  })
+        .Method("UnCompress", &ByteArray::UnCompress)
+        .Method("Compress", &ByteArray::Compress)
+        .Method("ToBase64String", &ByteArray::ToBase64String)
+        .Method("ToUTF8String", &ByteArray::ToUTF8String)
+        .Method("ToEncodingString", &ByteArray::ToEncodingString)
+        .Static("CreateFromUtf8", &ByteArray::CreateFromUtf8)
+        .Static("CreateFromBase64", &ByteArray::CreateFromBase64)
+        .Static("Copy", &ByteArray::Copy);
+}
+
+}  // namespace
+
+void BindIo(script::LuaState& state) {
+    BindFileHelper(state);
+    BindZip(state);
+    BindByteArray(state);
+}
+
+void BindIoDelegates(script::LuaState& state) {
+    script::RegisterDelegate<void(ByteArray)>(state, "Action_Tessel_ByteArray");
+}
+
+}  // namespace Tessel::bindings
