@@ -29,8 +29,8 @@ void* Component::operator new(std::size_t size) {
     return ::operator new (size, std::align_val_t{64});
 }
 
-void Component::operator delete(void* memory, std::size_t size) {
-    ::operator delete (memory, size, std::align_val_t{64});
+void Component::operator delete(void* memory) {
+    ::operator delete (memory, std::align_val_t{64});
 }
 
 Component::RoutineList& Component::Routines() {
