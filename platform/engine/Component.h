@@ -8,7 +8,8 @@
 //   OnApplicationQuit when the application quits
 // An exception escaping a hook is logged at exception severity; the engine goes on.
 // The engine learns from the base versions of Update, LateUpdate and FixedUpdate that a
-// class does not use them and then stops calling them; overrides need not call the base.
+// class does not use them and then stops calling them: overrides must not call
+// Component's own versions (there is nothing in them to call).
 
 #include <cstddef>
 #include <cstdint>
