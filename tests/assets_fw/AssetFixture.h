@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -38,10 +39,25 @@ struct DataDirs {
     fs::path persistentRoot;  // persistent data directory + "/gameres"
 };
 
+// The base directory of this process's files; removed when the program ends. (Never
+// destroyed, so the exit handler can still read it.)
+inline const fs::path& TestBaseDir() {
+    static const fs::path* base = [] {
+        auto* made = new fs::path(fs::temp_directory_path() /
+                                  ("tessel-assetfw-" + std::to_string(getpid())));
+        fs::remove_all(*made);
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(TestBaseDir(), ignored);
+        });
+        return made;
+    }();
+    return *base;
+}
+
 inline const DataDirs& TestDataDirs() {
     static const DataDirs dirs = [] {
-        fs::path base = fs::temp_directory_path() / ("tessel-assetfw-" + std::to_string(getpid()));
-        fs::remove_all(base);
+        const fs::path& base = TestBaseDir();
         DataDirs made{base / "packaged" / "gameres", base / "persistent" / "gameres"};
         fs::create_directories(made.packagedRoot);
         fs::create_directories(made.persistentRoot);
