@@ -106,6 +106,7 @@ TEST_F(BindingTest, MembersOfAClass) {
     Run("c.value = 1");
     EXPECT_EQ(Eval("c:Add(0)").asNumber(), 1);
     EXPECT_EQ(Eval("Tessel.Counter.Twice(21)").asNumber(), 42);
+    EXPECT_EQ(Eval("Tessel.Counter.Twice('21')").asNumber(), 42);  // one overload: C API rules
     EXPECT_EQ(Eval("Tessel.Counter.MAX").asNumber(), 3);
     EXPECT_EQ(Eval("tostring(Tessel.Counter)").asString(), "Tessel.Counter");
     EXPECT_EQ(Eval("c.noSuchMember").type(), LUA_TNIL);
@@ -138,6 +139,7 @@ TEST_F(BindingTest, CallsMatchingNoOverloadRaiseTheNamedErrors) {
         {"Tessel.Counter.Twice('x')", "invalid arguments to method: Tessel.Counter.Twice"},
         {"Tessel.Counter.New('x')", "invalid arguments to ctor method: Tessel.Counter.New"},
         {"Tessel.Counter.New(1, 2)", "invalid arguments to ctor method: Tessel.Counter.New"},
+        {"c.value = 'x'", "invalid value for member Tessel.Counter.value"},
     };
     for (const auto& c : cases)
         EXPECT_NE(ErrorOf(c.source).find(c.message), std::string::npos) << c.source;
