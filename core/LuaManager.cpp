@@ -9,6 +9,8 @@
 
 namespace Tessel {
 
+TESSEL_REGISTER_COMPONENT(LuaManager, LuaManager::kTypeName);
+
 void LuaManager::Start() {
     // A second host has already failed its singleton check; it must not start a state.
     if (Instance() != this)
@@ -50,7 +52,8 @@ void LuaManager::StartMain() {
 }
 
 void LuaManager::StartLooper() {
-    if (!lua_)
+    // A script that closed the host during its start gets no beats.
+    if (!lua_ || closing_)
         return;
     // A repeated start re-arms the driver already attached instead of adding a second one.
     script::BeatDriver* driver = loop_.get();

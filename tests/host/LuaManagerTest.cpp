@@ -244,6 +244,19 @@ TEST_F(HostTest, AScriptClosingTheHostFinishesItsBeatFirst) {
     EXPECT_TRUE(log_.entries().empty());
 }
 
+TEST_F(HostTest, AScriptClosingTheHostDuringItsStartGetsNoBeats) {
+    LuaManager* host = StartHost(R"(
+        function GameStart()
+            UpdateBeat:Add(function() TesselDebug.LogError("beat after close") end)
+            Tessel.LuaManager.Instance:Close()
+        end
+    )");
+    Frame();
+    EXPECT_EQ(host->lua(), nullptr);
+    EXPECT_EQ(host->loop(), nullptr);
+    EXPECT_FALSE(AnyMessageContains(log_, "beat after close", engine::LogSeverity::Error));
+}
+
 TEST_F(HostTest, ASecondHostFailsWithTheSingletonError) {
     LuaManager* first = StartHost(kPlainLaunch);
     auto* second = engine::SceneObject::Create("Other")->AddComponent<LuaManager>();
