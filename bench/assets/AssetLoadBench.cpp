@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -50,9 +51,15 @@ std::string SharedName(int i) {
 const BundleSet& Bundles() {
     static const BundleSet set = [] {
         BundleSet made;
-        fs::path base =
-            fs::temp_directory_path() / ("tessel-assets-bench-" + std::to_string(getpid()));
+        // Never destroyed, so the exit handler can still read it.
+        static const fs::path* const dir = new fs::path(
+            fs::temp_directory_path() / ("tessel-assets-bench-" + std::to_string(getpid())));
+        const fs::path& base = *dir;
         fs::remove_all(base);
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(*dir, ignored);
+        });
         made.root = base / "persistent" / "gameres";
         fs::create_directories(made.root);
         engine::Application::SetDataPaths((base / "packaged").string(),
