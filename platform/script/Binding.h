@@ -16,14 +16,18 @@
 // Names: "Tessel.X" is field X of the global table Tessel (any dotted prefix names a
 // global table, created on demand); a name without a dot is a global.
 // Callables: function pointers, member function pointers (the object comes first) and
-// lambdas. Each Method/Static/Constructor call with several callables makes one script
-// function that picks the first overload whose argument count and types match; no
-// match raises "invalid arguments to method: X.Foo" (constructors: "invalid arguments to
-// ctor method: X.New"). A C++ exception thrown by a bound call becomes a script error at
-// the call site.
-// Objects: see ObjectBox.h. Objects made with New belong to Lua; objects returned as
-// pointers or references are borrowed. Engine objects (derived from engine::Object)
-// get __eq and are refused with an error once destroyed.
+// lambdas. Method and Static take one or more callables and make one script function
+// that calls the first overload whose argument count and types match (with a single
+// overload, numbers and numeric strings convert as in the Lua C API; among several the
+// Lua types must match exactly); each Constructor<A...>() or Factory adds overloads of
+// New. No match raises "invalid arguments to method: X.Foo" (for New: "invalid
+// arguments to ctor method: X.New"). A C++ exception thrown by a bound call becomes a
+// script error at the call site.
+// Objects: see ObjectBox.h. Objects made with New, or returned as Owned<T>, belong to
+// Lua; objects returned as pointers or references are borrowed, and objects returned by
+// value are copied into Lua-owned ones. Engine objects (derived from engine::Object) get
+// __eq and are refused with an error once destroyed; bind their creation with Factory,
+// since the engine owns them.
 // A class may be registered before its base; members and statics of the base are found
 // through the derived class once both exist. Builders apply each call immediately.
 
