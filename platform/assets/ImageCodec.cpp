@@ -40,6 +40,47 @@ void FlipRows(std::vector<std::uint8_t>& rgba, int width, int height) {
                          rgba.begin() + bottom * stride);
 }
 
+// The JPEG decoder builds its Huffman tables without checking that a table declares
+// at most 256 codes, and writes past them otherwise. This walks the segments the way
+// the decoder does and refuses such a table before decoding.
+bool JpegHuffmanTablesFit(std::span<const std::uint8_t> bytes) {
+    auto at = [&](std::size_t i) -> unsigned {
+        return i < bytes.size() ? bytes[i] : 0;
+    };                  // 0 past the end, as the decoder reads
+    std::size_t i = 2;  // after the start-of-image marker
+    while (i + 1 < bytes.size()) {
+        const unsigned marker = bytes[i + 1];
+        if (bytes[i] != 0xFF || marker == 0xFF) {  // entropy-coded data or a fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 ||
+            (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;  // stuffed byte, or a marker without a length
+            continue;
+        }
+        if (marker == 0xD9)
+            return true;  // end of image
+        const std::size_t length = at(i + 2) << 8 | at(i + 3);
+        if (marker == 0xC4) {
+            long remaining = static_cast<long>(length) - 2;
+            std::size_t p = i + 4;
+            while (remaining > 0) {
+                ++p;  // table class and id; the decoder checks them itself
+                unsigned codes = 0;
+                for (int k = 0; k < 16; ++k)
+                    codes += at(p++);
+                if (codes > 256)
+                    return false;
+                p += codes;
+                remaining -= 17 + static_cast<long>(codes);
+            }
+        }
+        i += 2 + length;
+    }
+    return true;
+}
+
 void AppendBytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(context);
     auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -53,6 +94,8 @@ ImageDecodeResult DecodeImage(std::span<const std::uint8_t> bytes) {
     const bool jpeg = StartsWith(bytes, {0xFF, 0xD8, 0xFF});
     if (!png && !jpeg)
         return {std::nullopt, "image: neither PNG nor JPEG"};
+    if (jpeg && !JpegHuffmanTablesFit(bytes))
+        return {std::nullopt, "image: damaged JPEG Huffman table"};
     if (bytes.size() > INT_MAX)
         return {std::nullopt, "image: too large"};
     const auto* data = bytes.data();

@@ -76,6 +76,17 @@ TEST(ImageCodec, EncodedPngDecodesToTheSamePixels) {
     EXPECT_EQ(again.image->rgba, original.image->rgba);
 }
 
+TEST(ImageCodec, RefusesJpegHuffmanTableWithTooManyCodes) {
+    // A table declaring 16 x 17 = 272 codes overruns the decoder's 256-entry tables; it
+    // sits after a valid-looking comment segment so the segment walk is exercised.
+    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x04, 'h', 'i', 0xFF, 0xC4, 0x01, 0x23, 0x00};
+    jpeg.insert(jpeg.end(), 16, 17);
+    jpeg.insert(jpeg.end(), 272, 0);
+    auto result = engine::DecodeImage(jpeg);
+    EXPECT_FALSE(result.image);
+    EXPECT_EQ(result.error, "image: damaged JPEG Huffman table");
+}
+
 TEST(ImageCodec, RefusesDamagedAndOversizedInput) {
     Bytes png = MakePng();
     Bytes truncated(png.begin(), png.begin() + png.size() / 2);
