@@ -113,7 +113,7 @@ TEST_F(BindingsTest, SingletonBaseTablesOfferInstanceAndExists) {
 }
 
 TEST_F(BindingsTest, RequireWithDotsAsksForTheSlashPath) {
-    loader_->files["game/util/math.lua"] = "return { twice = function(x) return 2 * x end }";
+    // Served from tests/host/lua/game/util/math.lua.
     Run("result = require('game.util.math').twice(21)");
     EXPECT_EQ(Global<int>("result"), 42);
 }

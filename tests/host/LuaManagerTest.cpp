@@ -201,6 +201,7 @@ TEST_F(HostTest, CloseStopsTheBeatsDisposesTheStateAndLeavesTheHostInert) {
     CS2LuaCallbackHandle handle;
     handle.SetLuaHandle(host->lua()->GetFunction("Callback"));
     script::BeatDriver* driver = host->loop();
+    const std::shared_ptr<script::detail::StateCore> core = host->lua()->core();
     Frame();
 
     host->Close();
@@ -209,6 +210,8 @@ TEST_F(HostTest, CloseStopsTheBeatsDisposesTheStateAndLeavesTheHostInert) {
     EXPECT_FALSE(driver->running());
     EXPECT_TRUE(handle.luaHandle().empty());
     handle.Call(1);  // a handle of the closed state calls nothing
+    handle.Dispose();  // releasing into the closed state frees nothing twice
+    EXPECT_EQ(core->liveReferences(), 0);
 
     Frame();
     host->Close();
