@@ -22,7 +22,7 @@ struct ImageDecodeResult {
 };
 
 // Images wider or taller than this are refused before any pixel memory is taken.
-inline constexpr int kMaxImageDimension = 16384;
+inline constexpr int kMaxImageDimension = 8192;
 
 ImageDecodeResult DecodeImage(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> EncodePng(const RgbaImage& image);
