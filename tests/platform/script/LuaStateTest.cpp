@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 
@@ -130,6 +132,38 @@ TEST_F(LuaStateTest, MissingFilesReportCannotOpen) {
         std::string::npos);
     EXPECT_EQ(state.GetGlobal("e2").asString(), "cannot open nope.lua: No such file or directory");
     EXPECT_NE(state.GetGlobal("e3").asString().find("no file 'no/such.lua'"), std::string::npos);
+}
+
+TEST_F(LuaStateTest, BrokenScriptsReportTheirLoadError) {
+    class ThrowingLoader final : public FileLoader {
+      public:
+        std::optional<std::string> ReadFile(const std::string&) override {
+            throw std::runtime_error("disk on fire");
+        }
+    };
+    installed.loader->files["bad.lua"] = "this is not lua";
+    installed.loader->files["bad/mod.lua"] = "return {";
+    const struct {
+        std::function<void()> run;
+        const char* message;
+    } cases[] = {
+        {[&] { state.DoFile("bad.lua"); }, "bad.lua:1:"},
+        {[&] { Run("require 'bad.mod'"); }, "bad/mod.lua:1:"},
+        {[&] { Run("dofile 'bad.lua'"); }, "bad.lua:1:"},
+        {[&] {
+             FileLoader::Install(std::make_shared<ThrowingLoader>());
+             Run("require 'any'");
+         },
+         "cannot read any.lua: disk on fire"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const LuaException& error) {
+            EXPECT_NE(error.message().find(c.message), std::string::npos) << error.message();
+        }
+    }
 }
 
 TEST_F(LuaStateTest, ScriptNamesCannotLeaveTheSearchDirectories) {
