@@ -334,6 +334,18 @@ TEST_F(ComponentTest, FindObjectsOfTypeSeesActiveObjectsOnly) {
     EXPECT_THAT(Engine::FindObjectsOfType<Counter>(), IsEmpty());
 }
 
+TEST_F(ComponentTest, GetComponentInChildrenSearchesDepthFirstAndSkipsInactive) {
+    auto* root = SceneObject::Create("root");
+    auto* hidden = SceneObject::Create("hidden", &root->node());
+    auto* deep = SceneObject::Create("deep", &SceneObject::Create("mid", &root->node())->node());
+    auto* hiddenCounter = hidden->AddComponent<Counter>();
+    auto* deepCounter = deep->AddComponent<Counter>();
+    hidden->SetActive(false);
+    EXPECT_EQ(root->GetComponentInChildren<Counter>(), deepCounter);
+    EXPECT_EQ(root->GetComponentInChildren<Counter>(/*includeInactive=*/true), hiddenCounter);
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>(), nullptr);
+}
+
 class BaseService : public Component {};
 class DerivedService : public BaseService {};
 
