@@ -1,5 +1,6 @@
 #include "assets/AssetsAsyncLoader.h"
 
+#include "assets/BundleFileLoads.h"
 #include "assets/ResConfigManager.h"
 #include "assets/ResourceCacheManager.h"
 #include "core/TesselDebug.h"
@@ -86,8 +87,7 @@ void AssetsAsyncLoader::Start(const std::string& name) {
         TesselDebug::LogError(kNotConfigured + name);
         return;
     }
-    requests_.push_back(
-        {name, engine::AssetBundle::LoadFromFileAsync(ResConfigManager::GetABFilePath(*info))});
+    requests_.push_back({name, BundleFileLoads::LoadAsync(ResConfigManager::GetABFilePath(*info))});
 }
 
 void AssetsAsyncLoader::Finish(const AssetRequest& request) {

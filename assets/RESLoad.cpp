@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "assets/BundleFileLoads.h"
 #include "assets/ResConfigManager.h"
 #include "assets/ResourceCacheManager.h"
 #include "core/TesselDebug.h"
@@ -55,12 +56,11 @@ std::shared_ptr<AssetInfo> RESLoad::Load(const std::string& pAbName) {
             dependencies.push_back(cached);
         } else if (const ResInfo* dependency = DependencyInfo(pAbName, name, kLoadError)) {
             engine::AssetBundle* bundle =
-                engine::AssetBundle::LoadFromFile(ResConfigManager::GetABFilePath(*dependency));
+                BundleFileLoads::Load(ResConfigManager::GetABFilePath(*dependency));
             dependencies.push_back(cache.GetOrRegister(name, bundle));
         }
     }
-    engine::AssetBundle* bundle =
-        engine::AssetBundle::LoadFromFile(ResConfigManager::GetABFilePath(*info));
+    engine::AssetBundle* bundle = BundleFileLoads::Load(ResConfigManager::GetABFilePath(*info));
     std::shared_ptr<AssetInfo> entry = cache.GetOrRegister(pAbName, bundle);
     for (const auto& dependency : dependencies) {
         entry->AddRetainAsset(dependency);
@@ -150,7 +150,7 @@ engine::Routine RESLoad::LoadRoutine(std::string name) {
             adopted.push_back(cached);
         } else if (const ResInfo* dependencyInfo =
                        DependencyInfo(name, dependency, kAsyncLoadError)) {
-            pending.push_back({dependency, engine::AssetBundle::LoadFromFileAsync(
+            pending.push_back({dependency, BundleFileLoads::LoadAsync(
                                                ResConfigManager::GetABFilePath(*dependencyInfo))});
         }
     }
@@ -160,7 +160,7 @@ engine::Routine RESLoad::LoadRoutine(std::string name) {
     std::shared_ptr<AssetInfo> result = cache.GetAssetByName(name);
     if (!result) {
         std::shared_ptr<engine::AssetBundleCreateRequest> load =
-            engine::AssetBundle::LoadFromFileAsync(ResConfigManager::GetABFilePath(info));
+            BundleFileLoads::LoadAsync(ResConfigManager::GetABFilePath(info));
         // A named awaiter: GCC 12 frees a temporary awaiter's operation too early.
         engine::WaitUntilDone untilLoaded{load};
         co_await untilLoaded;

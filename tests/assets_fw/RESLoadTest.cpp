@@ -150,6 +150,36 @@ TEST_F(RESLoadTest, BrokenDependenciesDoNotStopTheLoad) {
     }
 }
 
+// Loads running at once share the load of a common file: a shared dependency, a bundle
+// asked for while it loads as another's dependency, and a synchronous load of a file
+// in flight all end with the real bundle.
+TEST_F(RESLoadTest, LoadsInFlightAreSharedNotDuplicated) {
+    AddBundle("S");
+    AddBundle("A1", {"S"});
+    AddBundle("A2", {"S"});
+    AddBundle("T");
+    AddBundle("B", {"T"});
+    LoadConfig();
+    RESLoad::MAX_LOAD = 4;
+    Recorder caller = Caller("x");
+    // A1 starts loading S; A2 and S itself find it in flight; B starts loading T.
+    for (const char* base : {"A1", "A2", "S", "B"})
+        Loader().AsyncLoad(N(base), caller.finish(), caller.error());
+    std::shared_ptr<AssetInfo> t = Loader().Load(N("T"));
+    FramesUntil([&] { return Loader().curLoadNum() == 0; });
+
+    for (const char* base : {"S", "A1", "A2", "T", "B"}) {
+        SCOPED_TRACE(base);
+        ASSERT_NE(Cached(N(base)), nullptr);
+        EXPECT_NE(Cached(N(base))->assetBundle(), nullptr);
+        EXPECT_EQ(Text(Cached(N(base))), base);
+    }
+    EXPECT_EQ(Cached(N("S"))->GetRetainCount(), 2);
+    EXPECT_EQ(Cached(N("T")), t);
+    for (const std::string& event : Events())
+        EXPECT_EQ(event.find("error"), std::string::npos) << event;
+}
+
 TEST_F(RESLoadTest, TwoCallersOfOneNameShareOneLoad) {
     AddBundle("A");
     LoadConfig();
