@@ -47,35 +47,38 @@ void TieNodeLifetimeToOwner(script::LuaState& state) {
     };
 }
 
-// A copy of `source`'s tree: names, layers, active flags, local transforms and the
-// components of registered types (their state is not copied).
-SceneObject* CloneTree(const SceneObject& source, Node* parent) {
-    SceneObject* copy = SceneObject::Create(source.name(), parent);
-    copy->SetActive(false);
-    copy->SetLayer(source.layer());
-    const Node& from = source.node();
-    Node& to = copy->node();
-    to.SetLocalPosition(from.localPosition());
-    to.SetLocalRotation(from.localRotation());
-    to.SetLocalScale(from.localScale());
+// The description of a live tree: names, layers, active flags, local transforms and the
+// components of registered types (their state is not copied). Describing the whole tree
+// first makes a copy placed inside its own original safe.
+engine::NodeDescription Describe(const SceneObject& source) {
+    engine::NodeDescription description;
+    description.name = source.name();
+    description.active = source.activeSelf();
+    description.layer = source.layer();
+    const Node& node = source.node();
+    const Vector3 position = node.localPosition();
+    const Vector3 euler = node.localEulerAngles();
+    const Vector3 scale = node.localScale();
+    description.position = {position.x, position.y, position.z};
+    description.eulerAngles = {euler.x, euler.y, euler.z};
+    description.scale = {scale.x, scale.y, scale.z};
     for (const auto& component : source.components()) {
         const std::string_view type = engine::ComponentRegistry::NameOf(*component);
         if (!type.empty() && engine::IsAlive(component.get()))
-            copy->AddComponent(type);
+            description.components.push_back({std::string(type), {}});
     }
-    for (Node* child : from.children())
-        CloneTree(child->sceneObject(), &to);
-    copy->SetActive(source.activeSelf());
-    return copy;
+    for (const Node* child : node.children())
+        description.children.push_back(Describe(child->sceneObject()));
+    return description;
 }
 
 SceneObject* Instantiate(Object* original, Node* parent) {
     if (auto* prefab = dynamic_cast<engine::Prefab*>(original))
         return prefab->Instantiate(parent);
     if (auto* object = dynamic_cast<SceneObject*>(original))
-        return CloneTree(*object, parent);
+        return engine::InstantiateDescription(Describe(*object), parent);
     if (auto* component = dynamic_cast<Component*>(original))
-        return CloneTree(component->sceneObject(), parent);
+        return engine::InstantiateDescription(Describe(component->sceneObject()), parent);
     throw script::ScriptError("Instantiate needs a prefab, a scene object or a component");
 }
 

@@ -262,6 +262,14 @@ TEST_F(BindingsTest, InstantiateCopiesTheTreeUnderTheGivenParent) {
              and copyPart.sceneObject:GetComponent(ScriptedComponent) ~= nil
     )");
     EXPECT_TRUE(Global<bool>("ok"));
+    // A copy placed inside its own original copies the tree as it was before.
+    Run(R"(
+        local part = Engine.SceneObject.Find("Original/Part")
+        local inner = Engine.SceneObject.Instantiate(part.transform.parent.sceneObject, part.transform)
+        innerOk = inner.transform.parent == part.transform and inner.transform.childCount == 1
+                  and inner.transform:GetChild(0).childCount == 0
+    )");
+    EXPECT_TRUE(Global<bool>("innerOk"));
     EXPECT_THAT(ErrorOf("Engine.SceneObject.Instantiate(nil)"),
                 HasSubstr("invalid arguments to method: Engine.SceneObject.Instantiate"));
 }
