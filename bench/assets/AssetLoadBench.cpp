@@ -148,6 +148,11 @@ void BM_RESLoadAsync(benchmark::State& state) {
     Tessel::RESLoad::MAX_LOAD = static_cast<int>(state.range(0));
     Tessel::RESLoad& loader = Loader();
     const int drainedFrames = LoadAllAsync(loader, true);
+    for (const auto& entry : Tessel::ResourceCacheManager::Instance().assetList())
+        if (entry->assetBundle() == nullptr)
+            state.SkipWithError("a bundle was loaded without its file");
+    if (Tessel::ResourceCacheManager::Instance().assetList().size() != set.files.size())
+        state.SkipWithError("not every bundle was cached");
     if (!SweepClean())
         state.SkipWithError("the cache was not swept clean");
     double frames = 0;
