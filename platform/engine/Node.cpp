@@ -40,6 +40,10 @@ bool Node::IsChildOf(const Node* ancestor) const {
 void Node::SetParent(Node* parent, bool worldPositionStays) {
     if (parent == parent_)
         return;
+    if (owner_.destroying_ || (parent && parent->owner_.destroying_)) {
+        Log::Error("Cannot move '" + owner_.name() + "': it or its new parent is destroyed");
+        return;
+    }
     if (parent && parent->IsChildOf(this)) {
         Log::Error("Cannot make '" + owner_.name() + "' a child of its own descendant '" +
                    parent->owner_.name() + "'");

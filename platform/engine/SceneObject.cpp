@@ -78,9 +78,14 @@ void SceneObject::Attach(std::unique_ptr<Component> owned) {
     component->sceneObject_ = this;
     component->SetName(name());
     components_.push_back(std::move(owned));
-    if (!activeInHierarchy_ || destroying_)
-        return;
     Engine& engine = Engine::Get();
+    if (destroying_) {
+        Log::Warning("A component added to '" + name() + "' while it is destroyed is dead at once");
+        engine.Bury(component);
+        return;
+    }
+    if (!activeInHierarchy_)
+        return;
     engine.Awaken(component);
     if (component->enabled_ && component->alive() && activeInHierarchy_)
         engine.Enable(component);

@@ -78,6 +78,18 @@ TEST_F(NodeTest, ParentInsideOwnSubtreeIsRefused) {
     EXPECT_EQ(child->node().parent(), &parent->node());
 }
 
+TEST_F(NodeTest, DestroyedObjectsCannotJoinTheLiveScene) {
+    SceneObject* other = SceneObject::Create("other");
+    engine::Engine::DestroyImmediate(parent);  // its memory lasts until the frame ends
+    child->node().SetParent(&other->node());
+    SceneObject::Create("late", &other->node())->node().SetParent(&parent->node());
+    EXPECT_EQ(other->node().childCount(), 1);
+    EXPECT_EQ(LinesOf(engine::LogSeverity::Error).size(), 2u);
+    EXPECT_FALSE(child->AddComponent<engine::Component>()->alive());
+    Tick();
+    EXPECT_EQ(other->node().GetChild(0)->sceneObject().name(), "late");
+}
+
 TEST_F(NodeTest, SiblingOrderCanBeChangedAndIsClamped) {
     SceneObject* second = SceneObject::Create("second", &parent->node());
     SceneObject* third = SceneObject::Create("third", &parent->node());
