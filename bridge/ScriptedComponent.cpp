@@ -6,9 +6,11 @@ TESSEL_REGISTER_COMPONENT(ScriptedComponent, ScriptedComponent::kTypeName);
 
 namespace {
 
-void ReleaseAndClear(script::LuaRef& handle) {
+template <class Handle>
+void ReleaseAndClear(Handle& handle) {
     if (!handle.empty())
         handle.Release();
+    handle = Handle();
 }
 
 void FillIfEmpty(script::LuaFunction& hook, const script::LuaTable& table, const char* key) {
