@@ -1,6 +1,9 @@
 #pragma once
 // One registration routine per class or group, each in its own file; LuaBinder::Bind
 // calls them in order. A new group adds its routine here and to LuaBinder.cpp.
+// A file that binds a function taking or returning an engine::Callback must include
+// platform/script/Delegates.h: without it the callback type is taken for a bound class
+// and no script function matches the parameter.
 
 namespace script {
 class LuaState;
