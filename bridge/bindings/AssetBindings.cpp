@@ -1,0 +1,1 @@
+// Script registrations of the asset subsystem.
