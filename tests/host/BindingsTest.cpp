@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bridge/CS2LuaCallbackHandle.h"
 #include "bridge/ScriptedComponent.h"
 #include "core/MainThreadRun.h"
 #include "core/TesselSetting.h"
@@ -346,6 +347,22 @@ TEST_F(BindingsTest, ScriptedComponentFromScripts) {
     EXPECT_EQ(Global<int>("updates"), 2);
     EXPECT_TRUE(Global<bool>("cleared"));
     EXPECT_EQ(Global<int>("after"), 2);
+}
+
+TEST_F(BindingsTest, CallbackHandlesPassEngineObjectsAsTheirBoundClasses) {
+    Run("function onEvent(obj, value) got = obj.name .. ':' .. value .. ':' .. tostring(obj == "
+        "found) end");
+    engine::SceneObject* button = engine::SceneObject::Create("Button");
+    Run("found = Engine.SceneObject.Find('Button')");
+    CS2LuaCallbackHandle handle;
+    handle.SetLuaHandle(host_->lua()->GetFunction("onEvent"));
+    handle.Call(button, 0.5f);
+    EXPECT_EQ(Global<std::string>("got"), "Button:0.5:true");
+
+    engine::Engine::DestroyImmediate(button);
+    log_.Clear();
+    handle.Call(&button->node(), 1);  // the script reads a destroyed object: logged, swallowed
+    EXPECT_EQ(log_.entries().size(), 1u);
 }
 
 TEST_F(BindingsTest, CallbackConstructorsKeepIdentityAndCanBeCalled) {
