@@ -108,6 +108,23 @@ TEST_F(FacetSwapTest, SynchronousLoadWhileAwaitingWinsOverTheLateResult) {
     EXPECT_EQ(Count(N("C")), 1);
 }
 
+// RESLoad skips a withdrawal when the name got cached by another path meanwhile, so the
+// late result still arrives; it must not replace the newer choice.
+TEST_F(FacetSwapTest, LateResultThatCouldNotBeWithdrawnIsIgnored) {
+    LogCapture log;
+    FacetChangeRawImage* swap = MakeSwap();
+    swap->AsyncLoad(N("A"));
+    ResourceCacheManager::Instance().SetAsst(
+        std::make_shared<AssetInfo>(N("A"), AssetInfo::ObjectList{}));
+    swap->Load(N("C"));
+    ASSERT_EQ(Handlers("A"), 1u);
+
+    FramesUntil([&] { return !Loader().PendingRequest(N("A")); });
+    EXPECT_EQ(swap->asset(), Cached(N("C")));
+    EXPECT_EQ(Shown(swap), "C");
+    EXPECT_EQ(Count(N("A")), 0);
+}
+
 TEST_F(FacetSwapTest, FailedAwaitedLoadReleasesTheEntryButKeepsThePicture) {
     LogCapture log;
     FacetChangeRawImage* swap = MakeSwap();
