@@ -10,5 +10,7 @@ void AddPackCommand(CLI::App& app);
 void AddUnpackCommand(CLI::App& app);
 void AddInspectCommand(CLI::App& app);
 void AddPatchCommand(CLI::App& app);
+void AddRunCommand(CLI::App& app);
+void AddBundleCommand(CLI::App& app);
 
 }  // namespace tessel_tool

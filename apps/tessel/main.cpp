@@ -17,6 +17,8 @@ constexpr AddCommand kCommands[] = {
     tessel_tool::AddUnpackCommand,
     tessel_tool::AddInspectCommand,
     tessel_tool::AddPatchCommand,
+    tessel_tool::AddRunCommand,
+    tessel_tool::AddBundleCommand,
 };
 
 }  // namespace

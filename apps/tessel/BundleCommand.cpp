@@ -1,0 +1,239 @@
+// tessel bundle build SRC OUT: builds the bundles listed in SRC/bundles.json from the
+// source files below SRC, writes each to OUT/<file> and the matching resource
+// configuration to OUT/resconfig.jz.
+// tessel bundle ls BUNDLE: lists a bundle file's entries.
+//
+// bundles.json:
+//   {"version": 1,
+//    "bundles": {"ui/hero": {"file": "ui/hero.ab", "isPackage": true,
+//                            "dependencies": ["ui/frame"],
+//                            "assets": [{"name": "hero", "type": "Texture2D", "file": "hero.png"},
+//                                       {"name": "heroSprite", "type": "Sprite",
+//                                        "json": {"texture": "hero"}}]}}}
+// "file" defaults to the bundle's name, "isPackage" to true, "dependencies" to none. An
+// asset's payload is its source file ("file") or the JSON text of "json". Every payload
+// is decoded as its type before anything is written.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/tessel/Commands.h"
+#include "assets/ResVersion.h"
+#include "core/FileHelper.h"
+#include "core/MD5Helper.h"
+#include "platform/assets/AssetDecoders.h"
+#include "platform/assets/BundleFile.h"
+#include "platform/assets/BundleWriter.h"
+
+namespace tessel_tool {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char kManifestName[] = "bundles.json";
+constexpr const char kConfigName[] = "resconfig.jz";
+
+struct BuildOptions {
+    std::string sourceDir;
+    std::string outputDir;
+};
+
+struct BundleSpec {
+    std::string name;
+    Tessel::ResInfo info;
+    Json assets;
+};
+
+std::runtime_error ManifestError(const std::string& where, const std::string& what) {
+    return std::runtime_error(std::string(kManifestName) + ": " + where + ": " + what);
+}
+
+// A relative path that stays below its root: no root name, no "..", not empty.
+fs::path ContainedPath(const std::string& text, const std::string& where) {
+    const fs::path path = fs::path(text).lexically_normal();
+    if (text.empty() || path.is_absolute() || path.has_root_name() || path.empty() ||
+        *path.begin() == "..")
+        throw ManifestError(where, "\"" + text + "\" is not a relative path inside its directory");
+    return path;
+}
+
+Json ReadManifest(const fs::path& path) {
+    std::ifstream in(path);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    try {
+        return Json::parse(in);
+    } catch (const Json::exception& error) {
+        throw std::runtime_error(path.string() + ": " + error.what());
+    }
+}
+
+BundleSpec ParseBundle(const std::string& name, const Json& entry) {
+    const std::string where = "bundle \"" + name + "\"";
+    if (!entry.is_object())
+        throw ManifestError(where, "must be an object");
+    BundleSpec spec{name, {}, entry.value("assets", Json::array())};
+    try {
+        spec.info.abName = entry.value("file", name);
+        spec.info.isPackage = entry.value("isPackage", true);
+        spec.info.dependencies = entry.value("dependencies", std::vector<std::string>{});
+    } catch (const Json::exception& error) {
+        throw ManifestError(where, error.what());
+    }
+    ContainedPath(spec.info.abName, where);
+    if (!spec.assets.is_array() || spec.assets.empty())
+        throw ManifestError(where, "\"assets\" must be a non-empty array");
+    return spec;
+}
+
+// Every dependency names a listed bundle and no chain of dependencies comes back to
+// where it started (a load would never end).
+void CheckDependencies(const std::map<std::string, BundleSpec>& specs) {
+    enum class Mark { Visiting, Done };
+    std::map<std::string, Mark> marks;
+    std::function<void(const std::string&)> visit = [&](const std::string& name) {
+        if (auto mark = marks.find(name); mark != marks.end()) {
+            if (mark->second == Mark::Visiting)
+                throw ManifestError("bundle \"" + name + "\"", "its dependencies form a cycle");
+            return;
+        }
+        marks[name] = Mark::Visiting;
+        for (const std::string& dependency : specs.at(name).info.dependencies) {
+            if (!specs.contains(dependency))
+                throw ManifestError("bundle \"" + name + "\"",
+                                    "unknown dependency \"" + dependency + "\"");
+            visit(dependency);
+        }
+        marks[name] = Mark::Done;
+    };
+    for (const auto& [name, spec] : specs)
+        visit(name);
+}
+
+std::map<std::string, BundleSpec> ParseManifest(const Json& manifest, int& version) {
+    if (!manifest.is_object() || !manifest.contains("bundles") || !manifest["bundles"].is_object())
+        throw ManifestError("top level", "needs an object \"bundles\"");
+    const Json& versionJson = manifest.value("version", Json(0));
+    if (!versionJson.is_number_integer())
+        throw ManifestError("top level", "\"version\" must be an integer");
+    version = versionJson.get<int>();
+    std::map<std::string, BundleSpec> specs;
+    std::set<std::string> files;
+    for (const auto& [name, entry] : manifest["bundles"].items()) {
+        BundleSpec spec = ParseBundle(name, entry);
+        if (!files.insert(fs::path(spec.info.abName).lexically_normal().string()).second)
+            throw ManifestError("bundle \"" + name + "\"",
+                                "file \"" + spec.info.abName + "\" is used twice");
+        specs.emplace(name, std::move(spec));
+    }
+    CheckDependencies(specs);
+    return specs;
+}
+
+Bytes AssetPayload(const Json& asset, const fs::path& sourceDir, const std::string& where) {
+    if (asset.contains("json"))
+        return [](const std::string& text) {
+            return Bytes(text.begin(), text.end());
+        }(asset["json"].dump());
+    if (!asset.contains("file") || !asset["file"].is_string())
+        throw ManifestError(where, "needs \"file\" or \"json\"");
+    const fs::path path = sourceDir / ContainedPath(asset["file"].get<std::string>(), where);
+    std::optional<Bytes> bytes = Tessel::FileHelper::ReadAllBytes(path.string(), false);
+    if (!bytes)
+        throw ManifestError(where, "cannot read " + path.string());
+    return std::move(*bytes);
+}
+
+// The bundle's bytes, each payload checked by the decoder of its type.
+Bytes BuildBundle(const BundleSpec& spec, const fs::path& sourceDir) {
+    engine::BundleWriter writer;
+    for (const Json& asset : spec.assets) {
+        const std::string where = "bundle \"" + spec.name + "\", asset " + asset.dump();
+        if (!asset.is_object() || !asset.contains("name") || !asset["name"].is_string() ||
+            !asset.contains("type") || !asset["type"].is_string())
+            throw ManifestError(where, "needs a string \"name\" and \"type\"");
+        const std::string name = asset["name"];
+        const std::string type = asset["type"];
+        const engine::AssetDecoder* decoder = engine::FindAssetDecoder(type);
+        if (decoder == nullptr)
+            throw ManifestError(where, "unknown type \"" + type + "\"");
+        const Bytes payload = AssetPayload(asset, sourceDir, where);
+        try {
+            decoder->prepare(name, payload);
+            writer.Add(name, type, payload);
+        } catch (const std::exception& error) {
+            throw ManifestError(where, error.what());
+        }
+    }
+    return writer.Build();
+}
+
+void Build(const BuildOptions& options) {
+    const fs::path sourceDir = options.sourceDir;
+    const fs::path outputDir = options.outputDir;
+    Tessel::ResVersion config;
+    const std::map<std::string, BundleSpec> specs =
+        ParseManifest(ReadManifest(sourceDir / kManifestName), config.version);
+    // Everything is built and checked before the first file is written.
+    std::map<std::string, Bytes> built;
+    for (const auto& [name, spec] : specs)
+        built.emplace(name, BuildBundle(spec, sourceDir));
+    for (const auto& [name, spec] : specs) {
+        const Bytes& bytes = built.at(name);
+        Tessel::FileHelper::WriteAllBytes((outputDir / spec.info.abName).string(), bytes, false);
+        Tessel::ResInfo info = spec.info;
+        info.hash = Tessel::MD5Helper::HashBytes(bytes);
+        config.bundles.emplace(name, std::move(info));
+        std::cout << name << " -> " << (outputDir / spec.info.abName).string() << " ("
+                  << spec.assets.size() << " assets, " << bytes.size() << " bytes)\n";
+    }
+    Tessel::FileHelper::WriteJsonObj((outputDir / kConfigName).string(), config, true, false);
+    std::cout << "wrote " << (outputDir / kConfigName).string() << " with " << specs.size()
+              << " bundles\n";
+}
+
+void List(const std::string& path) {
+    engine::BundleFile::ParseResult result = engine::BundleFile::ReadFile(path);
+    if (!result.file)
+        throw std::runtime_error(path + ": " + result.error);
+    std::printf("%-32s %-12s %10s  %s\n", "name", "type", "bytes", "crc32");
+    for (const engine::BundleEntry& entry : result.file->entries())
+        std::printf("%-32s %-12s %10u  %08x\n", entry.name.c_str(), entry.type.c_str(), entry.size,
+                    entry.crc32);
+}
+
+}  // namespace
+
+void AddBundleCommand(CLI::App& app) {
+    CLI::App* bundle = app.add_subcommand("bundle", "Build and list asset bundles");
+    bundle->require_subcommand(1);
+
+    auto build = std::make_shared<BuildOptions>();
+    CLI::App* buildCommand = bundle->add_subcommand(
+        "build", "Build the bundles of SRC/bundles.json and the resource configuration");
+    buildCommand->add_option("SRC", build->sourceDir, "Directory of bundles.json and the sources")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    buildCommand->add_option("OUT", build->outputDir, "Directory for the bundles and resconfig.jz")
+        ->required();
+    buildCommand->callback([build] { Build(*build); });
+
+    auto path = std::make_shared<std::string>();
+    CLI::App* listCommand = bundle->add_subcommand("ls", "List the entries of a bundle file");
+    listCommand->add_option("BUNDLE", *path, "Bundle file")->required()->check(CLI::ExistingFile);
+    listCommand->callback([path] { List(*path); });
+}
+
+}  // namespace tessel_tool

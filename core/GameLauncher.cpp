@@ -1,0 +1,53 @@
+#include "core/GameLauncher.h"
+
+#include "assets/AudioManager.h"
+#include "assets/RESLoad.h"
+#include "assets/ResConfigManager.h"
+#include "assets/WWWFileLoad.h"
+#include "core/LuaManager.h"
+#include "core/MainThreadRun.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneObject.h"
+#include "scripts/LuaScriptLoad.h"
+
+TESSEL_REGISTER_COMPONENT(GameLauncher, GameLauncher::kTypeName);
+
+namespace {
+
+// Adds T to the object; true when the new component became T's registered instance.
+// A component that failed its singleton check has already had its error logged.
+template <class T>
+bool AddService(engine::SceneObject& object) {
+    T* added = object.AddComponent<T>();
+    return added != nullptr && T::Instance() == added;
+}
+
+}  // namespace
+
+void GameLauncher::Awake() {
+    StartRoutine(Launch());
+}
+
+engine::Routine GameLauncher::Launch() {
+    if (!AddServices())
+        co_return;
+    co_await engine::NextFrame{};
+
+    Tessel::ResConfigManager::Instance().LoadConfig();
+    // Creating the loader installs it as the runtime's file loader. An undecodable
+    // package throws here: the engine logs it and the host is never added.
+    Tessel::LuaScriptLoad::Create()->LoadScript();
+    co_await engine::NextFrame{};
+
+    sceneObject().AddComponent<Tessel::LuaManager>();
+    co_await engine::NextFrame{};
+}
+
+bool GameLauncher::AddServices() {
+    engine::SceneObject& object = sceneObject();
+    if (!AddService<Tessel::MainThreadRun>(object) || !AddService<Tessel::RESLoad>(object) ||
+        !AddService<Tessel::WWWFileLoad>(object))
+        return false;
+    engine::SceneObject* audio = engine::SceneObject::Create(kAudioObjectName);
+    return AddService<Tessel::AudioManager>(*audio);
+}
