@@ -7,6 +7,7 @@ namespace Tessel {
 void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindCoreGlobals(state);
     bindings::BindScriptedComponents(state);
+    bindings::BindGameLauncher(state);
     bindings::BindEngineTypes(state);
     bindings::BindMainThreadRun(state);
     bindings::BindLuaManager(state);

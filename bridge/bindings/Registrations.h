@@ -14,6 +14,7 @@ namespace Tessel::bindings {
 // Global classes.
 void BindCoreGlobals(script::LuaState& state);  // TesselDebug, TesselSetting, TesselEffectLevel
 void BindScriptedComponents(script::LuaState& state);  // ScriptedComponent and its kin
+void BindGameLauncher(script::LuaState& state);        // GameLauncher
 // The engine's types.
 void BindEngineTypes(script::LuaState& state);  // Engine.*
 // Classes of Tessel.

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "bridge/CS2LuaCallbackHandle.h"
 #include "bridge/ScriptedComponent.h"
@@ -10,6 +11,7 @@
 #include "core/TesselSetting.h"
 #include "platform/engine/Prefs.h"
 #include "platform/engine/Time.h"
+#include "platform/script/ClassInfo.h"
 #include "tests/host/HostTest.h"
 
 namespace Tessel::testing {
@@ -111,6 +113,26 @@ TEST_F(BindingsTest, SingletonBaseTablesOfferInstanceAndExists) {
     EXPECT_TRUE(Global<bool>("after"));
     EXPECT_TRUE(Global<bool>("runSame"));
     EXPECT_THAT(Global<std::string>("runName"), HasSubstr("Tessel.MainThreadRun"));
+}
+
+TEST_F(BindingsTest, ClassesAreBoundWithTheirBases) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ScriptedComponent", "Engine.Component"},
+        {"ScriptedSeekerComponent", "ScriptedComponent"},
+        {"GameLauncher", "Engine.Component"},
+        {"Tessel.MainThreadRun", "Tessel.SingletonComponent_Tessel_MainThreadRun"},
+        {"Tessel.SingletonComponent_Tessel_MainThreadRun", "Engine.Component"},
+        {"Tessel.LuaManager", "Tessel.SingletonComponent_Tessel_LuaManager"},
+        {"Tessel.SingletonComponent_Tessel_LuaManager", "Engine.Component"},
+        {"Engine.Component", "Engine.Object"},
+        {"Engine.SceneObject", "Engine.Object"},
+    };
+    for (const auto& [name, base] : cases) {
+        const script::detail::ClassInfo* info = host_->lua()->classes().FindByName(name);
+        ASSERT_NE(info, nullptr) << name;
+        ASSERT_NE(info->Base(), nullptr) << name;
+        EXPECT_EQ(info->Base()->name, base) << name;
+    }
 }
 
 TEST_F(BindingsTest, RequireWithDotsAsksForTheSlashPath) {
