@@ -12,6 +12,8 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindMainThreadRun(state);
     bindings::BindLuaManager(state);
     bindings::BindIo(state);
+    bindings::BindAssets(state);
+    bindings::BindCSTimer(state);
 }
 
 void LuaBinder::BindDelegates(script::LuaState& state) {

@@ -21,6 +21,8 @@ void BindEngineTypes(script::LuaState& state);  // Engine.*
 void BindMainThreadRun(script::LuaState& state);  // Tessel.MainThreadRun and its base
 void BindLuaManager(script::LuaState& state);     // Tessel.LuaManager and its base
 void BindIo(script::LuaState& state);  // Tessel.FileHelper, Tessel.ZipLibUtils, Tessel.ByteArray
+void BindAssets(script::LuaState& state);   // Tessel.RESLoad, the swap components, AudioManager
+void BindCSTimer(script::LuaState& state);  // Tessel.CSTimer
 
 // Callback constructors.
 void BindDelegateTypes(script::LuaState& state);  // System.Action_* of plain types

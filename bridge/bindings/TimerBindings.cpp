@@ -1,0 +1,40 @@
+// Tessel.CSTimer for scripts: named timers and cooldowns with script callbacks. The
+// setup calls return whether a task was armed (the task records stay on the C++ side).
+
+#include "bridge/CSTimer.h"
+#include "bridge/bindings/Registrations.h"
+#include "platform/script/Binding.h"
+
+namespace Tessel::bindings {
+
+void BindCSTimer(script::LuaState& state) {
+    script::ClassBuilder<CSTimer>(state, CSTimer::kTypeName)
+        .Base<engine::Component>()
+        .StaticReadOnly("Instance", &CSTimer::Instance)
+        .Method("SetupCoolDown",
+                [](CSTimer& self, const std::string& name, float totalTime, OnCdUpdate onUpdate,
+                   OnCdFinish onFinished, float updateFrequence, bool timeScale) {
+                    return self.SetupCoolDown(name, totalTime, onUpdate, onFinished,
+                                              updateFrequence, timeScale) != nullptr;
+                })
+        .Method("IsCdExist",
+                [](CSTimer& self, const std::string& name) { return self.IsCdExist(name); })
+        .Method("PauseCd",
+                [](CSTimer& self, const std::string& name) { return self.PauseCd(name); })
+        .Method("ResumeCd",
+                [](CSTimer& self, const std::string& name) { return self.ResumeCd(name); })
+        .Method("CancelCd", [](CSTimer& self, const std::string& name) { self.CancelCd(name); })
+        .Method("GetRemainTime",
+                [](CSTimer& self, const std::string& name) { return self.GetRemainTime(name); })
+        .Method("SetupTimer",
+                [](CSTimer& self, const std::string& name, OnTimerUpdate onUpdate,
+                   float updateFrequence, bool timeScale) {
+                    return self.SetupTimer(name, onUpdate, updateFrequence, timeScale) != nullptr;
+                })
+        .Method("IsTimerExist",
+                [](CSTimer& self, const std::string& name) { return self.IsTimerExist(name); })
+        .Method("CancelTimer",
+                [](CSTimer& self, const std::string& name) { self.CancelTimer(name); });
+}
+
+}  // namespace Tessel::bindings
