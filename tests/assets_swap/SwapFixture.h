@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/assets/AssetBundle.h"
 #include "platform/assets/ImageCodec.h"
 #include "tests/assets_fw/AssetFixture.h"
 
@@ -18,10 +17,6 @@ class SwapTest : public AssetTest {
     void SetUp() override {
         AssetTest::SetUp();
         Loader();
-    }
-    void TearDown() override {
-        AssetTest::TearDown();
-        engine::AssetBundle::UnloadAllAssetBundles(true);
     }
 
     // A PNG of one colour.
