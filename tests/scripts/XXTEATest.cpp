@@ -108,9 +108,10 @@ TEST(XXTEATest, WordPackingIsLittleEndianAndZeroFilled) {
               (Bytes{1, 2, 3, 4, 5, 0, 0, 0}));
     // A file whose length is not a multiple of 4 reads as if padded with zero bytes.
     Bytes file = XXTEA::Encrypt(ToBytes("abcdefghij"), kKey);
-    file.resize(file.size() - 2);
+    file.pop_back();
+    file.pop_back();
     Bytes padded = file;
-    padded.resize(padded.size() + 2, 0);
+    padded.insert(padded.end(), 2, 0);
     EXPECT_EQ(TryDecrypt(file), TryDecrypt(padded));
 }
 
