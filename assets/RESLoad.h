@@ -18,6 +18,7 @@
 #include "assets/AssetLoadRequest.h"
 #include "assets/AssetRequest.h"
 #include "assets/ResInfo.h"
+#include "bridge/CS2LuaCallbackHandle.h"
 #include "core/SingletonComponent.h"
 #include "platform/engine/Callback.h"
 #include "platform/engine/Routine.h"
@@ -35,6 +36,9 @@ class RESLoad : public SingletonComponent<RESLoad> {
     static inline int MAX_LOAD = 3;
     // Readable and writable by scripts; nothing here depends on it.
     static inline bool EDITOR_SUE_AB = false;
+    // Script callbacks for scene loads that scripts may set; nothing here calls them.
+    CS2LuaCallbackHandle LoadScendFinishHandler;
+    CS2LuaCallbackHandle LoadScendProgressHandler;
 
     // The cached entry, or the bundle loaded now after its dependencies; null when the
     // name is not configured.

@@ -1,58 +1,255 @@
-// The asset classes scripts drive by bundle name: Tessel.RESLoad's settings, the swap
-// components (Tessel.FacetChaneResorce and its kin), Tessel.AudioManager, and the engine
-// types they show into (UI.Image, Engine.Sprite, Engine.AudioSource).
-//
-// The loaders' entry-returning operations (RESLoad.Load, AsyncLoad, LuaAsyncLoad and the
-// global callback) are not bound: cache entries are shared objects that the binding layer
-// cannot hand to scripts yet without risking a dangling reference.
+// The asset subsystem's classes: resource kinds, the cache and its entries, the loaders
+// with their requests and handlers, and the audio and UI swap components.
 
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "assets/AssetInfo.h"
+#include "assets/AssetLoadHandler.h"
+#include "assets/AssetLoadRequest.h"
+#include "assets/AssetManager.h"
+#include "assets/AssetRequest.h"
+#include "assets/AssetsAsyncLoader.h"
 #include "assets/AudioManager.h"
 #include "assets/AudioPlayer.h"
 #include "assets/FacetChaneResorce.h"
 #include "assets/FacetChangeImage.h"
 #include "assets/FacetChangeRawImage.h"
 #include "assets/RESLoad.h"
+#include "assets/ResourceCacheManager.h"
+#include "assets/ResourceType.h"
+#include "bridge/CS2LuaCallbackHandle.h"
+#include "bridge/bindings/EngineAssetTypes.h"
 #include "bridge/bindings/Registrations.h"
-#include "platform/assets/Sprite.h"
-#include "platform/audio/AudioSource.h"
+#include "bridge/bindings/SharedObjects.h"
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/script/Binding.h"
-#include "platform/ui/Image.h"
+#include "platform/script/Delegates.h"
 
 namespace Tessel::bindings {
 namespace {
 
-void BindShownTypes(script::LuaState& state) {
-    script::ClassBuilder<engine::Sprite>(state, "Engine.Sprite").Base<engine::Object>();
-    script::ClassBuilder<engine::ui::Image>(state, engine::ui::Image::kTypeName)
-        .Base<engine::Component>()
-        .ReadOnly("sprite", &engine::ui::Image::sprite);
-    script::ClassBuilder<engine::AudioSource>(state, "Engine.AudioSource")
-        .Base<engine::Component>()
-        .Property("loop", &engine::AudioSource::loop, &engine::AudioSource::SetLoop)
-        .Property("volume", &engine::AudioSource::volume, &engine::AudioSource::SetVolume)
-        .ReadOnly("isPlaying", &engine::AudioSource::isPlaying)
-        .Method("Play", &engine::AudioSource::Play)
-        .Method("Stop", &engine::AudioSource::Stop);
+using Entry = std::shared_ptr<AssetInfo>;
+using OnLoadFinish = AssetLoadHandler::OnLoadFinish;
+using OnLoadError = AssetLoadHandler::OnLoadError;
+
+// RESLoad's global script callback: a script callback handle told (name, entry), so a
+// failing script is logged and the loader goes on. Equal to another made from the same
+// function and table.
+class ScriptLoadCallback final : public RESLoad::AsyncLoadCallback::Target {
+  public:
+    ScriptLoadCallback(script::LuaFunction function, script::LuaTable self) {
+        handle_.SetLuaHandle(std::move(function), std::move(self));
+    }
+    ~ScriptLoadCallback() override { handle_.Dispose(); }
+
+    void Invoke(const std::string& name, Entry entry) override { handle_.Call(name, entry); }
+    bool SameAs(const Target& other) const override {
+        auto* same = dynamic_cast<const ScriptLoadCallback*>(&other);
+        return same && same->handle_.LuaEquals(handle_.luaHandle(), handle_.luaTarger());
+    }
+    std::string Name() const override { return "<lua function>"; }
+
+  private:
+    CS2LuaCallbackHandle handle_;
+};
+
+void SetAsyncLoadCallback(RESLoad& self, script::LuaFunction function, script::LuaTable table) {
+    if (function.empty()) {
+        self.SetAsyncLoadCallback({});
+        return;
+    }
+    self.SetAsyncLoadCallback(RESLoad::AsyncLoadCallback(
+        std::make_shared<ScriptLoadCallback>(std::move(function), std::move(table))));
 }
 
-void BindRESLoad(script::LuaState& state) {
+// A callback constructor in the class table of its user: Tessel.X.Name(fn [, table]).
+template <class Sig>
+void BindCallbackConstructor(script::LuaState& state, const std::string& name) {
+    script::ClassBuilder<engine::Callback<Sig>>(state, name)
+        .CallHandler(
+            [](script::LuaFunction function) { return script::MakeLuaCallback<Sig>(function); },
+            [](script::LuaFunction function, script::LuaTable self) {
+                return script::MakeLuaCallback<Sig>(function, self);
+            })
+        .Method("Invoke", &script::detail::DelegateCall<Sig>::Invoke);
+}
+
+void BindConfiguration(script::LuaState& state) {
+    script::ClassBuilder<ResourceType>(state, "Tessel.ResourceType")
+        .Constructor<>()
+        .Constant("BYTES", ResourceType::BYTES)
+        .Constant("TEXT", ResourceType::TEXT)
+        .Constant("AUDIO", ResourceType::AUDIO)
+        .Constant("GAMEOBJCT", ResourceType::GAMEOBJCT)
+        .Constant("SHADER", ResourceType::SHADER)
+        .Constant("TEXTURE", ResourceType::TEXTURE)
+        .Constant("TEXTURE_ATLAS", ResourceType::TEXTURE_ATLAS);
+
+    script::ClassBuilder<AssetManager>(state, "Tessel.AssetManager")
+        .Constructor<>()
+        .StaticReadOnly("PackageInternalResConfig",
+                        [] { return AssetManager::PackageInternalResConfig(); });
+}
+
+void BindCache(script::LuaState& state) {
+    using Objects = AssetInfo::ObjectList;
+    script::ClassBuilder<AssetInfo>(state, "Tessel.AssetInfo")
+        .Factory(
+            [](const std::string& name, engine::AssetBundle* bundle) {
+                return std::make_shared<AssetInfo>(name, bundle);
+            },
+            [](const std::string& name, const Objects& assets) {
+                return std::make_shared<AssetInfo>(name, assets);
+            })
+        .Method("AddRetainAsset", &AssetInfo::AddRetainAsset)
+        .Method("Unload", &AssetInfo::Unload)
+        .Method("Contains",
+                [](const AssetInfo& self, const std::string& name) { return self.Contains(name); })
+        .Method("GetRetainCount", &AssetInfo::GetRetainCount)
+        .Method("Retain", &AssetInfo::Retain)
+        .Method("Release", &AssetInfo::Release)
+        .Method(
+            "LoadAsset",
+            [](const AssetInfo& self, const std::string& name) { return self.LoadAsset(name); },
+            [](const AssetInfo& self, const std::string& name, const script::TypeName& type) {
+                return self.LoadAsset(name, AssetTypeOf(type));
+            })
+        .Method(
+            "LoadAssetAsync",
+            [](const AssetInfo& self, const std::string& name) {
+                return self.LoadAssetAsync(name);
+            },
+            [](const AssetInfo& self, const std::string& name, const script::TypeName& type) {
+                return self.LoadAssetAsync(name, AssetTypeOf(type));
+            })
+        .Method("LoadAllAsset", &AssetInfo::LoadAllAsset)
+        .Method(
+            "FindAsset",
+            [](const AssetInfo& self, const std::string& name) { return self.FindAsset(name); },
+            [](const AssetInfo& self, const std::string& name, const script::TypeName& type) {
+                return self.FindAsset(name, AssetTypeOf(type));
+            })
+        .ReadOnly("bundleName", &AssetInfo::bundleName)
+        .Property("assetBundle", &AssetInfo::assetBundle, &AssetInfo::SetAssetBundle)
+        .ReadOnly("asset", &AssetInfo::asset)
+        .ReadOnly("assetList", &AssetInfo::assetList);
+    script::MakeShared<AssetInfo>(state);
+
+    using Base = Singleton<ResourceCacheManager>;
+    script::ClassBuilder<Base>(state, "Tessel.Singleton_Tessel_ResourceCacheManager")
+        .StaticReadOnly("Instance", &Base::Instance)
+        .StaticReadOnly("Exists", &Base::Exists);
+
+    script::ClassBuilder<ResourceCacheManager>(state, "Tessel.ResourceCacheManager")
+        .Base<Base>()
+        .Constructor<>()
+        .Method("GetAssetByName", [](const ResourceCacheManager& self,
+                                     const std::string& name) { return self.GetAssetByName(name); })
+        .Method("SetAsst", &ResourceCacheManager::SetAsst)
+        .Method("Check", &ResourceCacheManager::Check)
+        .Method("RetainCout", &ResourceCacheManager::RetainCout);
+}
+
+void BindLoader(script::LuaState& state) {
+    engine::ComponentRegistry::Register<RESLoad>(RESLoad::kTypeName);
+
     using Base = SingletonComponent<RESLoad>;
     script::ClassBuilder<Base>(state, "Tessel.SingletonComponent_Tessel_RESLoad")
         .Base<engine::Component>()
         .StaticReadOnly("Instance", &Base::Instance)
         .StaticReadOnly("Exists", &Base::Exists);
-    script::ClassBuilder<RESLoad>(state, RESLoad::kTypeName)
-        .Base<Base>()
+
+    // The two scene handlers are script callback handles; scripts see each as its function.
+    using Handle = CS2LuaCallbackHandle RESLoad::*;
+    auto handleProperty = [](script::ClassBuilder<RESLoad>& builder, const char* name,
+                             Handle handle) {
+        builder.Property(
+            name, [handle](const RESLoad& self) { return (self.*handle).luaHandle(); },
+            [handle](RESLoad& self, script::LuaFunction function) {
+                (self.*handle).SetLuaHandle(std::move(function));
+            });
+    };
+
+    script::ClassBuilder<RESLoad> builder(state, RESLoad::kTypeName);
+    builder.Base<Base>()
+        .Method("Load", &RESLoad::Load)
+        .Method(
+            "SetAsyncLoadCallback",
+            [](RESLoad& self, script::LuaFunction function) {
+                SetAsyncLoadCallback(self, std::move(function), {});
+            },
+            &SetAsyncLoadCallback)
+        .Method("LuaAsyncLoad", &RESLoad::LuaAsyncLoad)
+        .Method(
+            "AsyncLoad",
+            [](RESLoad& self, const std::string& name, const OnLoadFinish& finish) {
+                return self.AsyncLoad(name, finish, {});
+            },
+            &RESLoad::AsyncLoad)
+        .Method(
+            "RemoveAsyncLoad",
+            [](RESLoad& self, const std::string& name, const OnLoadFinish& finish) {
+                self.RemoveAsyncLoad(name, finish, {});
+            },
+            &RESLoad::RemoveAsyncLoad)
+        .Static("GetPath", &RESLoad::GetPath)
         .StaticProperty(
             "MAX_LOAD", [] { return RESLoad::MAX_LOAD; },
             [](int value) { RESLoad::MAX_LOAD = value; })
         .StaticProperty(
             "EDITOR_SUE_AB", [] { return RESLoad::EDITOR_SUE_AB; },
-            [](bool value) { RESLoad::EDITOR_SUE_AB = value; })
-        .Static("GetPath", &RESLoad::GetPath);
+            [](bool value) { RESLoad::EDITOR_SUE_AB = value; });
+    handleProperty(builder, "LoadScendFinishHandler", &RESLoad::LoadScendFinishHandler);
+    handleProperty(builder, "LoadScendProgressHandler", &RESLoad::LoadScendProgressHandler);
+
+    script::ClassBuilder<AssetsAsyncLoader>(state, "Tessel.AssetsAsyncLoader")
+        .Constructor<>()
+        .Method("checkDone", &AssetsAsyncLoader::checkDone)
+        .Method("Load", &AssetsAsyncLoader::Load)
+        .Method("Dispose", &AssetsAsyncLoader::Dispose)
+        .ReadOnly("asset", &AssetsAsyncLoader::asset);
+}
+
+void BindRequests(script::LuaState& state) {
+    script::ClassBuilder<AssetLoadHandler>(state, "Tessel.AssetLoadHandler")
+        .Factory([](const std::string& name, const OnLoadFinish& finish, const OnLoadError& error) {
+            return std::make_shared<AssetLoadHandler>(name, finish, error);
+        })
+        .Method("EqualsHandler", &AssetLoadHandler::EqualsHandler)
+        .Method("Excute", &AssetLoadHandler::Excute)
+        .Method("ExcuteError", &AssetLoadHandler::ExcuteError)
+        .Method("Dispose", &AssetLoadHandler::Dispose)
+        .ReadOnly("assetName", &AssetLoadHandler::assetName)
+        .ReadOnly("IsDispose", &AssetLoadHandler::IsDispose);
+    script::MakeShared<AssetLoadHandler>(state);
+    BindCallbackConstructor<void(Entry)>(state, "Tessel.AssetLoadHandler.OnLoadFinish");
+    BindCallbackConstructor<void(const std::string&)>(state, "Tessel.AssetLoadHandler.OnLoadError");
+
+    script::ClassBuilder<AssetLoadRequest>(state, "Tessel.AssetLoadRequest")
+        .Constructor<std::string>()
+        .Method("addHanlder", &AssetLoadRequest::addHanlder)
+        .Method("RemoveHandler", &AssetLoadRequest::RemoveHandler)
+        .Method("Remove", &AssetLoadRequest::Remove)
+        .Method("Finish", &AssetLoadRequest::Finish)
+        .Method("reset", &AssetLoadRequest::reset)
+        .Method("dispose", &AssetLoadRequest::dispose)
+        .ReadOnly("assetName", &AssetLoadRequest::assetName);
+
+    script::ClassBuilder<AssetRequest>(state, "Tessel.AssetRequest")
+        .Constructor<>()
+        .Field("Name", &AssetRequest::Name)
+        .Field("asc", &AssetRequest::asc);
 }
 
 void BindSwaps(script::LuaState& state) {
+    engine::ComponentRegistry::Register<FacetChaneResorce>(FacetChaneResorce::kTypeName);
+    engine::ComponentRegistry::Register<FacetChangeImage>(FacetChangeImage::kTypeName);
+    engine::ComponentRegistry::Register<FacetChangeRawImage>(FacetChangeRawImage::kTypeName);
+    engine::ComponentRegistry::Register<AudioPlayer>(AudioPlayer::kTypeName);
+    engine::ComponentRegistry::Register<AudioManager>(AudioManager::kTypeName);
+
     script::ClassBuilder<FacetChaneResorce>(state, FacetChaneResorce::kTypeName)
         .Base<engine::Component>()
         .Method("Load", &FacetChaneResorce::Load)
@@ -67,9 +264,7 @@ void BindSwaps(script::LuaState& state) {
         .Method("GetAudioSource", &AudioPlayer::GetAudioSource)
         .Method("IsLoading", &AudioPlayer::IsLoading)
         .Method("GetBundleName", &AudioPlayer::GetBundleName);
-}
 
-void BindAudioManager(script::LuaState& state) {
     using Base = SingletonComponent<AudioManager>;
     script::ClassBuilder<Base>(state, "Tessel.SingletonComponent_Tessel_AudioManager")
         .Base<engine::Component>()
@@ -90,10 +285,11 @@ void BindAudioManager(script::LuaState& state) {
 }  // namespace
 
 void BindAssets(script::LuaState& state) {
-    BindShownTypes(state);
-    BindRESLoad(state);
+    BindConfiguration(state);
+    BindCache(state);
+    BindLoader(state);
+    BindRequests(state);
     BindSwaps(state);
-    BindAudioManager(state);
 }
 
 }  // namespace Tessel::bindings

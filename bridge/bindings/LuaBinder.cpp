@@ -9,6 +9,7 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindScriptedComponents(state);
     bindings::BindGameLauncher(state);
     bindings::BindEngineTypes(state);
+    bindings::BindEngineAssetTypes(state);
     bindings::BindMainThreadRun(state);
     bindings::BindLuaManager(state);
     bindings::BindIo(state);

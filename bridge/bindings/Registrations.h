@@ -17,11 +17,13 @@ void BindScriptedComponents(script::LuaState& state);  // ScriptedComponent and 
 void BindGameLauncher(script::LuaState& state);        // GameLauncher
 // The engine's types.
 void BindEngineTypes(script::LuaState& state);  // Engine.*
+// Engine.AssetBundle, textures, sprites, clips, audio sources, UI images.
+void BindEngineAssetTypes(script::LuaState& state);
 // Classes of Tessel.
 void BindMainThreadRun(script::LuaState& state);  // Tessel.MainThreadRun and its base
 void BindLuaManager(script::LuaState& state);     // Tessel.LuaManager and its base
 void BindIo(script::LuaState& state);  // Tessel.FileHelper, Tessel.ZipLibUtils, Tessel.ByteArray
-void BindAssets(script::LuaState& state);   // Tessel.RESLoad, the swap components, AudioManager
+void BindAssets(script::LuaState& state);   // Tessel.RESLoad, the cache, the swap components
 void BindCSTimer(script::LuaState& state);  // Tessel.CSTimer
 
 // Callback constructors.

@@ -1,0 +1,217 @@
+// The engine's asset types that the asset subsystem hands to scripts, in the table
+// Engine: bundles and their load operations, textures, sprites, clips, text, audio
+// sources and the two UI images.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge/bindings/EngineAssetTypes.h"
+#include "bridge/bindings/Registrations.h"
+#include "bridge/bindings/SharedObjects.h"
+#include "platform/assets/Asset.h"
+#include "platform/assets/AssetBundle.h"
+#include "platform/assets/AssetRequests.h"
+#include "platform/assets/AudioClip.h"
+#include "platform/assets/Color.h"
+#include "platform/assets/RenderTexture.h"
+#include "platform/assets/Sprite.h"
+#include "platform/assets/TextAsset.h"
+#include "platform/assets/Texture.h"
+#include "platform/assets/Texture2D.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Object.h"
+#include "platform/engine/RenderTextureFormat.h"
+#include "platform/script/Binding.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
+
+namespace Tessel::bindings {
+
+const engine::AssetType& AssetTypeOf(const script::TypeName& type) {
+    static const std::map<std::string, const engine::AssetType*, std::less<>> types = {
+        {"Engine.Object", &engine::AssetType::Any()},
+        {"Engine.Asset", &engine::AssetType::Any()},
+        {"Engine.Texture", &engine::Texture::StaticType()},
+        {"Engine.Texture2D", &engine::Texture2D::StaticType()},
+        {"Engine.RenderTexture", &engine::RenderTexture::StaticType()},
+        {"Engine.Sprite", &engine::Sprite::StaticType()},
+        {"Engine.AudioClip", &engine::AudioClip::StaticType()},
+        {"Engine.TextAsset", &engine::TextAsset::StaticType()},
+    };
+    auto found = types.find(type.name);
+    if (found == types.end())
+        throw script::ScriptError("not an asset type: " + type.name);
+    return *found->second;
+}
+
+namespace {
+
+using engine::Asset;
+using engine::AssetBundle;
+using AssetList = std::vector<Asset*>;
+
+void BindBundles(script::LuaState& state) {
+    using engine::AssetBundleCreateRequest;
+    using engine::AssetBundleRequest;
+
+    script::ClassBuilder<Asset>(state, "Engine.Asset").Base<engine::Object>();
+
+    script::ClassBuilder<AssetBundle>(state, "Engine.AssetBundle")
+        .Base<engine::Object>()
+        .ReadOnly("path", &AssetBundle::path)
+        .Method("Contains", [](const AssetBundle& self,
+                               const std::string& name) { return self.Contains(name); })
+        .Method("GetAllAssetNames", &AssetBundle::GetAllAssetNames)
+        .Method(
+            "LoadAsset",
+            [](AssetBundle& self, const std::string& name) { return self.LoadAsset(name); },
+            [](AssetBundle& self, const std::string& name, const script::TypeName& type) {
+                return self.LoadAsset(name, AssetTypeOf(type));
+            })
+        .Method(
+            "LoadAllAssets", [](AssetBundle& self) { return self.LoadAllAssets(); },
+            [](AssetBundle& self, const script::TypeName& type) {
+                return self.LoadAllAssets(AssetTypeOf(type));
+            })
+        .Method(
+            "LoadAssetAsync",
+            [](AssetBundle& self, const std::string& name) { return self.LoadAssetAsync(name); },
+            [](AssetBundle& self, const std::string& name, const script::TypeName& type) {
+                return self.LoadAssetAsync(name, AssetTypeOf(type));
+            })
+        .Method("Unload", &AssetBundle::Unload)
+        .Static("LoadFromFile", &AssetBundle::LoadFromFile)
+        .Static("LoadFromFileAsync", &AssetBundle::LoadFromFileAsync);
+
+    script::ClassBuilder<AssetBundleCreateRequest>(state, "Engine.AssetBundleCreateRequest")
+        .ReadOnly("isDone", &AssetBundleCreateRequest::isDone)
+        .ReadOnly("progress", &AssetBundleCreateRequest::progress)
+        .Field("priority", &AssetBundleCreateRequest::priority)
+        .ReadOnly("assetBundle", &AssetBundleCreateRequest::assetBundle);
+    script::MakeShared<AssetBundleCreateRequest>(state);
+
+    script::ClassBuilder<AssetBundleRequest>(state, "Engine.AssetBundleRequest")
+        .ReadOnly("isDone", &AssetBundleRequest::isDone)
+        .ReadOnly("progress", &AssetBundleRequest::progress)
+        .Field("priority", &AssetBundleRequest::priority)
+        .ReadOnly("asset", &AssetBundleRequest::asset)
+        .ReadOnly("allAssets", &AssetBundleRequest::allAssets);
+    script::MakeShared<AssetBundleRequest>(state);
+}
+
+void BindTextures(script::LuaState& state) {
+    using engine::Rect;
+    using engine::RenderTexture;
+    using engine::Sprite;
+    using engine::Texture;
+    using engine::Texture2D;
+
+    script::ClassBuilder<Rect>(state, "Engine.Rect")
+        .Constructor<>()
+        .Constructor<float, float, float, float>()
+        .Field("x", &Rect::x)
+        .Field("y", &Rect::y)
+        .Field("width", &Rect::width)
+        .Field("height", &Rect::height);
+
+    script::ClassBuilder<Texture>(state, "Engine.Texture")
+        .Base<Asset>()
+        .ReadOnly("width", &Texture::width)
+        .ReadOnly("height", &Texture::height);
+
+    script::ClassBuilder<Texture2D>(state, "Engine.Texture2D")
+        .Base<Texture>()
+        .Factory([](int width, int height) { return Texture2D::Create(width, height); })
+        .ReadOnly("isReadable", &Texture2D::isReadable);
+
+    script::ClassBuilder<RenderTexture>(state, "Engine.RenderTexture")
+        .Base<Texture>()
+        .Factory([](int width, int height) { return RenderTexture::Create(width, height); },
+                 [](int width, int height, int depth) {
+                     return RenderTexture::Create(width, height, depth);
+                 })
+        .Property("depth", &RenderTexture::depth, &RenderTexture::SetDepth)
+        .Property("format", &RenderTexture::format, &RenderTexture::SetFormat)
+        .Method("Create", &RenderTexture::CreateStorage)
+        .Method("IsCreated", &RenderTexture::IsCreated)
+        .Method("Release", &RenderTexture::Release);
+
+    script::ClassBuilder<Sprite>(state, "Engine.Sprite")
+        .Base<Asset>()
+        .ReadOnly("texture", &Sprite::texture)
+        .ReadOnly("rect", &Sprite::rect)
+        .ReadOnly("pivot", &Sprite::pivot)
+        .ReadOnly("pixelsPerUnit", &Sprite::pixelsPerUnit)
+        .Static(
+            "Create",
+            [](Texture2D* texture, const Rect& rect, engine::Vector2 pivot) {
+                return Sprite::Create(texture, rect, pivot);
+            },
+            [](Texture2D* texture, const Rect& rect, engine::Vector2 pivot, float pixelsPerUnit) {
+                return Sprite::Create(texture, rect, pivot, pixelsPerUnit);
+            });
+}
+
+void BindSounds(script::LuaState& state) {
+    using engine::AudioClip;
+    using engine::AudioSource;
+
+    script::ClassBuilder<engine::TextAsset>(state, "Engine.TextAsset")
+        .Base<Asset>()
+        .ReadOnly("text", &engine::TextAsset::text)
+        .ReadOnly("bytes", &engine::TextAsset::bytes);
+
+    script::ClassBuilder<AudioClip>(state, "Engine.AudioClip")
+        .Base<Asset>()
+        .ReadOnly("length", &AudioClip::length)
+        .ReadOnly("samples", &AudioClip::samples)
+        .ReadOnly("channels", &AudioClip::channels)
+        .ReadOnly("frequency", &AudioClip::frequency);
+
+    engine::RegisterAudioComponents();
+    // Also under its script name, so scripts add and find it by its class table.
+    engine::ComponentRegistry::Register<AudioSource>("Engine.AudioSource");
+    script::ClassBuilder<AudioSource>(state, "Engine.AudioSource")
+        .Base<engine::Component>()
+        .Property("clip", &AudioSource::clip, &AudioSource::SetClip)
+        .Property("loop", &AudioSource::loop, &AudioSource::SetLoop)
+        .Property("volume", &AudioSource::volume, &AudioSource::SetVolume)
+        .Property("mute", &AudioSource::mute, &AudioSource::SetMute)
+        .Property("playOnAwake", &AudioSource::playOnAwake, &AudioSource::SetPlayOnAwake)
+        .Property("time", &AudioSource::time, &AudioSource::SetTime)
+        .ReadOnly("isPlaying", &AudioSource::isPlaying)
+        .Method("Play", &AudioSource::Play)
+        .Method("Stop", &AudioSource::Stop)
+        .Method("Pause", &AudioSource::Pause)
+        .Method("UnPause", &AudioSource::UnPause);
+}
+
+void BindImages(script::LuaState& state) {
+    using engine::ui::Image;
+    using engine::ui::RawImage;
+
+    engine::ui::RegisterImageComponents();
+    engine::ComponentRegistry::Register<Image>("Engine.UI.Image");
+    engine::ComponentRegistry::Register<RawImage>("Engine.UI.RawImage");
+    script::ClassBuilder<Image>(state, "Engine.UI.Image")
+        .Base<engine::Component>()
+        .Property("sprite", &Image::sprite, &Image::SetSprite);
+    script::ClassBuilder<RawImage>(state, "Engine.UI.RawImage")
+        .Base<engine::Component>()
+        .Property("texture", &RawImage::texture, &RawImage::SetTexture);
+}
+
+}  // namespace
+
+void BindEngineAssetTypes(script::LuaState& state) {
+    BindBundles(state);
+    BindTextures(state);
+    BindSounds(state);
+    BindImages(state);
+}
+
+}  // namespace Tessel::bindings
