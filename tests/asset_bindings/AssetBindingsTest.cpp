@@ -19,6 +19,7 @@ namespace Tessel::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class AssetBindingsTest : public SwapTest {
   protected:
@@ -221,6 +222,19 @@ TEST_F(AssetBindingsTest, AFailingGlobalCallbackIsLoggedAndLoadingGoesOn) {
     EXPECT_EQ(Global<int>("calls"), 2);
 }
 
+TEST_F(AssetBindingsTest, TheGlobalCallbackIsInertOnceTheHostHasClosed) {
+    AddBundle("A");
+    LoadConfig();
+    Run("RES:SetAsyncLoadCallback(function() error('must not run') end)");
+    host_->Close();
+    bool finished = false;
+    Loader().AsyncLoad(N("A"), [&](std::shared_ptr<AssetInfo>) { finished = true; }, {});
+    FramesUntil([&] { return finished; });
+    EXPECT_TRUE(finished);
+    for (const LogEntry& entry : log_.entries())
+        EXPECT_NE(entry.severity, engine::LogSeverity::Exception) << entry.message;
+}
+
 TEST_F(AssetBindingsTest, RemoveAsyncLoadWithdrawsTheSameScriptFunction) {
     AddBundle("A");
     LoadConfig();
@@ -328,6 +342,55 @@ TEST_F(AssetBindingsTest, AssetLookupsByScriptType) {
     EXPECT_EQ(Global<std::string>("asyncText"), "hello");
     EXPECT_THAT(ErrorOf("e:LoadAsset('picture', 'Engine.Nothing')"),
                 HasSubstr("not an asset type: Engine.Nothing"));
+}
+
+TEST_F(AssetBindingsTest, EngineAssetTypesFromScripts) {
+    engine::BundleWriter writer;
+    writer.Add("picture", "Texture2D", Png(4, 2));
+    writer.Add("note", "TextAsset", std::string_view("hello"));
+    AddWritten("Mixed", writer);
+    LoadConfig();
+    const std::string path = (TestDataDirs().persistentRoot / prefix_ / "Mixed.ab").string();
+    Run("path = '" + path + "'");
+    Run(R"(
+        bundle = Engine.AssetBundle.LoadFromFile(path)
+        names = table.concat(bundle:GetAllAssetNames(), ',')
+        hasNote, hasOther = bundle:Contains('note'), bundle:Contains('other')
+        textures = #bundle:LoadAllAssets(Engine.Texture2D)
+        everything = #bundle:LoadAllAssets()
+        picture = bundle:LoadAsset('picture')
+        pictureName = picture.name
+        sprite = Engine.Sprite.Create(picture, Engine.Rect.New(0, 0, 2, 2), {x = 0.5, y = 0.5})
+        spriteSize, spritePivot = sprite.rect.width, sprite.pivot.y
+        bundle:Unload(true)
+        pictureGone = not pcall(function() return picture.width end)
+
+        made = Engine.Texture2D.New(3, 5)
+        madeSize, readable = made.width * made.height, made.isReadable
+        target = Engine.RenderTexture.New(64, 32, 24)
+        depth = target.depth
+        target.depth = 16
+        created = target:Create() and target:IsCreated()
+        target:Release()
+        released = not target:IsCreated()
+    )");
+    EXPECT_EQ(Global<std::string>("names"), "picture,note");
+    EXPECT_TRUE(Global<bool>("hasNote"));
+    EXPECT_FALSE(Global<bool>("hasOther"));
+    EXPECT_EQ(Global<int>("textures"), 1);
+    EXPECT_EQ(Global<int>("everything"), 2);
+    EXPECT_EQ(Global<std::string>("pictureName"), "picture");
+    EXPECT_EQ(Global<float>("spriteSize"), 2.f);
+    EXPECT_EQ(Global<float>("spritePivot"), 0.5f);
+    EXPECT_TRUE(Global<bool>("pictureGone"));
+    EXPECT_EQ(Global<int>("madeSize"), 15);
+    EXPECT_TRUE(Global<bool>("readable"));
+    EXPECT_EQ(Global<int>("depth"), 24);
+    EXPECT_TRUE(Global<bool>("created"));
+    EXPECT_TRUE(Global<bool>("released"));
+    EXPECT_THAT(ErrorOf("Engine.RenderTexture.New(0, 4)"), Not(::testing::IsEmpty()));
+    EXPECT_THAT(ErrorOf("Engine.Sprite.Create(made, Engine.Rect.New(0, 0, 9, 9), {x = 0, y = 0})"),
+                Not(::testing::IsEmpty()));
 }
 
 TEST_F(AssetBindingsTest, ImageSwapShowsTheBundlesTexture) {
