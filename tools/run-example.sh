@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Tessel and runs its main job on the bundled example.
+# Builds Tessel and the example game, then runs the game with `tessel run` at real-time
+# pacing; the game's log goes to the terminal. Extra arguments go to `tessel run`.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh" build
-cmake --build "$root/build" -j "$(nproc)" --target tessel_foundation_demo
-exec "$root/build/examples/foundation_demo/tessel_foundation_demo" "$@"
+cmake --build "$root/build" -j "$(nproc)" --target tessel tessel_example_game
+exec "$root/build/apps/tessel/tessel" run "$root/build/examples/game/strike-demo" "$@"

@@ -1,7 +1,7 @@
 // tessel run DIR: boots a game directory through the launcher and runs frames until the
 // scripts quit the application or close the script host, the frame limit is reached or
-// the process is interrupted. A launch that does not reach a running script host ends
-// with one line naming the cause and exit status 1.
+// the process is interrupted (the frame in progress ends first). A launch that does not reach a
+// running script host ends with one line naming the cause and exit status 1.
 
 #include <atomic>
 #include <chrono>
@@ -18,10 +18,14 @@
 #include "apps/tessel/ToolSupport.h"
 #include "core/GameLauncher.h"
 #include "core/LuaManager.h"
+#include "platform/assets/LoadWorker.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 namespace tessel_tool {
 namespace {
@@ -163,14 +167,26 @@ void PrepareDirectories(const RunOptions& options) {
     engine::Application::SetDataPaths(game.string(), persistent.string());
 }
 
+// The engine's own component types, so scripts can add them by name.
+void RegisterEngineComponents() {
+    engine::ui::RegisterUiComponents();
+    engine::ui::RegisterImageComponents();
+    engine::RegisterAudioComponents();
+}
+
 // Runs the frames; false when the launch failed (its cause already printed).
 bool RunFrames(const RunOptions& options) {
     engine::Engine& engine = engine::Engine::Get();
+    RegisterEngineComponents();
     LaunchWatch watch;
     engine::SceneObject::Create(GameLauncher::kTypeName)->AddComponent<GameLauncher>();
     FramePacer pacer(options.fps, options.fast);
     for (long frame = 1; options.frames <= 0 || frame <= options.frames; ++frame) {
         engine.Tick(pacer.Next());
+        // On the virtual clock, background loads take no game time: each one has finished
+        // before the next frame (at real-time pacing they take what the disk takes).
+        if (options.fast)
+            engine::LoadWorker::Drain();
         if (engine.quitRequested() || interrupted.load())
             break;
         if (frame < kLaunchFrames)
@@ -191,6 +207,7 @@ void Run(const RunOptions& options) {
     const auto previous = std::signal(SIGINT, OnInterrupt);
     const bool launched = RunFrames(options);
     engine::Engine::Get().Quit();
+    engine::LoadWorker::Drain();
     std::signal(SIGINT, previous);
     if (!launched)
         throw ReportedFailure();

@@ -4,6 +4,7 @@
 #include "bridge/CSTimer.h"
 #include "bridge/bindings/Registrations.h"
 #include "platform/script/Binding.h"
+#include "platform/script/Delegates.h"
 
 namespace Tessel::bindings {
 

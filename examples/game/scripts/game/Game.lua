@@ -1,0 +1,24 @@
+-- The game's flow: music, the hero's portrait, one fight, then the game quits by itself.
+local Log = require "game.Log"
+local Music = require "game.Music"
+local Portrait = require "game.Portrait"
+local Battle = require "game.Battle"
+
+local Game = {}
+
+local function Play()
+  Music.Start("audio/theme")
+  local portrait = Portrait.New("ui/hero_idle")
+  Battle.Run(portrait, { name = "stone golem", hp = 12, damagePerStrike = 3 })
+  WaitForSeconds(1.0)
+  Music.Report()
+  Log.Info("game over, quitting")
+  Engine.Application.Quit()
+end
+
+function Game.Start()
+  Log.Info("boot: game data in %s", Engine.Application.dataPath)
+  StartCoroutine(Play)
+end
+
+return Game
