@@ -6,11 +6,13 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "assets/AudioManager.h"
 #include "assets/RESLoad.h"
 #include "core/LuaManager.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/script/ClassInfo.h"
 #include "platform/script/FileLoader.h"
 #include "tests/assets_swap/SwapFixture.h"
 #include "tests/host/HostTest.h"
@@ -69,6 +71,49 @@ class AssetBindingsTest : public SwapTest {
     LuaManager* host_ = nullptr;
     LogCapture log_;
 };
+
+TEST_F(AssetBindingsTest, ClassesAreBoundWithTheirBases) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Tessel.RESLoad", "Tessel.SingletonComponent_Tessel_RESLoad"},
+        {"Tessel.SingletonComponent_Tessel_RESLoad", "Engine.Component"},
+        {"Tessel.AudioManager", "Tessel.SingletonComponent_Tessel_AudioManager"},
+        {"Tessel.SingletonComponent_Tessel_AudioManager", "Engine.Component"},
+        {"Tessel.ResourceCacheManager", "Tessel.Singleton_Tessel_ResourceCacheManager"},
+        {"Tessel.FacetChaneResorce", "Engine.Component"},
+        {"Tessel.FacetChangeImage", "Tessel.FacetChaneResorce"},
+        {"Tessel.FacetChangeRawImage", "Tessel.FacetChaneResorce"},
+        {"Tessel.AudioPlayer", "Tessel.FacetChaneResorce"},
+        {"Engine.AssetBundle", "Engine.Object"},
+        {"Engine.Asset", "Engine.Object"},
+        {"Engine.Texture", "Engine.Asset"},
+        {"Engine.Texture2D", "Engine.Texture"},
+        {"Engine.RenderTexture", "Engine.Texture"},
+        {"Engine.Sprite", "Engine.Asset"},
+        {"Engine.AudioClip", "Engine.Asset"},
+        {"Engine.TextAsset", "Engine.Asset"},
+        {"Engine.AudioSource", "Engine.Component"},
+        {"Engine.UI.Image", "Engine.Component"},
+        {"Engine.UI.RawImage", "Engine.Component"},
+    };
+    for (const auto& [name, base] : cases) {
+        const script::detail::ClassInfo* info = host_->lua()->classes().FindByName(name);
+        ASSERT_NE(info, nullptr) << name;
+        ASSERT_NE(info->Base(), nullptr) << name;
+        EXPECT_EQ(info->Base()->name, base) << name;
+    }
+    Run(R"(
+        audioBefore = Tessel.SingletonComponent_Tessel_AudioManager.Exists
+        sameLoader = Tessel.SingletonComponent_Tessel_RESLoad.Instance == RES
+        sameCache = rawequal(Tessel.Singleton_Tessel_ResourceCacheManager.Instance,
+                             Tessel.ResourceCacheManager.Instance)
+    )");
+    engine::SceneObject::Create("AudioManager")->AddComponent<AudioManager>();
+    Run("audioAfter = Tessel.AudioManager.Exists");
+    EXPECT_FALSE(Global<bool>("audioBefore"));
+    EXPECT_TRUE(Global<bool>("sameLoader"));
+    EXPECT_TRUE(Global<bool>("sameCache"));
+    EXPECT_TRUE(Global<bool>("audioAfter"));
+}
 
 TEST_F(AssetBindingsTest, SynchronousLoadGivesTheEntryWithItsDependencyHeld) {
     AddBundle("B");
