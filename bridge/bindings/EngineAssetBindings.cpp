@@ -21,6 +21,7 @@
 #include "platform/assets/Texture.h"
 #include "platform/assets/Texture2D.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/engine/AsyncOperation.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Object.h"
@@ -87,17 +88,20 @@ void BindBundles(script::LuaState& state) {
         .Static("LoadFromFile", &AssetBundle::LoadFromFile)
         .Static("LoadFromFileAsync", &AssetBundle::LoadFromFileAsync);
 
+    // The base lets a script's coroutine wait for a load: Yield(operation).
+    using engine::AsyncOperation;
+    script::ClassBuilder<AsyncOperation>(state, "Engine.AsyncOperation")
+        .ReadOnly("isDone", &AsyncOperation::isDone)
+        .ReadOnly("progress", &AsyncOperation::progress)
+        .Field("priority", &AsyncOperation::priority);
+
     script::ClassBuilder<AssetBundleCreateRequest>(state, "Engine.AssetBundleCreateRequest")
-        .ReadOnly("isDone", &AssetBundleCreateRequest::isDone)
-        .ReadOnly("progress", &AssetBundleCreateRequest::progress)
-        .Field("priority", &AssetBundleCreateRequest::priority)
+        .Base<AsyncOperation>()
         .ReadOnly("assetBundle", &AssetBundleCreateRequest::assetBundle);
     script::MakeShared<AssetBundleCreateRequest>(state);
 
     script::ClassBuilder<AssetBundleRequest>(state, "Engine.AssetBundleRequest")
-        .ReadOnly("isDone", &AssetBundleRequest::isDone)
-        .ReadOnly("progress", &AssetBundleRequest::progress)
-        .Field("priority", &AssetBundleRequest::priority)
+        .Base<AsyncOperation>()
         .ReadOnly("asset", &AssetBundleRequest::asset)
         .ReadOnly("allAssets", &AssetBundleRequest::allAssets);
     script::MakeShared<AssetBundleRequest>(state);

@@ -84,6 +84,8 @@ TEST_F(AssetBindingsTest, ClassesAreBoundWithTheirBases) {
         {"Tessel.FacetChangeRawImage", "Tessel.FacetChaneResorce"},
         {"Tessel.AudioPlayer", "Tessel.FacetChaneResorce"},
         {"Engine.AssetBundle", "Engine.Object"},
+        {"Engine.AssetBundleRequest", "Engine.AsyncOperation"},
+        {"Engine.AssetBundleCreateRequest", "Engine.AsyncOperation"},
         {"Engine.Asset", "Engine.Object"},
         {"Engine.Texture", "Engine.Asset"},
         {"Engine.Texture2D", "Engine.Texture"},
@@ -372,6 +374,10 @@ TEST_F(AssetBindingsTest, AssetLookupsByScriptType) {
         baseTypeMisses = e:FindAsset('picture', Engine.Texture) == nil
         anyType = e:FindAsset('picture', Engine.Object) == texture
         request = e:LoadAssetAsync('note')
+        StartCoroutine(function()
+            Yield(e:LoadAssetAsync('picture', Engine.Texture2D))
+            waited = true
+        end)
     )");
     EXPECT_EQ(Global<int>("width"), 4);
     EXPECT_EQ(Global<int>("height"), 2);
@@ -385,6 +391,7 @@ TEST_F(AssetBindingsTest, AssetLookupsByScriptType) {
     });
     Run("asyncText = request.asset.text");
     EXPECT_EQ(Global<std::string>("asyncText"), "hello");
+    LoadFramesUntil("waited");
     EXPECT_THAT(ErrorOf("e:LoadAsset('picture', 'Engine.Nothing')"),
                 HasSubstr("not an asset type: Engine.Nothing"));
 }
