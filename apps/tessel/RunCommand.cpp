@@ -187,6 +187,8 @@ bool RunFrames(const RunOptions& options) {
         // before the next frame (at real-time pacing they take what the disk takes).
         if (options.fast)
             engine::LoadWorker::Drain();
+        // The game's log appears as it is played, also in a pipe or a file.
+        std::cout.flush();
         if (engine.quitRequested() || interrupted.load())
             break;
         if (frame < kLaunchFrames)

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/launch/Command.h"
+#include "tests/launch/GameDir.h"
+
+namespace Tessel {
+namespace {
+
+using testing::Outcome;
+using testing::TempDir;
+
+class RunCommandTest : public ::testing::Test {
+  protected:
+    std::filesystem::path Game(const std::string& name) const { return dir_.path() / name; }
+    Outcome Run(const std::string& game, const std::string& options,
+                const std::string& environment = "") {
+        return testing::RunTessel(dir_.path(),
+                                  "run " + Game(game).string() + " --persistent " +
+                                      (dir_.path() / "persistent").string() + " " + options,
+                                  environment);
+    }
+
+    TempDir dir_;
+};
+
+struct BrokenGame {
+    const char* name;
+    testing::Scripts scripts;  // none: the package file holds garbage
+    const char* cause;
+};
+
+TEST_F(RunCommandTest, FailedLaunchesExitWithOneLineNamingTheCause) {
+    const BrokenGame games[] = {
+        {"undecodable", {}, "the package cannot be deciphered"},
+        {"no-entry-script",
+         {{"Other.lua", "function GameStart() end"}},
+         "cannot open GameLaunch.lua: No such file or directory"},
+        {"no-entry-function",
+         {{"GameLaunch.lua", "function NotGameStart() end"}},
+         "GameStart does not exist"},
+        {"entry-function-raises",
+         {{"GameLaunch.lua", "function GameStart() error('the map is missing') end"}},
+         "the map is missing"},
+        {"entry-script-raises", {{"GameLaunch.lua", "local x = nil + 1"}}, "arithmetic"},
+    };
+    for (const BrokenGame& game : games) {
+        if (game.scripts.empty())
+            dir_.Write(std::string(game.name) + "/gameres/script", "\x01\x02\x03 not a package");
+        else
+            testing::WritePackage(Game(game.name), game.scripts);
+        const Outcome outcome = Run(game.name, "--fast --frames 50");
+        EXPECT_EQ(outcome.exitCode, 1) << game.name;
+        const std::string summary = "tessel: the game did not launch: ";
+        const auto line = outcome.err.find(summary);
+        ASSERT_NE(line, std::string::npos) << game.name << ": " << outcome.err;
+        const std::string rest = outcome.err.substr(line + summary.size());
+        EXPECT_NE(rest.substr(0, rest.find('\n')).find(game.cause), std::string::npos)
+            << game.name << ": " << rest;
+    }
+}
+
+struct NormalEnd {
+    const char* name;
+    const char* entryScript;
+    const char* expectedOut;
+};
+
+TEST_F(RunCommandTest, NormalEndsExitWithZero) {
+    const NormalEnd games[] = {
+        {"quits",
+         R"(function GameStart()
+              local beats = 0
+              UpdateBeat:Add(function()
+                beats = beats + 1
+                if beats == 3 then TesselDebug.Log("quit after 3 beats"); Engine.Application.Quit() end
+                if beats > 3 then TesselDebug.Log("beat after quit") end
+              end)
+            end)",
+         "quit after 3 beats\n"},
+        {"frame-limit",
+         R"(function GameStart()
+              UpdateBeat:Add(function() TesselDebug.Log(string.format("t=%.2f", Engine.Time.time)) end)
+            end)",
+         // --fps 10 --frames 6: the host starts in the third frame and its beat driver
+         // runs from that frame on; each frame advances exactly 0.1 s.
+         "t=0.30\nt=0.40\nt=0.50\nt=0.60\n"},
+        {"closes-host",
+         R"(function GameStart()
+              Tessel.LuaManager.Instance:Close()
+              TesselDebug.Log("closed")
+            end)",
+         "closed\n"},
+    };
+    for (const NormalEnd& game : games) {
+        testing::WritePackage(Game(game.name), {{"GameLaunch.lua", game.entryScript}});
+        testing::WriteConfig(Game(game.name));
+        const Outcome outcome = Run(game.name, "--fast --fps 10 --frames 6");
+        EXPECT_EQ(outcome.exitCode, 0) << game.name << ": " << outcome.err;
+        const auto start = outcome.out.find("LuaScriptLoad");
+        ASSERT_NE(start, std::string::npos) << game.name << ": " << outcome.out;
+        const std::string gameOut = outcome.out.substr(outcome.out.find('\n', start) + 1);
+        EXPECT_EQ(gameOut, game.expectedOut) << game.name;
+        EXPECT_EQ(outcome.err, "") << game.name;
+    }
+}
+
+TEST_F(RunCommandTest, DefaultPersistentDirectoryIsPerGameUnderTheUserDataDirectory) {
+    testing::WritePackage(Game("my-game"), {{"GameLaunch.lua", R"(function GameStart()
+                               TesselDebug.Log("persistent=" .. Engine.Application.persistentDataPath)
+                               Engine.Application.Quit()
+                             end)"}});
+    const auto xdg = dir_.path() / "xdg";
+    const Outcome outcome =
+        testing::RunTessel(dir_.path(), "run " + Game("my-game").string() + "/ --fast",
+                           "XDG_DATA_HOME=" + xdg.string());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("persistent=" + (xdg / "tessel" / "my-game").string() + "\n"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_TRUE(std::filesystem::is_directory(xdg / "tessel" / "my-game"));
+}
+
+// Polls the file until it contains `text`; false after about ten seconds.
+bool WaitForText(const std::filesystem::path& file, const std::string& text) {
+    for (int i = 0; i < 1000; ++i) {
+        if (testing::ReadText(file).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_F(RunCommandTest, InterruptFinishesTheFrameAndQuitsCleanly) {
+    // A preference set but never saved by the script: only a clean quit writes it.
+    testing::WritePackage(Game("endless"), {{"GameLaunch.lua", R"(function GameStart()
+                                               Engine.Prefs.SetInt("interrupted", 7)
+                                               TesselDebug.Log("running")
+                                             end)"}});
+    const auto out = dir_.path() / "stdout";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, STDOUT_FILENO);
+        dup2(fd, STDERR_FILENO);
+        const std::string game = Game("endless").string();
+        const std::string persistent = (dir_.path() / "persistent").string();
+        execl(TESSEL_CLI, TESSEL_CLI, "run", game.c_str(), "--persistent", persistent.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const bool running = WaitForText(out, "running");
+    kill(child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(running) << testing::ReadText(out);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << testing::ReadText(out);
+    bool saved = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "persistent"))
+        saved |= testing::ReadText(entry.path()).find("interrupted") != std::string::npos;
+    EXPECT_TRUE(saved);
+}
+
+TEST_F(RunCommandTest, BadOptionsAreRefused) {
+    testing::WritePackage(Game("game"), {{"GameLaunch.lua", "function GameStart() end"}});
+    for (const char* options : {"--fps 0", "--frames -1", "--fps abc"}) {
+        const Outcome outcome = Run("game", options);
+        EXPECT_NE(outcome.exitCode, 0) << options;
+    }
+    const Outcome missing = testing::RunTessel(dir_.path(), "run " + Game("nowhere").string());
+    EXPECT_NE(missing.exitCode, 0);
+}
+
+}  // namespace
+}  // namespace Tessel
