@@ -1,4 +1,5 @@
-// The tessel tool: packaging subcommands for script packages and patches.
+// The tessel tool: runs game directories and builds, reads and patches script packages
+// and asset bundles.
 
 #include <iostream>
 
@@ -24,7 +25,7 @@ constexpr AddCommand kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Tessel tools: build, read and patch script packages"};
+    CLI::App app{"Tessel tools: run games; build, read and patch script packages and bundles"};
     app.require_subcommand(1);
     for (AddCommand add : kCommands) {
         add(app);
