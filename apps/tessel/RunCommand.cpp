@@ -3,6 +3,7 @@
 // the process is interrupted (the frame in progress ends first). A launch that does not reach a
 // running script host ends with one line naming the cause and exit status 1.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -152,8 +153,8 @@ HostState CheckHost() {
 }
 
 void PrepareDirectories(const RunOptions& options) {
-    const fs::path gameDir = fs::absolute(options.gameDir).lexically_normal();
-    fs::path game = gameDir;
+    // "games/demo/" names the directory "demo" too.
+    fs::path game = fs::absolute(options.gameDir).lexically_normal();
     if (!game.has_filename())
         game = game.parent_path();
     const fs::path persistent = options.persistentDir.empty()
