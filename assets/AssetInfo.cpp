@@ -39,7 +39,7 @@ bool AssetInfo::Unload(bool unloadAll) {
         bundle->Unload(unloadAll);
         assetBundle_ = nullptr;
     }
-    asset_ = nullptr;
+    asset_ = {};
     assetList_.reset();
     // Taken out first: releasing never reaches back here, but the list is ours to empty.
     std::vector<std::shared_ptr<AssetInfo>> dependencies = std::move(refAssets_);
@@ -73,7 +73,7 @@ std::shared_ptr<engine::AssetBundleRequest> AssetInfo::LoadAssetAsync(
 std::optional<AssetInfo::ObjectList> AssetInfo::LoadAllAsset() {
     engine::AssetBundle* bundle = assetBundle_.get();
     if (assetList_ || !bundle)
-        return assetList_;
+        return assetList();
     ObjectList objects = bundle->LoadAllAssets();
     StoreLoaded(objects);
     return objects;
@@ -84,8 +84,9 @@ engine::Asset* AssetInfo::FindAsset(std::string_view assetName,
     if (!assetList_)
         return nullptr;
     const bool anyType = &type == &engine::AssetType::Any();
-    for (engine::Asset* object : *assetList_) {
-        if (!engine::IsAlive(object) || object->name() != assetName)
+    for (const engine::Weak<engine::Asset>& handle : *assetList_) {
+        engine::Asset* object = handle.get();
+        if (!object || object->name() != assetName)
             continue;
         if (anyType || &object->type() == &type)
             return object;
@@ -108,11 +109,22 @@ engine::Routine AssetInfo::CacheAllAssetAsync() {
         StoreLoaded(request->allAssets());
 }
 
-void AssetInfo::StoreLoaded(ObjectList objects) {
+std::optional<AssetInfo::ObjectList> AssetInfo::assetList() const {
+    if (!assetList_)
+        return std::nullopt;
+    ObjectList live;
+    live.reserve(assetList_->size());
+    for (const engine::Weak<engine::Asset>& handle : *assetList_)
+        if (engine::Asset* object = handle.get())
+            live.push_back(object);
+    return live;
+}
+
+void AssetInfo::StoreLoaded(const ObjectList& objects) {
     if (objects.empty())
         return;
     asset_ = objects.front();
-    assetList_ = std::move(objects);
+    assetList_.emplace(objects.begin(), objects.end());
 }
 
 }  // namespace Tessel

@@ -56,16 +56,18 @@ class AssetInfo : public std::enable_shared_from_this<AssetInfo> {
     // Null when loading failed, after unloading, or once the engine unloaded the bundle.
     engine::AssetBundle* assetBundle() const { return assetBundle_.get(); }
     void SetAssetBundle(engine::AssetBundle* bundle) { assetBundle_ = bundle; }
-    engine::Asset* asset() const { return asset_; }
-    const std::optional<ObjectList>& assetList() const { return assetList_; }
+    // Objects the engine has destroyed meanwhile (their bundle unloaded behind the
+    // cache's back) read as absent, never as dangling pointers.
+    engine::Asset* asset() const { return asset_.get(); }
+    std::optional<ObjectList> assetList() const;
 
   private:
-    void StoreLoaded(ObjectList objects);
+    void StoreLoaded(const ObjectList& objects);
 
     const std::string bundleName_;
     engine::Weak<engine::AssetBundle> assetBundle_;
-    engine::Asset* asset_ = nullptr;
-    std::optional<ObjectList> assetList_;
+    engine::Weak<engine::Asset> asset_;
+    std::optional<std::vector<engine::Weak<engine::Asset>>> assetList_;
     std::vector<std::shared_ptr<AssetInfo>> refAssets_;
     int retainCount_ = 0;
 };

@@ -12,9 +12,10 @@ TESSEL_REGISTER_COMPONENT(FacetChangeImage, FacetChangeImage::kTypeName);
 namespace {
 
 engine::Sprite* FirstSprite(const AssetInfo& entry) {
-    if (!entry.assetList())
+    const std::optional<AssetInfo::ObjectList> objects = entry.assetList();
+    if (!objects)
         return nullptr;
-    for (engine::Asset* object : *entry.assetList())
+    for (engine::Asset* object : *objects)
         if (auto* sprite = engine::AssetCast<engine::Sprite>(object))
             return sprite;
     return nullptr;

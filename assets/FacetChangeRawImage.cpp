@@ -16,9 +16,10 @@ void FacetChangeRawImage::OnUpdateAsset() {
         return;
     if (!entry->asset())
         entry->LoadAllAsset();
-    if (!entry->assetList())
+    const std::optional<AssetInfo::ObjectList> objects = entry->assetList();
+    if (!objects)
         return;
-    for (engine::Asset* object : *entry->assetList()) {
+    for (engine::Asset* object : *objects) {
         if (auto* texture = engine::AssetCast<engine::Texture>(object)) {
             rawImage->SetTexture(texture);
             return;

@@ -73,6 +73,24 @@ TEST_F(AssetCacheTest, UnloadIsRefusedWhileHeld) {
     EXPECT_FALSE(engine::IsAlive(text));
 }
 
+// A script may unload an entry's bundle behind the cache; the engine then frees the
+// objects, and the entry must read them as gone rather than hand out freed memory.
+TEST_F(AssetCacheTest, ObjectsUnloadedBehindTheCacheReadAsGone) {
+    std::shared_ptr<AssetInfo> entry = LoadedEntry("behind");
+    ASSERT_TRUE(entry->LoadAllAsset().has_value());
+    entry->assetBundle()->Unload(true);
+    std::shared_ptr<AssetInfo> other = LoadedEntry("next");
+    ASSERT_TRUE(other->LoadAllAsset().has_value());
+    engine::Engine::Get().Tick(0.02f);
+
+    EXPECT_EQ(entry->asset(), nullptr);
+    ASSERT_TRUE(entry->assetList().has_value());
+    EXPECT_TRUE(entry->assetList()->empty());
+    EXPECT_EQ(entry->FindAsset("behind"), nullptr);
+    EXPECT_EQ(other->FindAsset("next")->name(), "next");
+    other->Unload(true);
+}
+
 // A depends on B and B is held only by A: registered dependency first, one sweep takes
 // both; registered the other way round, the second sweep takes B.
 TEST_F(AssetCacheTest, CheckSweepsDependencyChains) {
