@@ -205,12 +205,22 @@ bool RunFrames(const RunOptions& options) {
     return true;
 }
 
+// Quits the application, then takes the scene down in order: background loads end, the
+// script state is closed, and every object is destroyed with its callbacks.
+void Shutdown() {
+    engine::Engine& engine = engine::Engine::Get();
+    engine.Quit();
+    engine::LoadWorker::Drain();
+    if (Tessel::LuaManager* host = Tessel::LuaManager::Instance())
+        host->Close();
+    engine.Reset();
+}
+
 void Run(const RunOptions& options) {
     PrepareDirectories(options);
     const auto previous = std::signal(SIGINT, OnInterrupt);
     const bool launched = RunFrames(options);
-    engine::Engine::Get().Quit();
-    engine::LoadWorker::Drain();
+    Shutdown();
     std::signal(SIGINT, previous);
     if (!launched)
         throw ReportedFailure();
