@@ -152,6 +152,7 @@ class ClassBuilder {
     ClassBuilder& Constructor() {
         ctorSet().overloads.push_back(detail::MakeStaticOverload(
             [](A... args) { return Owned<T>{new T(std::forward<A>(args)...)}; }));
+        publishNew();
         return *this;
     }
 
@@ -160,6 +161,7 @@ class ClassBuilder {
     template <class... F>
     ClassBuilder& Factory(F... factories) {
         (ctorSet().overloads.push_back(detail::MakeStaticOverload(std::move(factories))), ...);
+        publishNew();
         return *this;
     }
 
@@ -255,12 +257,12 @@ class ClassBuilder {
 
   private:
     detail::OverloadSet& ctorSet() {
-        if (!ctor_) {
+        if (!ctor_)
             ctor_ = &reg_.NewSet("New", detail::CallKind::Constructor);
-            reg_.AddStatic("New", *ctor_);
-        }
         return *ctor_;
     }
+    // (Re)stores New with every overload so far: a pushed set does not see later ones.
+    void publishNew() { reg_.AddStatic("New", *ctor_); }
     detail::Registration reg_;
     detail::OverloadSet* ctor_ = nullptr;
 };

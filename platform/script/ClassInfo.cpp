@@ -49,26 +49,24 @@ void* CastUnchecked(const ObjectBox* box, const ClassInfo* target) {
     return nullptr;
 }
 
+const OverloadSet& SetUpvalue(lua_State* L) {
+    return **static_cast<const OverloadSet* const*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
 int CallOverloadSet(lua_State* L) {
-    const auto* set = static_cast<const OverloadSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const OverloadSet& set = SetUpvalue(L);
     {
         try {
             const int argc = lua_gettop(L);
-            const bool strict = set->overloads.size() > 1;
-            for (const auto& overload : set->overloads) {
+            const bool strict = set.overloads.size() > 1;
+            for (const auto& overload : set.overloads) {
                 if (overload->arity != argc)
                     continue;
                 const int results = overload->TryCall(L, strict);
                 if (results >= 0)
                     return results;
             }
-            const char* prefix = set->kind == CallKind::Constructor
-                                     ? "invalid arguments to ctor method: "
-                                 : set->kind == CallKind::Setter ? "invalid value for member "
-                                                                 : "invalid arguments to method: ";
-            lua_pushstring(L, prefix);
-            lua_pushlstring(L, set->qualifiedName.data(), set->qualifiedName.size());
-            lua_concat(L, 2);
+            PushNoMatchMessage(L, set);
         } catch (const LuaException& error) {
             lua_pushstring(L, error.message().c_str());
         } catch (const std::exception& error) {
@@ -135,13 +133,28 @@ OverloadSet& ClassRegistry::NewOverloadSet(std::string qualifiedName, CallKind k
     return *overloadSets_.back();
 }
 
+void PushNoMatchMessage(lua_State* L, const OverloadSet& set) {
+    const char* prefix = set.kind == CallKind::Constructor ? "invalid arguments to ctor method: "
+                         : set.kind == CallKind::Setter    ? "invalid value for member "
+                                                           : "invalid arguments to method: ";
+    lua_pushstring(L, prefix);
+    lua_pushlstring(L, set.qualifiedName.data(), set.qualifiedName.size());
+    lua_concat(L, 2);
+}
+
 void PushOverloadSet(lua_State* L, const OverloadSet& set) {
-    lua_pushlightuserdata(L, const_cast<OverloadSet*>(&set));
+    const OverloadBase* sole = set.overloads.size() == 1 ? set.overloads.front().get() : nullptr;
+    if (sole && sole->soleEntry) {
+        *static_cast<SoleOverload*>(lua_newuserdata(L, sizeof(SoleOverload))) = {&set, sole};
+        lua_pushcclosure(L, sole->soleEntry, 1);
+        return;
+    }
+    *static_cast<const OverloadSet**>(lua_newuserdata(L, sizeof(const OverloadSet*))) = &set;
     lua_pushcclosure(L, CallOverloadSet, 1);
 }
 
 void PushOverloadSetDroppingFirst(lua_State* L, const OverloadSet& set) {
-    lua_pushlightuserdata(L, const_cast<OverloadSet*>(&set));
+    *static_cast<const OverloadSet**>(lua_newuserdata(L, sizeof(const OverloadSet*))) = &set;
     lua_pushcclosure(L, CallDroppingFirst, 1);
 }
 

@@ -55,6 +55,10 @@ struct OverloadBase {
     // Converts the arguments and calls when they match (returns the number of results);
     // returns -1 without calling when they do not. `strict`: see Arg in Invoke.h.
     virtual int TryCall(lua_State* L, bool strict) const = 0;
+    // The script function of a set made of this overload alone: the same checks and
+    // errors as the general one, without choosing among overloads. Upvalue 1 is a
+    // full userdata holding a SoleOverload.
+    lua_CFunction soleEntry = nullptr;
 };
 
 enum class CallKind { Method, Constructor, Setter };
@@ -64,6 +68,21 @@ struct OverloadSet {
     CallKind kind = CallKind::Method;
     std::vector<std::unique_ptr<OverloadBase>> overloads;
 };
+
+// What a single-overload script function reaches through its upvalue.
+struct SoleOverload {
+    const OverloadSet* set;
+    const OverloadBase* overload;
+};
+
+// The upvalue of the running single-overload function. A full userdata rather than a
+// light one: reading it back is cheaper.
+inline const SoleOverload& SoleOverloadUpvalue(lua_State* L) {
+    return *static_cast<const SoleOverload*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+// Pushes the error message of a call that matches no overload of set.
+void PushNoMatchMessage(lua_State* L, const OverloadSet& set);
 
 class ClassRegistry {
   public:
@@ -84,7 +103,8 @@ class ClassRegistry {
 
 // Pushes a C closure that calls the overload set (choosing by count and types of the
 // arguments; no match raises the "invalid arguments" error; a C++ exception becomes a
-// script error).
+// script error). The set must be complete: overloads added later are not seen by a
+// set of one, which calls its overload directly.
 void PushOverloadSet(lua_State* L, const OverloadSet& set);
 // The same, ignoring the first argument (for __call on a class table).
 void PushOverloadSetDroppingFirst(lua_State* L, const OverloadSet& set);

@@ -146,6 +146,7 @@ class Overload final : public OverloadBase {
     Overload(F function, const ClassInfo* selfClass)
         : function_(std::move(function)), selfClass_(selfClass) {
         arity = Traits::Params::size;
+        soleEntry = &SoleEntry;
     }
 
     int TryCall(lua_State* L, bool strict) const override {
@@ -153,6 +154,29 @@ class Overload final : public OverloadBase {
     }
 
   private:
+    // The script function of a set of one: no overload loop and no virtual call, which
+    // is most of the cost of a bound call beyond the work itself.
+    static int SoleEntry(lua_State* L) {
+        const SoleOverload& sole = SoleOverloadUpvalue(L);
+        {
+            try {
+                if (lua_gettop(L) == Traits::Params::size) {
+                    const auto& overload = static_cast<const Overload&>(*sole.overload);
+                    const int results = overload.CallWith(L, false, typename Traits::Params{});
+                    if (results >= 0)
+                        return results;
+                }
+                PushNoMatchMessage(L, *sole.set);
+            } catch (const LuaException& error) {
+                lua_pushstring(L, error.message().c_str());
+            } catch (const std::exception& error) {
+                lua_pushstring(L, error.what());
+            }
+        }
+        // Every C++ object of the call is gone; only the message remains on the Lua stack.
+        return lua_error(L);
+    }
+
     static constexpr bool kHasSelf = !std::is_void_v<SelfT>;
 
     // Parameter I: the object for self, else the general conversion.
