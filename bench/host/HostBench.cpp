@@ -1,7 +1,9 @@
 // Two costs of the script host.
 // 1. Calling a Lua function with two arguments from C++ through CS2LuaCallbackHandle,
-//    against a raw lua_pcall of the same function (goal: at most 1.2x), and against a
-//    raw lua_pcall guarded by a traceback handler as the handle's call must be.
+//    against three baselines: a raw lua_pcall of the same function with no error
+//    handling at all (goal: at most 1.2x); the same pcall restoring the stack top; and
+//    the fair one, a raw lua_pcall guarded by a traceback handler and restoring the top,
+//    as the handle's call must be (its errors are logged with their traceback).
 // 2. Starting the host (state, native modules, binder, base scripts and a one-line
 //    entry script) and closing it again, against creating and closing a bare LuaJIT
 //    state with the standard libraries.
@@ -71,6 +73,27 @@ void RawPcallWithTraceback(benchmark::State& run) {
     lua_close(L);
 }
 BENCHMARK(RawPcallWithTraceback);
+
+// Only the restoring of the stack top (no message handler): what any call that leaves
+// the caller's stack as it found it pays on top of the raw lua_pcall.
+void RawPcallRestoringTop(benchmark::State& run) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaL_dostring(L, kTarget);
+    lua_getglobal(L, "target");
+    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : run) {
+        const int top = lua_gettop(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushinteger(L, 1);
+        lua_pushinteger(L, 2);
+        if (lua_pcall(L, 2, 0, 0) != 0)
+            run.SkipWithError(lua_tostring(L, -1));
+        lua_settop(L, top);
+    }
+    lua_close(L);
+}
+BENCHMARK(RawPcallRestoringTop);
 
 void CallbackHandleCall(benchmark::State& run) {
     script::LuaState state;

@@ -105,9 +105,7 @@ int PushErrorHandler(lua_State* L) {
     return lua_gettop(L);
 }
 
-void ProtectedCall(lua_State* L, int nargs, int nresults, int handlerIndex) {
-    if (lua_pcall(L, nargs, nresults, handlerIndex) == 0)
-        return;
+void ThrowCallError(lua_State* L) {
     std::size_t length = 0;
     const char* text = lua_tolstring(L, -1, &length);
     std::string full = text ? std::string(text, length) : std::string("(error object)");

@@ -42,10 +42,9 @@ class StateCore : public std::enable_shared_from_this<StateCore> {
     bool onMainThread() const { return std::this_thread::get_id() == mainThread_; }
     int liveReferences() const { return liveRefs_.load(std::memory_order_relaxed); }
 
-    // Pushes the traceback message handler of this state; returns its stack index.
-    int PushErrorHandler(lua_State* L) const {
+    // Pushes the traceback message handler of this state.
+    void PushErrorHandler(lua_State* L) const {
         lua_rawgeti(L, LUA_REGISTRYINDEX, errorHandlerRef_);
-        return lua_gettop(L);
     }
 
     int Ref(lua_State* L, int index);  // references the value at index of L (main thread)
@@ -72,8 +71,14 @@ struct RefCell {
 
 // Pushes debug.traceback-style message handler; used around every call into Lua.
 int PushErrorHandler(lua_State* L);
-// lua_pcall with the handler at `handlerIndex`; a failure becomes LuaException.
-void ProtectedCall(lua_State* L, int nargs, int nresults, int handlerIndex);
+// Pops the error message a failed call left and throws it as LuaException.
+[[noreturn]] void ThrowCallError(lua_State* L);
+// lua_pcall with the handler at `handlerIndex`; a failure becomes LuaException. Inline,
+// so a successful call costs no more than the lua_pcall.
+inline void ProtectedCall(lua_State* L, int nargs, int nresults, int handlerIndex) {
+    if (lua_pcall(L, nargs, nresults, handlerIndex) != 0) [[unlikely]]
+        ThrowCallError(L);
+}
 
 // Restores the stack top on scope exit (also when a conversion throws).
 class StackGuard {
@@ -202,7 +207,8 @@ R LuaFunction::Call(const A&... args) const {
     const detail::StateCore& core = *cell_->core;
     lua_State* L = core.L();
     detail::StackGuard guard(L);
-    const int handler = core.PushErrorHandler(L);
+    const int handler = guard.top() + 1;
+    core.PushErrorHandler(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cell_->ref.load(std::memory_order_relaxed));
     (Stack<A>::Push(L, args), ...);
     constexpr int results = detail::ResultCount<R>::value;
