@@ -47,8 +47,13 @@ struct RunOptions {
 
 std::atomic<bool> interrupted{false};
 
-extern "C" void OnInterrupt(int) {
-    interrupted.store(true);
+// The first interrupt ends the run after the frame in progress; a second one ends the
+// process at once (a frame that never ends, such as a script stuck in a loop).
+extern "C" void OnInterrupt(int signal) {
+    if (interrupted.exchange(true)) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
 }
 
 // $XDG_DATA_HOME/tessel/<game dir name>, or ~/.local/share/tessel/<game dir name>.

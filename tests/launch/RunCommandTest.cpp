@@ -138,6 +138,31 @@ bool WaitForText(const std::filesystem::path& file, const std::string& text) {
     return false;
 }
 
+// Starts `tessel run GAME --persistent PERSISTENT` in the background, both streams in `output`.
+pid_t StartRun(const std::filesystem::path& game, const std::filesystem::path& persistent,
+               const std::filesystem::path& output) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, STDOUT_FILENO);
+        dup2(fd, STDERR_FILENO);
+        execl(TESSEL_CLI, TESSEL_CLI, "run", game.c_str(), "--persistent", persistent.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
+
+// Waits about ten seconds at most for the child to end; false when it is still running.
+bool WaitForExit(pid_t child, int& status) {
+    for (int i = 0; i < 1000; ++i) {
+        if (waitpid(child, &status, WNOHANG) == child)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 TEST_F(RunCommandTest, InterruptFinishesTheFrameAndQuitsCleanly) {
     // A preference set but never saved by the script: only a clean quit writes it.
     testing::WritePackage(Game("endless"), {{"GameLaunch.lua", R"(function GameStart()
@@ -145,22 +170,16 @@ TEST_F(RunCommandTest, InterruptFinishesTheFrameAndQuitsCleanly) {
                                                TesselDebug.Log("running")
                                              end)"}});
     const auto out = dir_.path() / "stdout";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, STDOUT_FILENO);
-        dup2(fd, STDERR_FILENO);
-        const std::string game = Game("endless").string();
-        const std::string persistent = (dir_.path() / "persistent").string();
-        execl(TESSEL_CLI, TESSEL_CLI, "run", game.c_str(), "--persistent", persistent.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t child = StartRun(Game("endless"), dir_.path() / "persistent", out);
+    ASSERT_GT(child, 0);
     const bool running = WaitForText(out, "running");
     kill(child, SIGINT);
     int status = 0;
-    waitpid(child, &status, 0);
+    if (!WaitForExit(child, status)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the interrupt did not end the run";
+    }
     ASSERT_TRUE(running) << testing::ReadText(out);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << testing::ReadText(out);
@@ -168,6 +187,37 @@ TEST_F(RunCommandTest, InterruptFinishesTheFrameAndQuitsCleanly) {
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "persistent"))
         saved |= testing::ReadText(entry.path()).find("interrupted") != std::string::npos;
     EXPECT_TRUE(saved);
+}
+
+TEST_F(RunCommandTest, SecondInterruptEndsAFrameThatNeverEnds) {
+    const auto marker = dir_.path() / "looping";
+    testing::WritePackage(Game("stuck"), {{"GameLaunch.lua", R"(function GameStart()
+                                             Tessel.FileHelper.WriteAllText(")" +
+                                                                 marker.string() + R"(", "", false)
+                                             while true do end
+                                           end)"}});
+    const pid_t child = StartRun(Game("stuck"), dir_.path() / "persistent", dir_.path() / "out");
+    ASSERT_GT(child, 0);
+    bool stuck = false;
+    for (int i = 0; i < 1000 && !stuck; ++i) {
+        stuck = std::filesystem::exists(marker);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int status = 0;
+    const pid_t endedEarly = waitpid(child, &status, WNOHANG);
+    kill(child, SIGINT);
+    if (endedEarly == 0 && !WaitForExit(child, status)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the second interrupt did not end the process";
+    }
+    ASSERT_TRUE(stuck);
+    EXPECT_EQ(endedEarly, 0) << "the first interrupt ended the process: "
+                             << testing::ReadText(dir_.path() / "out");
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
 }
 
 TEST_F(RunCommandTest, BadOptionsAreRefused) {
