@@ -12,7 +12,8 @@
 //                                        "json": {"texture": "hero"}}]}}}
 // "file" defaults to the bundle's name, "isPackage" to true, "dependencies" to none. An
 // asset's payload is its source file ("file") or the JSON text of "json". Every payload
-// is decoded as its type before anything is written.
+// is decoded as its type, and each sprite must draw from a texture of its own bundle,
+// before anything is written.
 
 #include <cstdio>
 #include <filesystem>
@@ -156,9 +157,26 @@ Bytes AssetPayload(const Json& asset, const fs::path& sourceDir, const std::stri
     return std::move(*bytes);
 }
 
+// A sprite draws from a texture of its own bundle; one naming anything else would load as
+// nothing on the device.
+void CheckSpriteTextures(const BundleSpec& spec, const std::map<std::string, std::string>& types,
+                         const std::map<std::string, Bytes>& sprites) {
+    for (const auto& [name, payload] : sprites) {
+        const Json sprite = Json::parse(payload.begin(), payload.end(), nullptr, false);
+        const Json texture = sprite.is_object() ? sprite.value("texture", Json()) : Json();
+        const auto found =
+            texture.is_string() ? types.find(texture.get<std::string>()) : types.end();
+        if (found == types.end() || found->second != "Texture2D")
+            throw ManifestError("bundle \"" + spec.name + "\", sprite \"" + name + "\"",
+                                "\"texture\" must name a Texture2D of the same bundle");
+    }
+}
+
 // The bundle's bytes, each payload checked by the decoder of its type.
 Bytes BuildBundle(const BundleSpec& spec, const fs::path& sourceDir) {
     engine::BundleWriter writer;
+    std::map<std::string, std::string> types;
+    std::map<std::string, Bytes> sprites;
     for (const Json& asset : spec.assets) {
         const std::string where = "bundle \"" + spec.name + "\", asset " + asset.dump();
         if (!asset.is_object() || !asset.contains("name") || !asset["name"].is_string() ||
@@ -176,7 +194,11 @@ Bytes BuildBundle(const BundleSpec& spec, const fs::path& sourceDir) {
         } catch (const std::exception& error) {
             throw ManifestError(where, error.what());
         }
+        types.emplace(name, type);
+        if (type == "Sprite")
+            sprites.emplace(name, payload);
     }
+    CheckSpriteTextures(spec, types, sprites);
     return writer.Build();
 }
 

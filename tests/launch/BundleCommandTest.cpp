@@ -141,6 +141,13 @@ TEST_F(BundleCommandTest, RefusesBadManifestsWithoutWritingAnything) {
         {"source outside SRC",
          R"({"a": {"assets": [{"name": "t", "type": "TextAsset", "file": "../../etc/passwd"}]}})",
          "not a relative path"},
+        {"sprite of a missing texture",
+         R"({"a": {"assets": [{"name": "s", "type": "Sprite", "json": {"texture": "t"}}]}})",
+         "must name a Texture2D"},
+        {"sprite of a sound",
+         R"({"a": {"assets": [{"name": "t", "type": "AudioClip", "file": "sounds/hit.wav"},
+                              {"name": "s", "type": "Sprite", "json": {"texture": "t"}}]}})",
+         "must name a Texture2D"},
         {"no assets", R"({"a": {"assets": []}})", "non-empty array"},
         {"bundles not an object", R"([1, 2])", "\"bundles\""},
     };
