@@ -1,7 +1,7 @@
 // tessel run DIR: boots a game directory through the launcher and runs frames until the
 // scripts quit the application or close the script host, the frame limit is reached or
-// the process is interrupted (the frame in progress ends first). A launch that does not reach a
-// running script host ends with one line naming the cause and exit status 1.
+// the process is interrupted (the frame in progress ends first). A launch that does not
+// reach a running script host ends with one line naming the cause and exit status 1.
 
 #include <algorithm>
 #include <atomic>
@@ -34,8 +34,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The launch routine adds the host in its third frame and the host starts in the fourth.
-constexpr int kLaunchFrames = 4;
+// Ticks until the host has started: the launcher is created before the first, reads the
+// configuration and the package in the first, adds the host in the second, and the host
+// starts in the third.
+constexpr int kLaunchFrames = 3;
 
 struct RunOptions {
     std::string gameDir;
