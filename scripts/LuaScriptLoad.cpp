@@ -46,8 +46,12 @@ void LuaScriptLoad::LoadScript() {
     if (reader == nullptr) {
         throw std::logic_error("LuaScriptLoad needs the WWWFileLoad component");
     }
+    // A read that failed (no packaged copy) brings nothing back: the store stays empty and
+    // the entry script is then reported as not found, rather than as a damaged package.
     const WWWFileLoad::Request request = reader->Load(packetAssetsRoot_);
-    if (request) {
+    if (request && request->error()) {
+        TesselDebug::LogWarning("LuaScriptLoad: no script package: " + *request->error());
+    } else if (request) {
         script_.LoadFrom(request->data());
     }
 }

@@ -85,23 +85,23 @@ BundleSpec ParseBundle(const std::string& name, const Json& entry) {
     const std::string where = "bundle \"" + name + "\"";
     if (!entry.is_object())
         throw ManifestError(where, "must be an object");
-    BundleSpec spec{name, {}, entry.value("assets", Json::array())};
+    BundleSpec bundle{name, {}, entry.value("assets", Json::array())};
     try {
-        spec.info.abName = entry.value("file", name);
-        spec.info.isPackage = entry.value("isPackage", true);
-        spec.info.dependencies = entry.value("dependencies", std::vector<std::string>{});
+        bundle.info.abName = entry.value("file", name);
+        bundle.info.isPackage = entry.value("isPackage", true);
+        bundle.info.dependencies = entry.value("dependencies", std::vector<std::string>{});
     } catch (const Json::exception& error) {
         throw ManifestError(where, error.what());
     }
-    ContainedPath(spec.info.abName, where);
-    if (!spec.assets.is_array() || spec.assets.empty())
+    ContainedPath(bundle.info.abName, where);
+    if (!bundle.assets.is_array() || bundle.assets.empty())
         throw ManifestError(where, "\"assets\" must be a non-empty array");
-    return spec;
+    return bundle;
 }
 
 // Every dependency names a listed bundle and no chain of dependencies comes back to
 // where it started (a load would never end).
-void CheckDependencies(const std::map<std::string, BundleSpec>& specs) {
+void CheckDependencies(const std::map<std::string, BundleSpec>& bundles) {
     enum class Mark { Visiting, Done };
     std::map<std::string, Mark> marks;
     std::function<void(const std::string&)> visit = [&](const std::string& name) {
@@ -111,15 +111,15 @@ void CheckDependencies(const std::map<std::string, BundleSpec>& specs) {
             return;
         }
         marks[name] = Mark::Visiting;
-        for (const std::string& dependency : specs.at(name).info.dependencies) {
-            if (!specs.contains(dependency))
+        for (const std::string& dependency : bundles.at(name).info.dependencies) {
+            if (!bundles.contains(dependency))
                 throw ManifestError("bundle \"" + name + "\"",
                                     "unknown dependency \"" + dependency + "\"");
             visit(dependency);
         }
         marks[name] = Mark::Done;
     };
-    for (const auto& [name, spec] : specs)
+    for (const auto& [name, bundle] : bundles)
         visit(name);
 }
 
@@ -130,17 +130,17 @@ std::map<std::string, BundleSpec> ParseManifest(const Json& manifest, int& versi
     if (!versionJson.is_number_integer())
         throw ManifestError("top level", "\"version\" must be an integer");
     version = versionJson.get<int>();
-    std::map<std::string, BundleSpec> specs;
+    std::map<std::string, BundleSpec> bundles;
     std::set<std::string> files;
     for (const auto& [name, entry] : manifest["bundles"].items()) {
-        BundleSpec spec = ParseBundle(name, entry);
-        if (!files.insert(fs::path(spec.info.abName).lexically_normal().string()).second)
+        BundleSpec bundle = ParseBundle(name, entry);
+        if (!files.insert(fs::path(bundle.info.abName).lexically_normal().string()).second)
             throw ManifestError("bundle \"" + name + "\"",
-                                "file \"" + spec.info.abName + "\" is used twice");
-        specs.emplace(name, std::move(spec));
+                                "file \"" + bundle.info.abName + "\" is used twice");
+        bundles.emplace(name, std::move(bundle));
     }
-    CheckDependencies(specs);
-    return specs;
+    CheckDependencies(bundles);
+    return bundles;
 }
 
 Bytes AssetPayload(const Json& asset, const fs::path& sourceDir, const std::string& where) {
@@ -159,7 +159,7 @@ Bytes AssetPayload(const Json& asset, const fs::path& sourceDir, const std::stri
 
 // A sprite draws from a texture of its own bundle; one naming anything else would load as
 // nothing on the device.
-void CheckSpriteTextures(const BundleSpec& spec, const std::map<std::string, std::string>& types,
+void CheckSpriteTextures(const BundleSpec& bundle, const std::map<std::string, std::string>& types,
                          const std::map<std::string, Bytes>& sprites) {
     for (const auto& [name, payload] : sprites) {
         const Json sprite = Json::parse(payload.begin(), payload.end(), nullptr, false);
@@ -167,18 +167,18 @@ void CheckSpriteTextures(const BundleSpec& spec, const std::map<std::string, std
         const auto found =
             texture.is_string() ? types.find(texture.get<std::string>()) : types.end();
         if (found == types.end() || found->second != "Texture2D")
-            throw ManifestError("bundle \"" + spec.name + "\", sprite \"" + name + "\"",
+            throw ManifestError("bundle \"" + bundle.name + "\", sprite \"" + name + "\"",
                                 "\"texture\" must name a Texture2D of the same bundle");
     }
 }
 
 // The bundle's bytes, each payload checked by the decoder of its type.
-Bytes BuildBundle(const BundleSpec& spec, const fs::path& sourceDir) {
+Bytes BuildBundle(const BundleSpec& bundle, const fs::path& sourceDir) {
     engine::BundleWriter writer;
     std::map<std::string, std::string> types;
     std::map<std::string, Bytes> sprites;
-    for (const Json& asset : spec.assets) {
-        const std::string where = "bundle \"" + spec.name + "\", asset " + asset.dump();
+    for (const Json& asset : bundle.assets) {
+        const std::string where = "bundle \"" + bundle.name + "\", asset " + asset.dump();
         if (!asset.is_object() || !asset.contains("name") || !asset["name"].is_string() ||
             !asset.contains("type") || !asset["type"].is_string())
             throw ManifestError(where, "needs a string \"name\" and \"type\"");
@@ -198,7 +198,7 @@ Bytes BuildBundle(const BundleSpec& spec, const fs::path& sourceDir) {
         if (type == "Sprite")
             sprites.emplace(name, payload);
     }
-    CheckSpriteTextures(spec, types, sprites);
+    CheckSpriteTextures(bundle, types, sprites);
     return writer.Build();
 }
 
@@ -206,23 +206,23 @@ void Build(const BuildOptions& options) {
     const fs::path sourceDir = options.sourceDir;
     const fs::path outputDir = options.outputDir;
     Tessel::ResVersion config;
-    const std::map<std::string, BundleSpec> specs =
+    const std::map<std::string, BundleSpec> bundles =
         ParseManifest(ReadManifest(sourceDir / kManifestName), config.version);
     // Everything is built and checked before the first file is written.
     std::map<std::string, Bytes> built;
-    for (const auto& [name, spec] : specs)
-        built.emplace(name, BuildBundle(spec, sourceDir));
-    for (const auto& [name, spec] : specs) {
+    for (const auto& [name, bundle] : bundles)
+        built.emplace(name, BuildBundle(bundle, sourceDir));
+    for (const auto& [name, bundle] : bundles) {
         const Bytes& bytes = built.at(name);
-        Tessel::FileHelper::WriteAllBytes((outputDir / spec.info.abName).string(), bytes, false);
-        Tessel::ResInfo info = spec.info;
+        Tessel::FileHelper::WriteAllBytes((outputDir / bundle.info.abName).string(), bytes, false);
+        Tessel::ResInfo info = bundle.info;
         info.hash = Tessel::MD5Helper::HashBytes(bytes);
         config.bundles.emplace(name, std::move(info));
-        std::cout << name << " -> " << (outputDir / spec.info.abName).string() << " ("
-                  << spec.assets.size() << " assets, " << bytes.size() << " bytes)\n";
+        std::cout << name << " -> " << (outputDir / bundle.info.abName).string() << " ("
+                  << bundle.assets.size() << " assets, " << bytes.size() << " bytes)\n";
     }
     Tessel::FileHelper::WriteJsonObj((outputDir / kConfigName).string(), config, true, false);
-    std::cout << "wrote " << (outputDir / kConfigName).string() << " with " << specs.size()
+    std::cout << "wrote " << (outputDir / kConfigName).string() << " with " << bundles.size()
               << " bundles\n";
 }
 

@@ -102,10 +102,20 @@ TEST_F(LuaScriptLoadTest, UndecodablePackagesStopTheLoad) {
     persistent_.Write("gameres/script", "not a package");
     EXPECT_ANY_THROW(LuaScriptLoad::Create()->LoadScript());
 
-    // A missing packaged copy finishes with an error and empty bytes: not a package.
+    // Bytes that were read but are empty are not a package either.
     TempDir emptyPersistent;
+    emptyPersistent.Write("gameres/script", "");
     UseDirs(packaged_.path().string(), emptyPersistent.path().string());
     EXPECT_THROW(LuaScriptLoad::Create()->LoadScript(), ScriptPackageError);
+}
+
+TEST_F(LuaScriptLoadTest, NoPackageAnywhereLeavesTheStoreEmpty) {
+    LogCapture log;
+    const auto loader = LuaScriptLoad::Create();
+    EXPECT_NO_THROW(loader->LoadScript());
+    EXPECT_TRUE(loader->GetLuaScript().fileDict().empty());
+    EXPECT_EQ(log.messages().back().rfind("LuaScriptLoad: no script package: ", 0), 0u);
+    EXPECT_FALSE(loader->ReadFile("GameLaunch.lua").has_value());
 }
 
 TEST_F(LuaScriptLoadTest, PackagedReadTimingOutLeavesTheStoreEmpty) {
