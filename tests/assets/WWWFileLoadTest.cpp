@@ -10,7 +10,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/web/WebBackend.h"
 #include "tests/core/EngineTest.h"
-#include "tests/core/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace Tessel {
 namespace {

@@ -28,7 +28,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/SceneObject.h"
 #include "tests/core/EngineTest.h"
-#include "tests/core/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace Tessel::testing {
 

@@ -4,7 +4,7 @@
 
 #include "platform/assets/ImageCodec.h"
 #include "tests/core/EngineTest.h"
-#include "tests/core/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace Tessel::testing {
 namespace {

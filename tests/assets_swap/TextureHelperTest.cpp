@@ -7,7 +7,7 @@
 
 #include "core/TesselSetting.h"
 #include "tests/core/EngineTest.h"
-#include "tests/core/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace Tessel::testing {
 namespace {

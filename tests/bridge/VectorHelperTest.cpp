@@ -6,7 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "tests/core/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/script/LuaState.h"
 #include "tests/core/EngineTest.h"
-#include "tests/core/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace Tessel::testing {
 

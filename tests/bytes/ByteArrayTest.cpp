@@ -5,7 +5,7 @@
 
 #include "bytes/ByteErrors.h"
 #include "bytes/ZipLibUtils.h"
-#include "tests/bytes/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace Tessel {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "bytes/ByteErrors.h"
 #include "bytes/ProtoByteArrayConverter.h"
-#include "tests/bytes/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace Tessel {
 namespace {

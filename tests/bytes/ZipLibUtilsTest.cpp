@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "bytes/ByteErrors.h"
-#include "tests/bytes/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace Tessel {
 namespace {

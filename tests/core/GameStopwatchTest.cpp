@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/core/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Text.h"
 #include "tests/core/EngineTest.h"
-#include "tests/core/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace Tessel::testing {
 namespace {

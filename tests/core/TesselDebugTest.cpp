@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "platform/engine/Object.h"
-#include "tests/core/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "bytes/ZipLibUtils.h"
-#include "tests/bytes/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace Tessel {
 namespace {
@@ -75,8 +75,9 @@ TEST_F(FileHelperTest, ReadOfAMissingFileLogsOneErrorAndGivesNothing) {
     const std::string path = PathOf("missing.bin");
     EXPECT_FALSE(FileHelper::ReadAllBytes(path, false));
     EXPECT_FALSE(FileHelper::ReadAllBytes(path, true));
-    ASSERT_EQ(log.lines.size(), 2u);
-    for (const auto& line : log.lines) {
+    const auto lines = log.entries();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& line : lines) {
         EXPECT_EQ(line.severity, Severity::Error);
         EXPECT_THAT(line.message, HasSubstr(path));
         EXPECT_THAT(line.message, HasSubstr("No such file or directory"));

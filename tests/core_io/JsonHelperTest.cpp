@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bytes/ZipLibUtils.h"
-#include "tests/bytes/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace Tessel {
 namespace {

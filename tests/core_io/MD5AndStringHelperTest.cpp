@@ -6,7 +6,7 @@
 #include "core/FileHelper.h"
 #include "core/MD5Helper.h"
 #include "core/StringHelper.h"
-#include "tests/bytes/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace Tessel {
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/script/FileLoader.h"
 #include "tests/core/EngineTest.h"
-#include "tests/core/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace Tessel::testing {
 

@@ -15,7 +15,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/script/FileLoader.h"
 #include "tests/core/EngineTest.h"
-#include "tests/core/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/launch/GameDir.h"
 
 namespace Tessel {

@@ -7,7 +7,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/web/WebBackend.h"
 #include "tests/core/EngineTest.h"
-#include "tests/core/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/scripts/ScriptFixtures.h"
 
 namespace Tessel {

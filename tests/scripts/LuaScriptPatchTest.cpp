@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "scripts/LuaScript.h"
-#include "tests/core/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/scripts/ScriptFixtures.h"
 
 namespace Tessel {

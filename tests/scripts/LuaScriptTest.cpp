@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "scripts/XXTEA.h"
-#include "tests/core/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/scripts/ScriptFixtures.h"
 
 namespace Tessel {

@@ -43,6 +43,14 @@ class LogCapture {
             texts.push_back(entry.message);
         return texts;
     }
+    // The messages logged at the given severity, in order.
+    std::vector<std::string> At(engine::LogSeverity severity) const {
+        std::vector<std::string> texts;
+        for (const auto& entry : entries())
+            if (entry.severity == severity)
+                texts.push_back(entry.message);
+        return texts;
+    }
     void Clear() {
         std::lock_guard lock(mutex_);
         entries_.clear();
