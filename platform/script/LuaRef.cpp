@@ -14,6 +14,9 @@ namespace {
 
 char coreKey;
 char errorHandlerKey;
+constexpr const char* kTracebackMarker = "\nstack traceback:";
+
+}  // namespace
 
 int ErrorHandler(lua_State* L) {
     const char* message = lua_tostring(L, 1);
@@ -27,16 +30,14 @@ int ErrorHandler(lua_State* L) {
     return 1;
 }
 
-constexpr const char* kTracebackMarker = "\nstack traceback:";
-
-}  // namespace
-
 StateCore::StateCore(lua_State* L) : L_(L), mainThread_(std::this_thread::get_id()) {
     lua_pushcfunction(L, ErrorHandler);
     errorHandlerRef_ = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(L, &coreKey);
     lua_pushlightuserdata(L, this);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    if (lua_gettop(L) == 0)
+        lua_pushcfunction(L, ErrorHandler);  // the resident handler, see HandlerResident
 }
 
 StateCore* StateCore::From(lua_State* L) {

@@ -30,6 +30,9 @@ struct Stack;  // value conversions, see Stack.h
 
 namespace detail {
 
+// The traceback message handler of every call into Lua.
+int ErrorHandler(lua_State* L);
+
 // What a state shares with its handles, so handles outlive a disposed state safely.
 class StateCore : public std::enable_shared_from_this<StateCore> {
   public:
@@ -45,6 +48,15 @@ class StateCore : public std::enable_shared_from_this<StateCore> {
     // Pushes the traceback message handler of this state.
     void PushErrorHandler(lua_State* L) const {
         lua_rawgeti(L, LUA_REGISTRYINDEX, errorHandlerRef_);
+    }
+
+    // The first slot of the main stack keeps a handler from the state's creation on, so
+    // a call made outside any Lua call (the usual case: engine events) needs neither to
+    // push one nor to restore the stack. True when L's slot kResidentHandler holds it;
+    // if some code cleared the stack, calls push their own handler again.
+    static constexpr int kResidentHandler = 1;
+    static bool HandlerResident(lua_State* L) {
+        return lua_tocfunction(L, kResidentHandler) == &ErrorHandler;
     }
 
     int Ref(lua_State* L, int index);  // references the value at index of L (main thread)
@@ -79,6 +91,22 @@ inline void ProtectedCall(lua_State* L, int nargs, int nresults, int handlerInde
     if (lua_pcall(L, nargs, nresults, handlerIndex) != 0) [[unlikely]]
         ThrowCallError(L);
 }
+
+// Pops `count` values on scope exit (also when reading them throws).
+class PopOnExit {
+  public:
+    PopOnExit(lua_State* L, int count) : L_(L), count_(count) {}
+    ~PopOnExit() {
+        if (count_ > 0)
+            lua_pop(L_, count_);
+    }
+    PopOnExit(const PopOnExit&) = delete;
+    PopOnExit& operator=(const PopOnExit&) = delete;
+
+  private:
+    lua_State* L_;
+    int count_;
+};
 
 // Restores the stack top on scope exit (also when a conversion throws).
 class StackGuard {
@@ -166,6 +194,13 @@ class LuaFunction : public LuaRef {
     // LuaException; calling an empty handle throws ScriptError.
     template <class R = void, class... A>
     R Call(const A&... args) const;
+
+  private:
+    // Call with a handler of its own and the stack top restored afterwards: for calls
+    // made inside a Lua call or after the stack was cleared, and for arguments whose
+    // conversion may throw. Out of line, so the common path stays small.
+    template <class R, class... A>
+    [[gnu::noinline]] R CallGuarded(int ref, const A&... args) const;
 };
 
 }  // namespace script
@@ -197,6 +232,14 @@ struct ResultReader<std::tuple<R...>> {
         return ReadTuple<R...>(L, first, std::index_sequence_for<R...>{});
     }
 };
+
+// Argument types whose Push throws no C++ exception (a bound object's may: its class
+// can be unbound), so a call with only these needs no saved stack top to clean up.
+template <class T>
+inline constexpr bool kPushCannotThrow =
+    std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
+    std::is_same_v<T, std::string_view> || std::is_same_v<T, const char*> ||
+    std::is_same_v<std::remove_extent_t<T>, char> || std::is_base_of_v<LuaRef, T>;
 }  // namespace detail
 
 template <class R, class... A>
@@ -204,15 +247,39 @@ R LuaFunction::Call(const A&... args) const {
     if (empty())
         throw ScriptError("attempt to call an empty function handle");
     // The hot path of every call into Lua: one emptiness check, then raw pushes.
+    lua_State* L = cell_->core->L();
+    const int ref = cell_->ref.load(std::memory_order_relaxed);
+    constexpr int results = detail::ResultCount<R>::value;
+    constexpr int nargs = static_cast<int>(sizeof...(A));
+    if constexpr ((detail::kPushCannotThrow<A> && ...)) {
+        if (detail::StateCore::HandlerResident(L)) {
+            // Nothing is left behind: pcall consumes the function and arguments, a failure
+            // pops its message, and the results are popped once read.
+            lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+            (Stack<A>::Push(L, args), ...);
+            detail::ProtectedCall(L, nargs, results, detail::StateCore::kResidentHandler);
+            if constexpr (results > 0) {
+                detail::PopOnExit pop(L, results);
+                return detail::ResultReader<R>::Read(L, lua_gettop(L) - results + 1);
+            } else {
+                return;
+            }
+        }
+    }
+    return CallGuarded<R>(ref, args...);
+}
+
+template <class R, class... A>
+R LuaFunction::CallGuarded(int ref, const A&... args) const {
     const detail::StateCore& core = *cell_->core;
     lua_State* L = core.L();
     detail::StackGuard guard(L);
     const int handler = guard.top() + 1;
     core.PushErrorHandler(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, cell_->ref.load(std::memory_order_relaxed));
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
     (Stack<A>::Push(L, args), ...);
-    constexpr int results = detail::ResultCount<R>::value;
-    detail::ProtectedCall(L, static_cast<int>(sizeof...(A)), results, handler);
+    detail::ProtectedCall(L, static_cast<int>(sizeof...(A)), detail::ResultCount<R>::value,
+                          handler);
     return detail::ResultReader<R>::Read(L, handler + 1);
 }
 

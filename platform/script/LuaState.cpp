@@ -180,7 +180,7 @@ void LuaState::GetRegistryField(const char* name) {
 }
 
 void LuaState::SetField(int index, const char* name) {
-    lua_setfield(L_, index, name);
+    lua_setfield(L_, HostIndex(index), name);
 }
 
 void LuaState::BeginPreload() {

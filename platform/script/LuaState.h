@@ -46,14 +46,17 @@ class LuaState {
     void SetSocketOption(bool on) { socketOption_ = on; }
 
     // --- stack-level operations the host uses while opening native modules ---
+    // They address the stack as the host sees it: above the call handler kept in the
+    // first slot of the main stack (see StateCore::HandlerResident), so an empty stack
+    // has top 0 and index 1 is the first value the host pushed.
     // Calls a native module's open function; what it returns stays on the stack.
     void OpenModule(lua_CFunction open);
     // Pushes registry[name] (e.g. "_LOADED", the loaded-modules table).
     void GetRegistryField(const char* name);
     // Pops the top value into field `name` of the table at `index`.
     void SetField(int index, const char* name);
-    int GetTop() const { return lua_gettop(L_); }
-    void SetTop(int top) { lua_settop(L_, top); }
+    int GetTop() const { return lua_gettop(L_) - reservedSlots(); }
+    void SetTop(int top) { lua_settop(L_, top >= 0 ? top + reservedSlots() : top); }
     // Between Begin and End, RegisterPreload(name, f) makes `require(name)` call f.
     void BeginPreload();
     void RegisterPreload(const char* moduleName, lua_CFunction open);
@@ -98,6 +101,8 @@ class LuaState {
     const std::shared_ptr<detail::StateCore>& core() const { return core_; }
 
   private:
+    int reservedSlots() const { return detail::StateCore::HandlerResident(L_) ? 1 : 0; }
+    int HostIndex(int index) const { return index > 0 ? index + reservedSlots() : index; }
     void InstallLoaders();
     static int Searcher(lua_State* L);
     static int DoFileFunction(lua_State* L);

@@ -106,6 +106,41 @@ TEST_F(LuaStateTest, LuaErrorBecomesExceptionWithTraceback) {
     EXPECT_THROW(LuaFunction().Call(), ScriptError);
 }
 
+// Calls made with the main stack as the state left it (its handler in place) and after
+// something cleared it (each call brings its own handler): every outcome leaves the raw
+// stack as it was and an error keeps its traceback.
+TEST_F(LuaStateTest, CallsLeaveTheStackAsTheyFoundIt) {
+    Run("function Pair(a) return a, 'x' end\nfunction Fail() error('bad') end");
+    const LuaFunction pair = state.GetFunction("Pair");
+    const LuaFunction fail = state.GetFunction("Fail");
+    lua_State* L = state.L();
+    for (const bool cleared : {false, true}) {
+        SCOPED_TRACE(cleared ? "stack cleared" : "as created");
+        if (cleared)
+            lua_settop(L, 0);
+        lua_pushinteger(L, 7);  // a value of the caller's below the call
+        const int top = lua_gettop(L);
+        pair.Call(1);
+        EXPECT_EQ(lua_gettop(L), top);
+        EXPECT_EQ(pair.Call<int>(2), 2);
+        EXPECT_EQ(lua_gettop(L), top);
+        EXPECT_EQ(std::get<1>(pair.Call<std::tuple<int, std::string>>(3)), "x");
+        EXPECT_EQ(lua_gettop(L), top);
+        EXPECT_THROW((pair.Call<std::tuple<std::string, LuaTable>>(4)), ScriptError);
+        EXPECT_EQ(lua_gettop(L), top);
+        try {
+            fail.Call(5);
+            ADD_FAILURE() << "no exception";
+        } catch (const LuaException& error) {
+            EXPECT_NE(error.message().find("bad"), std::string::npos);
+            EXPECT_NE(error.traceback().find("chunk:2"), std::string::npos) << error.traceback();
+        }
+        EXPECT_EQ(lua_gettop(L), top);
+        EXPECT_EQ(lua_tointeger(L, -1), 7);
+        lua_pop(L, 1);
+    }
+}
+
 TEST_F(LuaStateTest, RequireAndDofileReadThroughTheInstalledLoader) {
     installed.loader->files["a/b.lua"] = "return { answer = 42 }";
     installed.loader->files["main.lua"] = "ran = (ran or 0) + 1";
