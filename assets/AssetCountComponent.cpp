@@ -3,14 +3,9 @@
 namespace Tessel {
 
 void AssetCountComponent::SetAsset(std::shared_ptr<AssetInfo> pAsset) {
-    std::shared_ptr<AssetInfo> previous = std::move(asset_);
     if (isDestroy_)
         pAsset.reset();
-    asset_ = std::move(pAsset);
-    if (asset_)
-        asset_->Retain();
-    if (previous)
-        previous->Release();
+    AssetInfo::Hold(asset_, std::move(pAsset));
 }
 
 void AssetCountComponent::OnDestroy() {

@@ -11,9 +11,8 @@ namespace Tessel {
 
 class AssetCountComponent : public engine::Component {
   public:
-    // Holds `pAsset` (nothing once destroyed) and lets go of the entry held before.
-    // The new entry is retained before the old one is released, so setting the same
-    // entry again never lets its count touch zero.
+    // Holds `pAsset` (nothing once destroyed) and lets go of the entry held before
+    // (see AssetInfo::Hold).
     void SetAsset(std::shared_ptr<AssetInfo> pAsset);
 
     const std::shared_ptr<AssetInfo>& asset() const { return asset_; }

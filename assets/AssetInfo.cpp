@@ -32,6 +32,15 @@ void AssetInfo::AddRetainAsset(const std::shared_ptr<AssetInfo>& tAsset) {
     tAsset->Retain();
 }
 
+void AssetInfo::Hold(std::shared_ptr<AssetInfo>& held, std::shared_ptr<AssetInfo> next) {
+    std::shared_ptr<AssetInfo> previous = std::move(held);
+    held = std::move(next);
+    if (held)
+        held->Retain();
+    if (previous)
+        previous->Release();
+}
+
 bool AssetInfo::Unload(bool unloadAll) {
     if (retainCount_ > 0)
         return false;

@@ -27,6 +27,11 @@ class AssetInfo : public std::enable_shared_from_this<AssetInfo> {
     // An entry for objects loaded elsewhere, without a bundle.
     AssetInfo(std::string bundleName, ObjectList assets);
 
+    // Makes `held` hold `next` instead of what it held: `next` is retained before the
+    // previous entry is released, so holding the same entry again never lets its count
+    // touch zero.
+    static void Hold(std::shared_ptr<AssetInfo>& held, std::shared_ptr<AssetInfo> next);
+
     void Retain() { ++retainCount_; }
     // Floors at zero, logging "assetInfo retainCount <=0" when already there.
     void Release();

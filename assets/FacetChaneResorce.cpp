@@ -88,14 +88,9 @@ void FacetChaneResorce::SetAsset(std::shared_ptr<AssetInfo> pAsset) {
     // callback stays registered for a name nobody waits for.
     RemoveAsyncLoad();
     asyncAbName_.clear();
-    std::shared_ptr<AssetInfo> previous = std::move(asset_);
     if (isDestroy_)
         pAsset.reset();
-    asset_ = std::move(pAsset);
-    if (asset_)
-        asset_->Retain();
-    if (previous)
-        previous->Release();
+    AssetInfo::Hold(asset_, std::move(pAsset));
     if (!isDestroy_)
         OnUpdateAsset();
 }
