@@ -42,16 +42,10 @@ class AssetBindingsTest : public SwapTest {
         RESLoad::EDITOR_SUE_AB = false;
     }
 
-    void Run(const std::string& source) { host_->lua()->DoString(source, "=test"); }
+    void Run(const std::string& source) { RunLua(host_, source); }
     template <class T>
     T Global(const std::string& name) {
-        script::LuaValue value = host_->lua()->GetGlobal(name);
-        if constexpr (std::is_same_v<T, bool>)
-            return value.asBool();
-        else if constexpr (std::is_same_v<T, std::string>)
-            return value.asString();
-        else
-            return static_cast<T>(value.asNumber());
+        return LuaGlobal<T>(host_, name);
     }
     // The message of the error that `source` raises ("" when it raises none).
     std::string ErrorOf(const std::string& source) {

@@ -43,6 +43,23 @@ class TestScriptLoader final : public script::FileLoader {
     script::SearchPathLoader sourceTree_;
 };
 
+// Runs Lua source in the host's state; a Lua error throws.
+inline void RunLua(LuaManager* host, const std::string& source) {
+    host->lua()->DoString(source, "=test");
+}
+
+// A global of the host's state read as a bool, a string or a number.
+template <class T>
+T LuaGlobal(LuaManager* host, const std::string& name) {
+    script::LuaValue value = host->lua()->GetGlobal(name);
+    if constexpr (std::is_same_v<T, bool>)
+        return value.asBool();
+    else if constexpr (std::is_same_v<T, std::string>)
+        return value.asString();
+    else
+        return static_cast<T>(value.asNumber());
+}
+
 class HostTest : public EngineTest {
   protected:
     void SetUp() override {
@@ -64,19 +81,10 @@ class HostTest : public EngineTest {
         return host;
     }
 
-    // Runs Lua source in the host's state; a Lua error throws.
-    static void Run(LuaManager* host, const std::string& source) {
-        host->lua()->DoString(source, "=test");
-    }
+    static void Run(LuaManager* host, const std::string& source) { RunLua(host, source); }
     template <class T>
     static T Global(LuaManager* host, const std::string& name) {
-        script::LuaValue value = host->lua()->GetGlobal(name);
-        if constexpr (std::is_same_v<T, bool>)
-            return value.asBool();
-        else if constexpr (std::is_same_v<T, std::string>)
-            return value.asString();
-        else
-            return static_cast<T>(value.asNumber());
+        return LuaGlobal<T>(host, name);
     }
 
     std::shared_ptr<TestScriptLoader> loader_;
