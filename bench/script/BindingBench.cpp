@@ -1,6 +1,8 @@
 // Bound calls against hand-written lua_CFunctions doing the same work, from the same
 // Lua loop. Each pair runs the loop of 1000 calls per iteration; compare Bound/X with
-// Raw/X of the same run.
+// Raw/X of the same run. RawUpvalue/StaticTwoNumbers is the least any binding of a
+// callable given at run time must do beyond Raw: read the callable from an upvalue and
+// check the argument count.
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +36,17 @@ Counter* CheckRaw(lua_State* L) {
 
 int RawSum(lua_State* L) {
     lua_pushnumber(L, Counter::Sum(luaL_checknumber(L, 1), luaL_checknumber(L, 2)));
+    return 1;
+}
+
+// The same sum through a function pointer held in a full userdata upvalue, refusing a
+// wrong argument count.
+using SumFunction = double (*)(double, double);
+int RawUpvalueSum(lua_State* L) {
+    const SumFunction sum = *static_cast<SumFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (lua_gettop(L) != 2)
+        return luaL_error(L, "invalid arguments to method: RawCounter.UpvalueSum");
+    lua_pushnumber(L, sum(luaL_checknumber(L, 1), luaL_checknumber(L, 2)));
     return 1;
 }
 
@@ -109,6 +122,9 @@ void RegisterRaw(lua_State* L) {
     lua_setfield(L, -2, "Sum");
     lua_pushcfunction(L, RawNew);
     lua_setfield(L, -2, "New");
+    *static_cast<SumFunction*>(lua_newuserdata(L, sizeof(SumFunction))) = &Counter::Sum;
+    lua_pushcclosure(L, RawUpvalueSum, 1);
+    lua_setfield(L, -2, "UpvalueSum");
     lua_setglobal(L, "RawCounter");
 }
 
@@ -154,6 +170,9 @@ void Raw_StaticTwoNumbers(benchmark::State& s) {
 void Bound_StaticTwoNumbers(benchmark::State& s) {
     RunLoop(s, true, kStatic);
 }
+void RawUpvalue_StaticTwoNumbers(benchmark::State& s) {
+    RunLoop(s, false, "s = C.UpvalueSum(i, 2)");
+}
 void Raw_InstanceMethod(benchmark::State& s) {
     RunLoop(s, false, kMethod);
 }
@@ -175,6 +194,7 @@ void Bound_OverloadedMethod(benchmark::State& s) {
 
 BENCHMARK(Raw_StaticTwoNumbers);
 BENCHMARK(Bound_StaticTwoNumbers);
+BENCHMARK(RawUpvalue_StaticTwoNumbers);
 BENCHMARK(Raw_InstanceMethod);
 BENCHMARK(Bound_InstanceMethod);
 BENCHMARK(Raw_PropertyGetSet);
