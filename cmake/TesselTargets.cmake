@@ -1,5 +1,11 @@
 # Shared compile settings for every Tessel target.
 set(TESSEL_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+# GCC 12 reports impossible overlaps and overflows inside libstdc++'s string and vector
+# code at -O2/-O3 (known compiler bugs); those two checks are off for it alone.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND TESSEL_WARNINGS -Wno-restrict -Wno-stringop-overflow)
+endif()
 
 function(tessel_defaults target)
     target_compile_options(${target} PRIVATE ${TESSEL_WARNINGS})

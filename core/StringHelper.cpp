@@ -22,9 +22,8 @@ std::string StringHelper::FormatBytes(int64_t bytes) {
     number.erase(number.find_last_not_of('0') + 1);
     if (number.back() == '.')
         number.pop_back();
-    // (An assignment of "0" here trips a false -Wrestrict in GCC 12 at -O2.)
     if (number == "-0")
-        return std::string("0 ") + kUnits[unit];
+        number = "0";
     return number + " " + kUnits[unit];
 }
 
