@@ -2,7 +2,8 @@
 // Lua loop. Each pair runs the loop of 1000 calls per iteration; compare Bound/X with
 // Raw/X of the same run. RawUpvalue/StaticTwoNumbers is the least any binding of a
 // callable given at run time must do beyond Raw: read the callable from an upvalue and
-// check the argument count.
+// check the argument count. The Fixed rows bind the same functions given as template
+// arguments (Static<&F>, Method<&T::F>), which need no upvalue read on a successful call.
 
 #include <benchmark/benchmark.h>
 
@@ -134,7 +135,9 @@ void RegisterBound(script::LuaState& state) {
         .Method("Add", &Counter::Add)
         .Method("Put", &Counter::Put, &Counter::PutText, &Counter::PutPair)
         .Property("value", &Counter::get, &Counter::set)
-        .Static("Sum", &Counter::Sum);
+        .Static("Sum", &Counter::Sum)
+        .Method<&Counter::Add>("FixedAdd")
+        .Static<&Counter::Sum>("FixedSum");
 }
 
 // Runs `body` (with `C` standing for the class table) 1000 times per iteration.
@@ -173,11 +176,17 @@ void Bound_StaticTwoNumbers(benchmark::State& s) {
 void RawUpvalue_StaticTwoNumbers(benchmark::State& s) {
     RunLoop(s, false, "s = C.UpvalueSum(i, 2)");
 }
+void Fixed_StaticTwoNumbers(benchmark::State& s) {
+    RunLoop(s, true, "s = C.FixedSum(i, 2)");
+}
 void Raw_InstanceMethod(benchmark::State& s) {
     RunLoop(s, false, kMethod);
 }
 void Bound_InstanceMethod(benchmark::State& s) {
     RunLoop(s, true, kMethod);
+}
+void Fixed_InstanceMethod(benchmark::State& s) {
+    RunLoop(s, true, "s = obj:FixedAdd(1)");
 }
 void Raw_PropertyGetSet(benchmark::State& s) {
     RunLoop(s, false, kProperty, true);
@@ -195,8 +204,10 @@ void Bound_OverloadedMethod(benchmark::State& s) {
 BENCHMARK(Raw_StaticTwoNumbers);
 BENCHMARK(Bound_StaticTwoNumbers);
 BENCHMARK(RawUpvalue_StaticTwoNumbers);
+BENCHMARK(Fixed_StaticTwoNumbers);
 BENCHMARK(Raw_InstanceMethod);
 BENCHMARK(Bound_InstanceMethod);
+BENCHMARK(Fixed_InstanceMethod);
 BENCHMARK(Raw_PropertyGetSet);
 BENCHMARK(Bound_PropertyGetSet);
 BENCHMARK(Raw_OverloadedMethod);

@@ -11,6 +11,7 @@
 //       .Field("label", &Lamp::label)
 //       .Constant("MAX", 3)
 //       .Static("Find", &Lamp::Find)                   // Tessel.Lamp.Find(name)
+//       .Static<&Lamp::Count>("Count")                 // one function, called directly
 //       .StaticReadOnly("Instance", &Lamp::Instance);
 //
 // Names: "Tessel.X" is field X of the global table Tessel (any dotted prefix names a
@@ -20,7 +21,9 @@
 // that calls the first overload whose argument count and types match (with a single
 // overload, numbers and numeric strings convert as in the Lua C API; among several the
 // Lua types must match exactly); each Constructor<A...>() or Factory adds overloads of
-// New. No match raises "invalid arguments to method: X.Foo" (for New: "invalid
+// New. Method<&T::F>(name), Static<&F>(name) and Function<&F>(name) bind one function
+// given as a template argument, with the same checks and errors, as a direct call. No
+// match raises "invalid arguments to method: X.Foo" (for New: "invalid
 // arguments to ctor method: X.New"). A C++ exception thrown by a bound call becomes a
 // script error at the call site.
 // Objects: see ObjectBox.h. Objects made with New, or returned as Owned<T>, belong to
@@ -174,6 +177,12 @@ class ClassBuilder {
         reg_.AddMethod(name, set);
         return *this;
     }
+    // One member function given as a template argument, Method<&Lamp::Toggle>("Toggle"):
+    // the script function calls it directly.
+    template <auto Fn>
+    ClassBuilder& Method(const std::string& name) {
+        return Method(name, detail::Fixed<Fn>{});
+    }
 
     // Readable and writable member backed by a getter and a setter.
     template <class G, class S>
@@ -219,6 +228,12 @@ class ClassBuilder {
         (set.overloads.push_back(detail::MakeStaticOverload(std::move(overloads))), ...);
         reg_.AddStatic(name, set);
         return *this;
+    }
+    // One function given as a template argument, Static<&Lamp::Find>("Find"): the script
+    // function calls it directly, reading nothing but its arguments on a successful call.
+    template <auto Fn>
+    ClassBuilder& Static(const std::string& name) {
+        return Static(name, detail::Fixed<Fn>{});
     }
 
     template <class G, class S>
@@ -301,6 +316,11 @@ class LibraryBuilder {
         (set.overloads.push_back(detail::MakeStaticOverload(std::move(overloads))), ...);
         reg_.AddStatic(name, set);
         return *this;
+    }
+    // One function given as a template argument, as ClassBuilder::Static<Fn>.
+    template <auto Fn>
+    LibraryBuilder& Function(const std::string& name) {
+        return Function(name, detail::Fixed<Fn>{});
     }
     template <class G, class S>
     LibraryBuilder& Property(const std::string& name, G getter, S setter) {

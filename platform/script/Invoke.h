@@ -60,6 +60,17 @@ template <class F>
 struct CallableTraits<F, std::void_t<decltype(&F::operator())>>
     : LambdaTraits<decltype(&F::operator())> {};
 
+// A function given as a template argument, so that a bound call to it is a direct call.
+template <auto Fn>
+struct Fixed {
+    template <class... A>
+    decltype(auto) operator()(A&&... args) const {
+        return std::invoke(Fn, std::forward<A>(args)...);
+    }
+};
+template <auto Fn>
+struct CallableTraits<Fixed<Fn>> : CallableTraits<decltype(Fn)> {};
+
 template <class T>
 concept BoundClass = requires {
     Stack<std::remove_cvref_t<T>>::kObject;
@@ -150,23 +161,27 @@ class Overload final : public OverloadBase {
     }
 
     int TryCall(lua_State* L, bool strict) const override {
-        return CallWith(L, strict, typename Traits::Params{});
+        return Call(L, strict, function_, selfClass_, typename Traits::Params{});
     }
 
   private:
+    static constexpr bool kHasSelf = !std::is_void_v<SelfT>;
+    // A function that is its type (a Fixed one or a lambda without captures) and no
+    // object to check: the call needs nothing from the upvalue.
+    static constexpr bool kStateless =
+        std::is_empty_v<F> && std::is_default_constructible_v<F> && !kHasSelf;
+
     // The script function of a set of one: no overload loop and no virtual call, which
     // is most of the cost of a bound call beyond the work itself.
     static int SoleEntry(lua_State* L) {
-        const SoleOverload& sole = SoleOverloadUpvalue(L);
         {
             try {
                 if (lua_gettop(L) == Traits::Params::size) {
-                    const auto& overload = static_cast<const Overload&>(*sole.overload);
-                    const int results = overload.CallWith(L, false, typename Traits::Params{});
+                    const int results = CallSole(L);
                     if (results >= 0)
                         return results;
                 }
-                PushNoMatchMessage(L, *sole.set);
+                PushNoMatchMessage(L, *SoleOverloadUpvalue(L).set);
             } catch (const LuaException& error) {
                 lua_pushstring(L, error.message().c_str());
             } catch (const std::exception& error) {
@@ -177,7 +192,15 @@ class Overload final : public OverloadBase {
         return lua_error(L);
     }
 
-    static constexpr bool kHasSelf = !std::is_void_v<SelfT>;
+    static int CallSole(lua_State* L) {
+        if constexpr (kStateless) {
+            return Call(L, false, F{}, nullptr, typename Traits::Params{});
+        } else {
+            const auto& overload = static_cast<const Overload&>(*SoleOverloadUpvalue(L).overload);
+            return Call(L, false, overload.function_, overload.selfClass_,
+                        typename Traits::Params{});
+        }
+    }
 
     // Parameter I: the object for self, else the general conversion.
     template <class P, std::size_t I>
@@ -186,17 +209,17 @@ class Overload final : public OverloadBase {
         using Stored =
             std::conditional_t<kSelf, std::add_pointer_t<std::conditional_t<kSelf, SelfT, int>>,
                                typename Arg<P>::Stored>;
-        static bool TryGet(const Overload* self, lua_State* L, Stored& out, bool strict) {
+        static bool TryGet(const ClassInfo* selfClass, lua_State* L, Stored& out, bool strict) {
             const int index = static_cast<int>(I) + 1;
             if constexpr (kSelf) {
                 (void)strict;
                 const ObjectBox* box = ToBox(L, index);
-                if (!box || !Derives(box->cls, self->selfClass_))
+                if (!box || !Derives(box->cls, selfClass))
                     return false;
-                out = static_cast<SelfT*>(CastBox(box, self->selfClass_));
+                out = static_cast<SelfT*>(CastBox(box, selfClass));
                 return true;
             } else {
-                (void)self;
+                (void)selfClass;
                 return Arg<P>::TryGet(L, index, out, strict);
             }
         }
@@ -213,28 +236,31 @@ class Overload final : public OverloadBase {
     };
 
     template <class... P>
-    int CallWith(lua_State* L, bool strict, TypeList<P...>) const {
-        return CallEach<P...>(L, strict, std::index_sequence_for<P...>{});
+    static int Call(lua_State* L, bool strict, const F& function, const ClassInfo* selfClass,
+                    TypeList<P...>) {
+        return CallEach<P...>(L, strict, function, selfClass, std::index_sequence_for<P...>{});
     }
     template <class... P, std::size_t... I>
-    int CallEach([[maybe_unused]] lua_State* L, [[maybe_unused]] bool strict,
-                 std::index_sequence<I...>) const {
+    static int CallEach([[maybe_unused]] lua_State* L, [[maybe_unused]] bool strict,
+                        const F& function, [[maybe_unused]] const ClassInfo* selfClass,
+                        std::index_sequence<I...>) {
         std::tuple<typename ArgOf<P, I>::Stored...> stored{};
         // The other arguments first: a mismatch among overloads shows there most cheaply.
-        if (!((ArgOf<P, I>::kSelf || ArgOf<P, I>::TryGet(this, L, std::get<I>(stored), strict)) &&
+        if (!((ArgOf<P, I>::kSelf ||
+               ArgOf<P, I>::TryGet(selfClass, L, std::get<I>(stored), strict)) &&
               ...))
             return -1;
         if constexpr (kHasSelf) {
             using Self = ArgOf<std::tuple_element_t<0, std::tuple<P...>>, 0>;
-            if (!Self::TryGet(this, L, std::get<0>(stored), strict))
+            if (!Self::TryGet(selfClass, L, std::get<0>(stored), strict))
                 return -1;
         }
         if constexpr (std::is_void_v<typename Traits::Result>) {
-            std::invoke(function_, ArgOf<P, I>::Pass(std::get<I>(stored))...);
+            std::invoke(function, ArgOf<P, I>::Pass(std::get<I>(stored))...);
             return 0;
         } else {
             return PushResult<typename Traits::Result>(
-                L, std::invoke(function_, ArgOf<P, I>::Pass(std::get<I>(stored))...));
+                L, std::invoke(function, ArgOf<P, I>::Pass(std::get<I>(stored))...));
         }
     }
 

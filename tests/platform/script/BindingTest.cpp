@@ -45,6 +45,11 @@ struct Guard {
     ~Guard() { ++guardsDestroyed; }
 };
 
+int ThrowAfterGuard(int) {
+    Guard guard;
+    throw std::runtime_error("fixed failed");
+}
+
 enum class Status { DIS_CONNECT = 0, CONNECTED = 1, CONNECTING = 2 };
 
 class Thing final : public engine::Component {
@@ -164,6 +169,50 @@ TEST_F(BindingTest, ExceptionInABoundCallBecomesAScriptErrorAfterCleanup) {
     EXPECT_NE(Eval("err").asString().find("counter failed"), std::string::npos);
     EXPECT_EQ(guardsDestroyed, 1);
     EXPECT_NE(ErrorOf("c:Fail()").find("counter failed"), std::string::npos);
+}
+
+TEST_F(BindingTest, FunctionsGivenAsTemplateArgumentsCheckAndFailAsOtherBindings) {
+    ClassBuilder<Counter>(state, "Tessel.Counter")
+        .Static<&Counter::Twice>("FixedTwice")
+        .Static<&ThrowAfterGuard>("FixedThrow")
+        .Method<&Counter::Add>("FixedAdd");
+    LibraryBuilder(state, "FixedTool").Function<&Counter::Twice>("Twice");
+    Run("c = Tessel.Counter.New(1)");
+    const struct {
+        const char* call;
+        double result;
+    } calls[] = {
+        {"Tessel.Counter.FixedTwice(21)", 42},
+        {"Tessel.Counter.FixedTwice('4')", 8},  // numeric strings convert as with one overload
+        {"FixedTool.Twice(5)", 10},
+        {"c:FixedAdd(2)", 3},
+    };
+    for (const auto& c : calls)
+        EXPECT_EQ(Eval(c.call).asNumber(), c.result) << c.call;
+
+    const struct {
+        const char* source;
+        const char* message;
+    } failures[] = {
+        {"Tessel.Counter.FixedTwice()", "invalid arguments to method: Tessel.Counter.FixedTwice"},
+        {"Tessel.Counter.FixedTwice(1, 2)",
+         "invalid arguments to method: Tessel.Counter.FixedTwice"},
+        {"Tessel.Counter.FixedTwice('x')",
+         "invalid arguments to method: Tessel.Counter.FixedTwice"},
+        {"FixedTool.Twice({})", "invalid arguments to method: FixedTool.Twice"},
+        {"c.FixedAdd(5)", "invalid arguments to method: Tessel.Counter.FixedAdd"},  // no self
+        {"c:FixedAdd('x')", "invalid arguments to method: Tessel.Counter.FixedAdd"},
+        {"Tessel.Counter.FixedThrow(1)", "fixed failed"},
+    };
+    for (const auto& f : failures)
+        EXPECT_NE(ErrorOf(f.source).find(f.message), std::string::npos) << f.source;
+
+    guardsDestroyed = 0;
+    Run("ok, err = pcall(Tessel.Counter.FixedThrow, 1)");
+    EXPECT_FALSE(Eval("ok").asBool());
+    EXPECT_NE(Eval("err").asString().find("fixed failed"), std::string::npos);
+    EXPECT_EQ(guardsDestroyed, 1);
+    EXPECT_EQ(state.GetTop(), 0);
 }
 
 TEST_F(BindingTest, ObjectsMadeByLuaAreFreedWithTheirUserdata) {
