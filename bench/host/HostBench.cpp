@@ -28,12 +28,19 @@ namespace {
 
 constexpr const char* kTarget = "function target(a, b) sum = a + b end";
 
-void RawPcall(benchmark::State& run) {
+// A bare state with its standard libraries and `target` kept in the registry as `ref`.
+lua_State* NewStateWithTarget(int& ref) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     luaL_dostring(L, kTarget);
     lua_getglobal(L, "target");
-    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    return L;
+}
+
+void RawPcall(benchmark::State& run) {
+    int ref = 0;
+    lua_State* L = NewStateWithTarget(ref);
     for (auto _ : run) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
         lua_pushinteger(L, 1);
@@ -53,11 +60,8 @@ int Traceback(lua_State* L) {
 // The same call guarded the way the handle must be (an error keeps its traceback): the
 // handler is taken from the registry and the stack is restored afterwards.
 void RawPcallWithTraceback(benchmark::State& run) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    luaL_dostring(L, kTarget);
-    lua_getglobal(L, "target");
-    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    int ref = 0;
+    lua_State* L = NewStateWithTarget(ref);
     lua_pushcfunction(L, Traceback);
     const int handlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
     for (auto _ : run) {
@@ -77,11 +81,8 @@ BENCHMARK(RawPcallWithTraceback);
 // Only the restoring of the stack top (no message handler): what any call that leaves
 // the caller's stack as it found it pays on top of the raw lua_pcall.
 void RawPcallRestoringTop(benchmark::State& run) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    luaL_dostring(L, kTarget);
-    lua_getglobal(L, "target");
-    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    int ref = 0;
+    lua_State* L = NewStateWithTarget(ref);
     for (auto _ : run) {
         const int top = lua_gettop(L);
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
