@@ -48,14 +48,7 @@ class AssetBindingsTest : public SwapTest {
         return LuaGlobal<T>(host_, name);
     }
     // The message of the error that `source` raises ("" when it raises none).
-    std::string ErrorOf(const std::string& source) {
-        try {
-            Run(source);
-        } catch (const script::LuaException& error) {
-            return error.message();
-        }
-        return {};
-    }
+    std::string ErrorOf(const std::string& source) { return LuaErrorOf(host_, source); }
     void LoadFramesUntil(const std::string& global) {
         FramesUntil([&] { return Global<bool>(global); });
         ASSERT_TRUE(Global<bool>(global)) << ::testing::PrintToString(log_.messages());

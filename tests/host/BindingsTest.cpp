@@ -39,14 +39,7 @@ class BindingsTest : public HostTest {
         return HostTest::Global<T>(host_, name);
     }
     // The message of the error that `source` raises ("" when it raises none).
-    std::string ErrorOf(const std::string& source) {
-        try {
-            Run(source);
-        } catch (const script::LuaException& error) {
-            return error.message();
-        }
-        return {};
-    }
+    std::string ErrorOf(const std::string& source) { return LuaErrorOf(host_, source); }
 
     LuaManager* host_ = nullptr;
 };

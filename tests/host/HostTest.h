@@ -48,6 +48,16 @@ inline void RunLua(LuaManager* host, const std::string& source) {
     host->lua()->DoString(source, "=test");
 }
 
+// The message of the error that `source` raises in the host's state ("" when none).
+inline std::string LuaErrorOf(LuaManager* host, const std::string& source) {
+    try {
+        RunLua(host, source);
+    } catch (const script::LuaException& error) {
+        return error.message();
+    }
+    return {};
+}
+
 // A global of the host's state read as a bool, a string or a number.
 template <class T>
 T LuaGlobal(LuaManager* host, const std::string& name) {
