@@ -25,14 +25,16 @@ function(tessel_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# tessel_test(NAME SOURCES ... DEPS ...): one GoogleTest program, its cases run by CTest.
+# tessel_test(NAME SOURCES ... DEPS ... [LABELS ...]): one GoogleTest program, its cases
+# run by CTest. LABELS become CTest labels ("threaded": the program exercises threads).
 function(tessel_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     tessel_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT "TESSEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+                         PROPERTIES ENVIRONMENT "TESSEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+                                    LABELS "${ARG_LABELS}")
 endfunction()
 
 # tessel_bench(NAME SOURCES ... DEPS ...): one Google Benchmark program (never part of the tests).
