@@ -31,12 +31,6 @@ int OpenUnavailable(lua_State* L, const char* moduleName, const char* const* fun
 
 }  // namespace
 
-extern "C" int luaopen_pb(lua_State* L) {
-    static const char* const functions[] = {"load",  "loadfile", "encode", "decode",
-                                            "clear", "type",     "field",  nullptr};
-    return OpenUnavailable(L, "pb", functions);
-}
-
 extern "C" int luaopen_sproto_core(lua_State* L) {
     static const char* const functions[] = {"newproto", "deleteproto", "querytype", "encode",
                                             "decode",   "pack",        "unpack",    nullptr};

@@ -321,8 +321,6 @@ TEST_F(LuaStateTest, UnavailableModulesRaiseClearErrors) {
         const char* call;
         const char* message;
     } cases[] = {
-        {luaopen_pb, "m.decode('x', '')", "pb is not available in this build"},
-        {luaopen_pb, "m.anything()", "pb is not available in this build"},
         {luaopen_sproto_core, "m.newproto('')", "sproto.core is not available in this build"},
         {luaopen_protobuf_c, "m._env_new()", "protobuf.c is not available in this build"},
     };
