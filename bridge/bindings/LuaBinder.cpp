@@ -1,8 +1,26 @@
 #include "bridge/bindings/LuaBinder.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "bridge/bindings/Registrations.h"
 
 namespace Tessel {
+
+namespace {
+
+std::vector<LuaBinder::Registration>& HostRegistrations() {
+    static std::vector<LuaBinder::Registration> routines;
+    return routines;
+}
+
+}  // namespace
+
+void LuaBinder::AddRegistration(Registration routine) {
+    auto& routines = HostRegistrations();
+    if (std::find(routines.begin(), routines.end(), routine) == routines.end())
+        routines.push_back(routine);
+}
 
 void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindCoreGlobals(state);
@@ -15,6 +33,8 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindIo(state);
     bindings::BindAssets(state);
     bindings::BindCSTimer(state);
+    for (const Registration routine : HostRegistrations())
+        routine(state);
 }
 
 void LuaBinder::BindDelegates(script::LuaState& state) {
