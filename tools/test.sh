@@ -15,6 +15,7 @@ run_suite() {
 
 status=0
 run_suite build || status=1
+"$root/tools/check-embed.sh" build || status=1
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite build-sanitize -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF || status=1
 if [ $status -ne 0 ]; then

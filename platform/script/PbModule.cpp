@@ -5,6 +5,7 @@
 //   label}...}
 // See docs/pb.md for how values map between Lua and the wire.
 
+#include <climits>
 #include <exception>
 #include <memory>
 #include <string>
