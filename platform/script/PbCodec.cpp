@@ -42,10 +42,11 @@ void EnsureStack(lua_State* L, int slots) {
 
 // --- Lua value -> field value -------------------------------------------------------
 
+// 64-bit fields also take decimal strings (what decode gives beyond 2^53).
 template <typename Int>
-Int ToInteger(lua_State* L, int index, const pb::FieldDescriptor& field, bool acceptString) {
+Int ToInteger(lua_State* L, int index, const pb::FieldDescriptor& field) {
     constexpr bool wide = sizeof(Int) == 8;
-    if (lua_type(L, index) == LUA_TSTRING && acceptString) {
+    if (wide && lua_type(L, index) == LUA_TSTRING) {
         size_t size = 0;
         const char* text = lua_tolstring(L, index, &size);
         Int value{};
@@ -98,7 +99,7 @@ int ToEnum(lua_State* L, int index, const pb::FieldDescriptor& field) {
     }
     if (lua_type(L, index) != LUA_TNUMBER)
         Fail(field, "expected an enum name or number" + Got(L, index));
-    const int number = ToInteger<int32_t>(L, index, field, false);
+    const int number = ToInteger<int32_t>(L, index, field);
     // Closed (proto2) enums hold only their declared values.
     if (type.file()->syntax() != pb::FileDescriptor::SYNTAX_PROTO3 &&
         !type.FindValueByNumber(number))
@@ -115,22 +116,22 @@ void Assign(lua_State* L, int index, pb::Message& message, const pb::FieldDescri
     const bool add = field.is_repeated();
     switch (field.cpp_type()) {
         case CppType::CPPTYPE_INT32: {
-            const auto v = ToInteger<int32_t>(L, index, field, false);
+            const auto v = ToInteger<int32_t>(L, index, field);
             add ? r.AddInt32(&message, &field, v) : r.SetInt32(&message, &field, v);
             break;
         }
         case CppType::CPPTYPE_UINT32: {
-            const auto v = ToInteger<uint32_t>(L, index, field, false);
+            const auto v = ToInteger<uint32_t>(L, index, field);
             add ? r.AddUInt32(&message, &field, v) : r.SetUInt32(&message, &field, v);
             break;
         }
         case CppType::CPPTYPE_INT64: {
-            const auto v = ToInteger<int64_t>(L, index, field, true);
+            const auto v = ToInteger<int64_t>(L, index, field);
             add ? r.AddInt64(&message, &field, v) : r.SetInt64(&message, &field, v);
             break;
         }
         case CppType::CPPTYPE_UINT64: {
-            const auto v = ToInteger<uint64_t>(L, index, field, true);
+            const auto v = ToInteger<uint64_t>(L, index, field);
             add ? r.AddUInt64(&message, &field, v) : r.SetUInt64(&message, &field, v);
             break;
         }
