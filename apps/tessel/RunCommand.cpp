@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "apps/tessel/Commands.h"
+#include "apps/tessel/RunSdk.h"
 #include "apps/tessel/ToolSupport.h"
 #include "core/GameLauncher.h"
 #include "core/LuaManager.h"
@@ -45,6 +46,7 @@ struct RunOptions {
     long frames = 0;
     double fps = 60.0;
     bool fast = false;
+    std::string sdkFile;
 };
 
 std::atomic<bool> interrupted{false};
@@ -225,6 +227,7 @@ void Shutdown() {
 
 void Run(const RunOptions& options) {
     PrepareDirectories(options);
+    StartSdkSimulator(options.sdkFile);
     const auto previous = std::signal(SIGINT, OnInterrupt);
     const bool launched = RunFrames(options);
     Shutdown();
@@ -251,6 +254,11 @@ void AddRunCommand(CLI::App& app) {
         ->check(CLI::Range(1.0, 1000.0));
     command->add_flag("--fast", options->fast,
                       "Advance 1/fps seconds per frame without waiting (virtual clock)");
+    command
+        ->add_option("--sdk", options->sdkFile,
+                     "SDK simulator configuration (JSON; default: every ad ready, "
+                     "every request answered with success)")
+        ->check(CLI::ExistingFile);
     command->callback([options] { Run(*options); });
 }
 

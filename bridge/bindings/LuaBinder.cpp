@@ -33,6 +33,7 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindIo(state);
     bindings::BindAssets(state);
     bindings::BindCSTimer(state);
+    bindings::BindSdk(state);
     for (const Registration routine : HostRegistrations())
         routine(state);
 }

@@ -25,6 +25,7 @@ void BindLuaManager(script::LuaState& state);     // Tessel.LuaManager and its b
 void BindIo(script::LuaState& state);  // Tessel.FileHelper, Tessel.ZipLibUtils, Tessel.ByteArray
 void BindAssets(script::LuaState& state);   // Tessel.RESLoad, the cache, the swap components
 void BindCSTimer(script::LuaState& state);  // Tessel.CSTimer
+void BindSdk(script::LuaState& state);      // Tessel.ScriptedSdkComponent, Tessel.ScriptedZendroSdk
 
 // Callback constructors.
 void BindDelegateTypes(script::LuaState& state);  // System.Action_* of plain types

@@ -1,4 +1,6 @@
--- The game's flow: music, the hero's portrait, one fight, then the game quits by itself.
+-- The game's flow: music, the hero's portrait, a rewarded video, one fight, then the game
+-- quits by itself.
+local Ads = require "game.Ads"
 local Log = require "game.Log"
 local Music = require "game.Music"
 local Portrait = require "game.Portrait"
@@ -9,6 +11,12 @@ local Game = {}
 local function Play()
   Music.Start("audio/theme")
   local portrait = Portrait.New("ui/hero_idle")
+  -- The reward arrives while the fight is on; it does not hold the game up.
+  local gold = 0
+  Ads.New():ShowRewardedVideo(function()
+    gold = gold + 50
+    Log.Info("reward granted: the hero has %d gold", gold)
+  end)
   Battle.Run(portrait, { name = "stone golem", hp = 12, damagePerStrike = 3 })
   WaitForSeconds(1.0)
   Music.Report()

@@ -1,0 +1,38 @@
+-- A rewarded video through the platform SDK component: the game asks whether an ad is
+-- ready, shows it, and grants the reward when the SDK reports that it was watched.
+local cjson = require "cjson"
+local Log = require "game.Log"
+
+local Ads = {}
+Ads.__index = Ads
+
+function Ads.New()
+  -- The component looks "onSdkCallback" up in the table itself, not through __index.
+  local self = setmetatable({ onSdkCallback = Ads.onSdkCallback }, Ads)
+  local object = Engine.SceneObject.New("Sdk")
+  self.sdk = object:AddComponent(Tessel.ScriptedZendroSdk)
+  -- Results arrive at self:onSdkCallback(json), one frame after the SDK answers.
+  self.sdk:SetLuaTableCallback(self)
+  return self
+end
+
+function Ads:ShowRewardedVideo(onReward)
+  local ready = self.sdk:CallSDK("RewardAdIsReady", "{}")
+  Log.Info("rewarded video ready: %s", tostring(ready))
+  if not ready then return end
+  self.onReward = onReward
+  self.askedAt = Engine.Time.frameCount
+  self.sdk:CallSDK("ShowRewardVideoAd", "{}")
+end
+
+function Ads:onSdkCallback(json)
+  local result = cjson.decode(json)
+  Log.Info("sdk result %s: code %d (frames since asked: %d)", result.func, result.code,
+    Engine.Time.frameCount - self.askedAt)
+  if result.func == "ShowRewardVideoAd" and self.onReward then
+    self.onReward()
+    self.onReward = nil
+  end
+end
+
+return Ads

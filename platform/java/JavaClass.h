@@ -1,0 +1,49 @@
+#pragma once
+// The Java bridge's class handles: a class is found by its fully qualified name and its
+// static methods are called by name with an argument list. What stands behind a class
+// name is a ClassBackend registered under it (on a desktop: the SDK simulator, or a
+// test's recording fake). Any thread.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/java/JavaValue.h"
+
+namespace java {
+
+enum class ReturnType { Void, Boolean };
+
+class ClassBackend {
+  public:
+    virtual ~ClassBackend() = default;
+    // Runs the static method `method` of the class; the boolean result for
+    // ReturnType::Boolean, false for Void. Throws JavaException when the class has no
+    // such method taking these arguments and giving this result.
+    virtual bool CallStatic(const std::string& className, const std::string& method,
+                            ReturnType result, const std::vector<Value>& args) = 0;
+};
+
+class JavaClass {
+  public:
+    // The class of that name; throws JavaException ("java.lang.ClassNotFoundException:
+    // NAME") when no backend is registered under it.
+    static JavaClass ForName(const std::string& name);
+
+    // Puts `backend` behind the class name (replacing any other); null removes it.
+    static void Register(const std::string& name, std::shared_ptr<ClassBackend> backend);
+
+    const std::string& name() const { return name_; }
+    // Static calls with no result and with a boolean result.
+    void CallStatic(const std::string& method, const std::vector<Value>& args) const;
+    bool CallStaticBoolean(const std::string& method, const std::vector<Value>& args) const;
+
+  private:
+    JavaClass(std::string name, std::shared_ptr<ClassBackend> backend)
+        : name_(std::move(name)), backend_(std::move(backend)) {}
+
+    std::string name_;
+    std::shared_ptr<ClassBackend> backend_;
+};
+
+}  // namespace java

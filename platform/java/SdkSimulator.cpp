@@ -1,0 +1,281 @@
+#include "platform/java/SdkSimulator.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/Application.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Time.h"
+
+namespace java {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One parameter of a static method: its Java type, and for a listener the interfaces
+// it accepts (names after "com.zendro.sdk.ZendroBridge$").
+struct Param {
+    enum Kind { String, Int, Double, LongArray, Listener } kind;
+    std::vector<std::string> interfaces = {};
+};
+
+struct MethodSpec {
+    std::string name;
+    ReturnType result;
+    std::vector<Param> params;
+};
+
+Param ListenerOf(std::vector<std::string> interfaces) {
+    for (std::string& name : interfaces)
+        name = std::string(SdkSimulator::kClassName) + "$" + name;
+    return {Param::Listener, std::move(interfaces)};
+}
+
+// The SDK entry class's static methods, as the facade calls them.
+const std::vector<MethodSpec>& Methods() {
+    using P = Param;
+    static const std::vector<MethodSpec> methods = {
+        {"init", ReturnType::Void, {{P::String}, ListenerOf({"ZendroBridgeListener"})}},
+        {"Event", ReturnType::Void, {{P::String}, {P::String}, {P::String}}},
+        {"CashOut",
+         ReturnType::Void,
+         {{P::String},
+          {P::Int},
+          {P::Int},
+          {P::Int},
+          {P::Double},
+          ListenerOf({"ZendroCashoutListener"})}},
+        {"GetGoldCashOut", ReturnType::Void, {ListenerOf({"OnGetGoldCashOutListener"})}},
+        {"ShowRewardVideoAd",
+         ReturnType::Void,
+         {ListenerOf({"OnRewardListener", "OnRewardRevListener"})}},
+        {"ShowInterstitialAd", ReturnType::Void, {ListenerOf({"OnInterstitialListener"})}},
+        {"InterstitialIsReady", ReturnType::Boolean, {}},
+        {"RewardAdIsReady", ReturnType::Boolean, {}},
+        {"showMediationDebugger", ReturnType::Void, {}},
+        {"ShowOfferwall", ReturnType::Void, {{P::Int}, ListenerOf({"OnOfferwallListener"})}},
+        {"GetOfferwall", ReturnType::Void, {{P::Int}, ListenerOf({"OnGetOfferwallListener"})}},
+        {"Pay", ReturnType::Void, {{P::String}, ListenerOf({"OnPayListener"})}},
+        {"Vibrator", ReturnType::Void, {{P::LongArray}}},
+    };
+    return methods;
+}
+
+bool Takes(const Param& param, const Value& value) {
+    switch (param.kind) {
+        case Param::String:
+            return std::holds_alternative<std::string>(value);
+        case Param::Int:
+            return std::holds_alternative<std::int32_t>(value);
+        case Param::Double:
+            return std::holds_alternative<double>(value) ||
+                   std::holds_alternative<std::int32_t>(value);
+        case Param::LongArray:
+            return std::holds_alternative<std::vector<std::int64_t>>(value);
+        case Param::Listener: {
+            const auto* proxy = std::get_if<std::shared_ptr<Proxy>>(&value);
+            return proxy && *proxy &&
+                   std::find(param.interfaces.begin(), param.interfaces.end(),
+                             (*proxy)->interfaceName()) != param.interfaces.end();
+        }
+    }
+    return false;
+}
+
+bool Matches(const MethodSpec& spec, ReturnType result, const std::vector<Value>& args) {
+    if (spec.result != result || spec.params.size() != args.size())
+        return false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (!Takes(spec.params[i], args[i]))
+            return false;
+    }
+    return true;
+}
+
+nlohmann::ordered_json RecordedValue(const Value& value) {
+    return std::visit(
+        [](const auto& held) -> nlohmann::ordered_json {
+            using T = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<T, std::shared_ptr<Proxy>>)
+                return {{"listener", held ? held->interfaceName() : std::string()}};
+            else
+                return held;
+        },
+        value);
+}
+
+// The record file's place: a relative name lies below the persistent data directory.
+std::string RecordPathOf(const std::string& record) {
+    if (record.empty())
+        return {};
+    const fs::path path(record);
+    if (path.is_absolute())
+        return path.string();
+    const fs::path inside = path.lexically_normal();
+    if (inside.empty() || *inside.begin() == "..")
+        throw SdkConfigError("/record " + record + " leaves the persistent data directory");
+    return (fs::path(engine::Application::persistentDataPath()) / inside).string();
+}
+
+// Delivers the simulator's main-thread answers each frame and stops it at quit.
+class SdkSimulatorDriver final : public engine::Component {
+  public:
+    std::shared_ptr<SdkSimulator> simulator;
+
+  protected:
+    void Update() override { simulator->DeliverDue(); }
+    void OnApplicationQuit() override { simulator->Stop(); }
+    void OnDestroy() override { simulator->Stop(); }
+};
+
+}  // namespace
+
+SdkSimulator::SdkSimulator(SdkSimulatorConfig config, const std::string& recordPath)
+    : config_(std::move(config)) {
+    if (recordPath.empty())
+        return;
+    std::error_code ignored;
+    fs::create_directories(fs::path(recordPath).parent_path(), ignored);
+    record_.open(recordPath, std::ios::app);
+    if (!record_)
+        throw SdkConfigError(recordPath + ": the call record cannot be written");
+}
+
+SdkSimulator::~SdkSimulator() {
+    Stop();
+}
+
+std::shared_ptr<SdkSimulator> SdkSimulator::Install(SdkSimulatorConfig config) {
+    const std::string recordPath = RecordPathOf(config.record);
+    auto simulator = std::make_shared<SdkSimulator>(std::move(config), recordPath);
+    JavaClass::Register(kClassName, simulator);
+    engine::SceneObject* object = engine::SceneObject::Create("ZendroBridgeSimulator");
+    engine::Engine::DontDestroyOnLoad(object);
+    object->AddComponent<SdkSimulatorDriver>()->simulator = simulator;
+    return simulator;
+}
+
+bool SdkSimulator::CallStatic(const std::string& className, const std::string& method,
+                              ReturnType result, const std::vector<Value>& args) {
+    const auto& methods = Methods();
+    const auto spec = std::find_if(methods.begin(), methods.end(), [&](const MethodSpec& spec) {
+        return spec.name == method && Matches(spec, result, args);
+    });
+    if (spec == methods.end())
+        throw JavaException("java.lang.NoSuchMethodError: no static method " + className + "." +
+                            method + SignatureOf(args) +
+                            (result == ReturnType::Boolean ? " returning boolean" : ""));
+    Record(className, method, args);
+    if (result == ReturnType::Boolean) {
+        const auto query = config_.queries.find(method);
+        return query == config_.queries.end() || query->second;
+    }
+    Schedule(method, args);
+    return false;
+}
+
+void SdkSimulator::Record(const std::string& className, const std::string& method,
+                          const std::vector<Value>& args) {
+    if (!record_.is_open())
+        return;
+    nlohmann::ordered_json line = {{"class", className}, {"method", method}};
+    line["args"] = nlohmann::ordered_json::array();
+    for (const Value& arg : args)
+        line["args"].push_back(RecordedValue(arg));
+    std::lock_guard guard(recordLock_);
+    record_ << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n'
+            << std::flush;
+}
+
+void SdkSimulator::Schedule(const std::string& method, const std::vector<Value>& args) {
+    const auto answer = config_.answers.find(method);
+    if (answer == config_.answers.end())
+        return;
+    Pending pending;
+    for (const Value& arg : args) {
+        if (const auto* proxy = std::get_if<std::shared_ptr<Proxy>>(&arg))
+            pending.listener = *proxy;
+    }
+    pending.answer = answer->second;
+    pending.due = std::chrono::steady_clock::now() + config_.delay;
+    pending.dueTime =
+        engine::Time::unscaledTime() + std::chrono::duration<double>(config_.delay).count();
+    pending.callFrame = engine::Time::frameCount();
+
+    std::lock_guard guard(lock_);
+    if (stopped_)
+        return;
+    pending_.push_back(std::move(pending));
+    if (config_.thread == SdkSimulatorConfig::AnswerThread::Sdk) {
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { RunThread(); });
+        wake_.notify_one();
+    }
+}
+
+void SdkSimulator::DeliverDue() {
+    if (config_.thread != SdkSimulatorConfig::AnswerThread::Main)
+        return;
+    // Answers given here may make new calls; those wait for a later frame.
+    std::deque<Pending> due;
+    {
+        std::lock_guard guard(lock_);
+        while (!pending_.empty() && pending_.front().callFrame < engine::Time::frameCount() &&
+               pending_.front().dueTime <= engine::Time::unscaledTime()) {
+            due.push_back(std::move(pending_.front()));
+            pending_.pop_front();
+        }
+    }
+    for (const Pending& pending : due)
+        Answer(pending);
+}
+
+void SdkSimulator::RunThread() {
+    std::unique_lock guard(lock_);
+    while (!stopped_) {
+        if (pending_.empty()) {
+            wake_.wait(guard);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() < pending_.front().due) {
+            wake_.wait_until(guard, pending_.front().due);
+            continue;
+        }
+        Pending pending = std::move(pending_.front());
+        pending_.pop_front();
+        guard.unlock();
+        Answer(pending);
+        guard.lock();
+    }
+}
+
+void SdkSimulator::Stop() {
+    std::thread finished;
+    {
+        std::lock_guard guard(lock_);
+        stopped_ = true;
+        pending_.clear();
+        finished = std::move(thread_);
+    }
+    wake_.notify_all();
+    if (finished.joinable())
+        finished.join();
+}
+
+void SdkSimulator::Answer(const Pending& pending) {
+    try {
+        pending.listener->Invoke(pending.answer.callback, pending.answer.args);
+    } catch (const std::exception& error) {
+        engine::Log::Error(std::string("ZendroBridge simulator: the answer failed: ") +
+                           error.what());
+    }
+}
+
+}  // namespace java

@@ -1,0 +1,86 @@
+#pragma once
+// The script-side component of the platform SDK. CallSDK(action, json) runs one action
+// through ZendroApp with listeners whose handlers are this component's result methods;
+// one frame after the SDK answers, the script's "onSdkCallback" receives
+// {"code": 1, "func": "<action>", "data": <result>}. The two queries answer at once.
+//
+// The SDK may answer on a thread of its own: the handlers then post the result method
+// to the main-thread queue (MainThreadRun), so it, the routine and the script call all
+// run on the main thread. A component destroyed before a result is delivered calls no
+// script. Main thread only, apart from the handlers.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/JsonHelper.h"
+#include "platform/engine/Callback.h"
+#include "platform/engine/Routine.h"
+#include "sdk/ScriptedSdkComponent.h"
+#include "sdk/ZendroRecords.h"
+
+namespace Tessel {
+
+class ScriptedZendroSdk final : public ScriptedSdkComponent {
+  public:
+    static constexpr const char* kTypeName = "Tessel.ScriptedZendroSdk";
+
+    // The actions, compared exactly and in this order.
+    static constexpr const char* INIT = "Init";
+    static constexpr const char* CustomEvent = "CustomEvent";
+    static constexpr const char* Cashout = "Cashout";
+    static constexpr const char* GetGoldCashOut = "GetGoldCashOut";
+    static constexpr const char* ShowRewardVideoAd = "ShowRewardVideoAd";
+    static constexpr const char* ShowInterstitialAd = "ShowInterstitialAd";
+    static constexpr const char* InterstitialIsReady = "InterstitialIsReady";
+    static constexpr const char* RewardAdIsReady = "RewardAdIsReady";
+
+    // The parameters of "Cashout" and "CustomEvent".
+    struct CashoutData {
+        ZendroSDK::CashOutData data;
+        std::int32_t gold = 0;
+        std::int32_t days = 0;
+        std::int32_t watch = 0;
+        double amount = 0;
+    };
+    struct CustomEventData {
+        std::string eventName;
+        std::string name;
+        std::string value;
+    };
+
+    ScriptedZendroSdk();
+
+    std::optional<bool> CallSDK(const std::string& methodName, const std::string& json) override;
+
+    // The result methods; each starts the routine that delivers its result next frame.
+    void OnInitResult(std::string adid, bool is_organic, std::string network, std::string adgroup);
+    void OnCashoutResult(bool isSuccess);
+    void OnRewardResult();
+    void OnIntersResult();
+    void OnGetGoldCashOutResult(std::vector<ZendroSDK::CashOutData> list);
+
+    std::string_view TypeName() const override { return kTypeName; }
+
+  protected:
+    // Waits one frame, then hands the result to the script.
+    engine::Routine IAsycCall2Lua(std::int32_t code, std::string func, JsonHelper::Json data);
+
+  private:
+    // A listener handler that runs `method` on the main thread, on this component if
+    // it still lives.
+    template <class... Args>
+    engine::Callback<void(Args...)> ResultHandler(void (ScriptedZendroSdk::*method)(Args...));
+    void StartDelivery(const char* func, JsonHelper::Json data);
+    void SendCustomEvent(const CustomEventData& event);
+
+    std::thread::id mainThread_;
+};
+
+TESSEL_JSON_RECORD(ScriptedZendroSdk::CashoutData, data, gold, days, watch, amount)
+TESSEL_JSON_RECORD(ScriptedZendroSdk::CustomEventData, eventName, name, value)
+
+}  // namespace Tessel
