@@ -1,0 +1,110 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/java/JavaClass.h"
+#include "platform/java/JavaProxy.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+// Implements a small interface with an overloaded method, as a listener would.
+class Probe final : public java::Proxy {
+  public:
+    Probe() : java::Proxy("com.example.Probe$Listener") {
+        Implement<>("onDone", [this] { seen.push_back("onDone()"); });
+        Implement<double>("onDone",
+                          [this](double value) { seen.push_back("onDone(" + Text(value) + ")"); });
+        Implement<std::string, bool, std::int32_t>(
+            "onResult", [this](std::string text, bool flag, std::int32_t number) {
+                seen.push_back("onResult(" + text + "," + (flag ? "true" : "false") + "," +
+                               std::to_string(number) + ")");
+            });
+    }
+    static std::string Text(double value) {
+        std::ostringstream text;
+        text << value;
+        return text.str();
+    }
+    std::vector<std::string> seen;
+};
+
+TEST(JavaProxyTest, DispatchesByNameAndParameterTypes) {
+    struct Case {
+        std::string method;
+        std::vector<java::Value> args;
+        std::string ran;  // empty: no method matches
+    };
+    const Case cases[] = {
+        {"onDone", {}, "onDone()"},
+        {"onDone", {2.5}, "onDone(2.5)"},
+        {"onDone", {std::int32_t{3}}, "onDone(3)"},  // an int widens to a double parameter
+        {"onResult", {std::string("a"), true, std::int32_t{7}}, "onResult(a,true,7)"},
+        {"onResult", {std::string("a"), true, 7.0}, ""},  // a double does not narrow
+        {"onResult", {std::string("a"), true}, ""},
+        {"ondone", {}, ""},  // names are case-sensitive
+    };
+    for (const Case& c : cases) {
+        Probe probe;
+        if (c.ran.empty()) {
+            try {
+                probe.Invoke(c.method, c.args);
+                ADD_FAILURE() << c.method << " ran";
+            } catch (const java::JavaException& error) {
+                EXPECT_THAT(error.what(), HasSubstr("java.lang.NoSuchMethodError: "
+                                                    "com.example.Probe$Listener." +
+                                                    c.method + java::SignatureOf(c.args)));
+            }
+            EXPECT_TRUE(probe.seen.empty());
+        } else {
+            probe.Invoke(c.method, c.args);
+            EXPECT_EQ(probe.seen, std::vector<std::string>{c.ran}) << c.method;
+        }
+    }
+}
+
+TEST(JavaValueTest, SignaturesNameTheJavaTypes) {
+    const std::vector<java::Value> args = {true,
+                                           std::int32_t{1},
+                                           1.0,
+                                           std::string("s"),
+                                           std::vector<std::int64_t>{1, 2},
+                                           std::make_shared<Probe>()};
+    EXPECT_EQ(java::SignatureOf(args),
+              "(boolean, int, double, String, long[], com.example.Probe$Listener)");
+}
+
+class Recorder final : public java::ClassBackend {
+  public:
+    bool CallStatic(const std::string& className, const std::string& method,
+                    java::ReturnType result, const std::vector<java::Value>& args) override {
+        calls.push_back(className + "." + method + java::SignatureOf(args));
+        return result == java::ReturnType::Boolean;
+    }
+    std::vector<std::string> calls;
+};
+
+TEST(JavaClassTest, CallsTheBackendRegisteredUnderTheName) {
+    auto recorder = std::make_shared<Recorder>();
+    java::JavaClass::Register("com.example.Entry", recorder);
+    const java::JavaClass entry = java::JavaClass::ForName("com.example.Entry");
+    entry.CallStatic("Go", {std::string("x"), std::int32_t{2}});
+    EXPECT_TRUE(entry.CallStaticBoolean("Ready", {}));
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"com.example.Entry.Go(String, int)",
+                                                         "com.example.Entry.Ready()"}));
+
+    java::JavaClass::Register("com.example.Entry", nullptr);
+    try {
+        java::JavaClass::ForName("com.example.Entry");
+        FAIL() << "the class is still found";
+    } catch (const java::JavaException& error) {
+        EXPECT_STREQ(error.what(), "java.lang.ClassNotFoundException: com.example.Entry");
+    }
+}
+
+}  // namespace

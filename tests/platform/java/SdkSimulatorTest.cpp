@@ -1,0 +1,265 @@
+// The desktop SDK simulator behind the SDK's class name: its methods and Java types, the
+// call record, and its answers on its own thread and on the main thread.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Time.h"
+#include "platform/java/JavaClass.h"
+#include "platform/java/JavaProxy.h"
+#include "platform/java/SdkSimulator.h"
+#include "tests/core/EngineTest.h"
+#include "tests/support/LogCapture.h"
+
+namespace Tessel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using java::SdkSimulator;
+using java::SdkSimulatorConfig;
+using java::Value;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using Clock = std::chrono::steady_clock;
+
+const std::string kEntry = SdkSimulator::kClassName;
+
+// A listener that notes each callback: its text, the frame and the thread it came on.
+class Listener final : public java::Proxy {
+  public:
+    explicit Listener(const std::string& interfaceName)
+        : java::Proxy(kEntry + "$" + interfaceName) {
+        Implement<>("onReward", [this] { Note("onReward()"); });
+        Implement<bool>("onResult", [this](bool ok) {
+            Note(std::string("onResult(") + (ok ? "true)" : "false)"));
+        });
+    }
+
+    void Note(const std::string& call) {
+        std::lock_guard guard(lock_);
+        calls_.push_back(call);
+        frame_ = engine::Time::frameCount();
+        thread_ = std::this_thread::get_id();
+        at_ = Clock::now();
+        changed_.notify_all();
+    }
+    std::vector<std::string> calls() const {
+        std::lock_guard guard(lock_);
+        return calls_;
+    }
+    // Waits (bounded) for the first callback.
+    bool WaitForCall() {
+        std::unique_lock guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(10), [&] { return !calls_.empty(); });
+    }
+    int frame() const {
+        std::lock_guard guard(lock_);
+        return frame_;
+    }
+    std::thread::id thread() const {
+        std::lock_guard guard(lock_);
+        return thread_;
+    }
+    Clock::time_point at() const {
+        std::lock_guard guard(lock_);
+        return at_;
+    }
+
+  private:
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::string> calls_;
+    int frame_ = -1;
+    std::thread::id thread_;
+    Clock::time_point at_;
+};
+
+class SdkSimulatorTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        dir_ = fs::temp_directory_path() / ("tessel-sdk-sim-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        engine::Application::SetDataPaths(dir_.string(), dir_.string());
+    }
+    void TearDown() override {
+        if (simulator_)
+            simulator_->Stop();
+        java::JavaClass::Register(kEntry, nullptr);
+        EngineTest::TearDown();
+        fs::remove_all(dir_);
+    }
+
+    void Install(const std::string& json) {
+        simulator_ = SdkSimulator::Install(SdkSimulatorConfig::Parse(json, "sdk.json"));
+    }
+    static void Call(const std::string& method, const std::vector<Value>& args) {
+        java::JavaClass::ForName(kEntry).CallStatic(method, args);
+    }
+    static bool Query(const std::string& method) {
+        return java::JavaClass::ForName(kEntry).CallStaticBoolean(method, {});
+    }
+    std::vector<std::string> RecordLines(const std::string& name) const {
+        std::ifstream file(dir_ / name);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    fs::path dir_;
+    std::shared_ptr<SdkSimulator> simulator_;
+    LogCapture log_;
+};
+
+TEST_F(SdkSimulatorTest, RecordsEveryCallAsOneJsonLine) {
+    Install(R"({"record": "logs/sdk-calls.jsonl"})");
+    auto listener = std::make_shared<Listener>("ZendroCashoutListener");
+    Call("CashOut", {std::string(R"({"gold":1})"), std::int32_t{100}, std::int32_t{1},
+                     std::int32_t{3}, 1.5, listener});
+    Call("Vibrator", {std::vector<std::int64_t>{0, 40, 20, 40}});
+    Query("RewardAdIsReady");
+    EXPECT_THAT(
+        RecordLines("logs/sdk-calls.jsonl"),
+        ElementsAre(
+            R"({"class":"com.zendro.sdk.ZendroBridge","method":"CashOut","args":["{\"gold\":1}",100,1,3,1.5,{"listener":"com.zendro.sdk.ZendroBridge$ZendroCashoutListener"}]})",
+            R"({"class":"com.zendro.sdk.ZendroBridge","method":"Vibrator","args":[[0,40,20,40]]})",
+            R"({"class":"com.zendro.sdk.ZendroBridge","method":"RewardAdIsReady","args":[]})"));
+}
+
+TEST_F(SdkSimulatorTest, TheRecordStaysBelowThePersistentDirectory) {
+    EXPECT_THROW(Install(R"({"record": "../calls.jsonl"})"), java::SdkConfigError);
+    EXPECT_THROW(Install(R"({"record": "logs/../../calls.jsonl"})"), java::SdkConfigError);
+}
+
+TEST_F(SdkSimulatorTest, QueriesAnswerFromTheConfigurationAndDefaultToReady) {
+    Install(R"({"queries": {"InterstitialIsReady": false}})");
+    EXPECT_FALSE(Query("InterstitialIsReady"));
+    EXPECT_TRUE(Query("RewardAdIsReady"));
+}
+
+TEST_F(SdkSimulatorTest, CallsThatMatchNoMethodFailAndAreNotRecorded) {
+    Install(R"({"record": "calls.jsonl"})");
+    const auto reward = std::make_shared<Listener>("OnRewardListener");
+    struct Case {
+        std::string method;
+        std::vector<Value> args;
+        java::ReturnType result;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"CashOut",
+         {std::string("{}"), std::int32_t{1}},
+         java::ReturnType::Void,
+         "no static method com.zendro.sdk.ZendroBridge.CashOut(String, int)"},
+        {"ShowInterstitialAd",
+         {reward},
+         java::ReturnType::Void,
+         "ShowInterstitialAd(com.zendro.sdk.ZendroBridge$OnRewardListener)"},
+        {"Vibrator", {std::int32_t{1}}, java::ReturnType::Void, "Vibrator(int)"},
+        {"InterstitialIsReady", {}, java::ReturnType::Void, "InterstitialIsReady()"},
+        {"Event",
+         {std::string("CUSTOM"), std::string("a"), std::string("b")},
+         java::ReturnType::Boolean,
+         "Event(String, String, String) returning boolean"},
+        {"Init", {std::string("{}"), reward}, java::ReturnType::Void, "Init("},
+    };
+    for (const Case& c : cases) {
+        try {
+            simulator_->CallStatic(kEntry, c.method, c.result, c.args);
+            ADD_FAILURE() << c.method << " was taken";
+        } catch (const java::JavaException& error) {
+            EXPECT_THAT(error.what(), HasSubstr("java.lang.NoSuchMethodError: ")) << c.method;
+            EXPECT_THAT(error.what(), HasSubstr(c.error)) << c.method;
+        }
+    }
+    EXPECT_TRUE(RecordLines("calls.jsonl").empty());
+}
+
+TEST_F(SdkSimulatorTest, AnswersOnItsOwnThreadAfterTheDelay) {
+    Install(R"({"thread": "sdk", "delay_ms": 30,
+                "answers": {"ShowRewardVideoAd": {"callback": "onReward"}}})");
+    auto listener = std::make_shared<Listener>("OnRewardListener");
+    const Clock::time_point called = Clock::now();
+    Call("ShowRewardVideoAd", {listener});
+    ASSERT_TRUE(listener->WaitForCall());
+    EXPECT_THAT(listener->calls(), ElementsAre("onReward()"));
+    EXPECT_NE(listener->thread(), std::this_thread::get_id());
+    EXPECT_GE(listener->at() - called, std::chrono::milliseconds(30));
+}
+
+TEST_F(SdkSimulatorTest, MainThreadAnswersComeInTheFirstFrameAfterTheDelay) {
+    Install(R"({"thread": "main", "delay_ms": 100,
+                "answers": {"CashOut": {"callback": "onResult", "args": [false]}}})");
+    auto listener = std::make_shared<Listener>("ZendroCashoutListener");
+    Frame(0.f);
+    Call("CashOut",
+         {std::string("{}"), std::int32_t{1}, std::int32_t{1}, std::int32_t{1}, 1.0, listener});
+    // 0.04 s per frame: the delay has passed in the third frame after the call.
+    for (int frame = 0; frame < 2; ++frame)
+        Frame(0.04f);
+    EXPECT_TRUE(listener->calls().empty());
+    Frame(0.04f);
+    EXPECT_THAT(listener->calls(), ElementsAre("onResult(false)"));
+    EXPECT_EQ(listener->thread(), std::this_thread::get_id());
+}
+
+TEST_F(SdkSimulatorTest, WithoutADelayTheMainThreadAnswerWaitsForTheNextFrame) {
+    Install(R"({"thread": "main", "answers": {"ShowRewardVideoAd": {"callback": "onReward"}}})");
+    auto listener = std::make_shared<Listener>("OnRewardListener");
+    Frame();
+    // Between ticks the frame count is the coming frame's: the call counts as made in it.
+    const int callFrame = engine::Time::frameCount();
+    Call("ShowRewardVideoAd", {listener});
+    Frame();
+    EXPECT_TRUE(listener->calls().empty());
+    Frame();
+    EXPECT_THAT(listener->calls(), ElementsAre("onReward()"));
+    EXPECT_EQ(listener->frame(), callFrame + 1);
+}
+
+TEST_F(SdkSimulatorTest, UnansweredMethodsAndStoppedSimulatorsNeverAnswer) {
+    Install(R"({"thread": "sdk", "delay_ms": 50,
+                "answers": {"ShowRewardVideoAd": {"callback": "onReward"}}})");
+    auto interstitial = std::make_shared<Listener>("OnInterstitialListener");
+    auto reward = std::make_shared<Listener>("OnRewardListener");
+    Call("ShowInterstitialAd", {interstitial});
+    Call("ShowRewardVideoAd", {reward});
+    engine::Engine::Get().Quit();  // the application quits: the simulator stops
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(interstitial->calls().empty());
+    EXPECT_TRUE(reward->calls().empty());
+}
+
+TEST_F(SdkSimulatorTest, AnAnswerTheListenerCannotTakeIsLogged) {
+    Install(R"({"thread": "main", "answers": {"ShowRewardVideoAd": {"callback": "onReward",
+                "args": ["not a revenue"]}}})");
+    auto listener = std::make_shared<Listener>("OnRewardListener");
+    Call("ShowRewardVideoAd", {listener});
+    Frame();
+    Frame();
+    EXPECT_TRUE(listener->calls().empty());
+    EXPECT_THAT(
+        log_.At(engine::LogSeverity::Error),
+        ElementsAre("ZendroBridge simulator: the answer failed: java.lang.NoSuchMethodError: "
+                    "com.zendro.sdk.ZendroBridge$OnRewardListener.onReward(String)"));
+}
+
+}  // namespace
+}  // namespace Tessel::testing
