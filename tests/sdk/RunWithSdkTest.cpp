@@ -1,0 +1,79 @@
+// `tessel run --sdk FILE` as a user runs it: the example game's rewarded video through
+// the simulator configured by the file, and a file the simulator cannot use.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/launch/Command.h"
+#include "tests/scripts/ScriptFixtures.h"
+
+namespace Tessel::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class RunWithSdkTest : public ::testing::Test {
+  protected:
+    Outcome RunGame(const std::string& sdkJson) {
+        const std::string file = dir_.Write("sdk.json", sdkJson);
+        return RunTessel(dir_.path(), std::string("run ") + TESSEL_EXAMPLE_GAME_DIR +
+                                          " --fast --frames 3000 --sdk " + file + " --persistent " +
+                                          (dir_.path() / "persistent").string());
+    }
+    std::string Record() const { return ReadText(dir_.path() / "persistent" / "sdk-calls.jsonl"); }
+
+    TempDir dir_;
+};
+
+TEST_F(RunWithSdkTest, TheExampleGamesRewardedVideoRunsThroughTheSimulator) {
+    // Main-thread answers wait in game time, so the run on the virtual clock repeats exactly.
+    const Outcome outcome = RunGame(R"({"thread": "main", "delay_ms": 20,
+        "answers": {"ShowRewardVideoAd": {"callback": "onReward"}},
+        "record": "sdk-calls.jsonl"})");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const char* expected[] = {
+        "CallSDK:RewardAdIsReady data:{}",
+        "rewarded video ready: true",
+        "CallSDK:ShowRewardVideoAd data:{}",
+        "OnRewardListener_onReward ",
+        "sdk result ShowRewardVideoAd: code 1",
+        "reward granted: the hero has 50 gold",
+        "game over, quitting",
+    };
+    std::size_t from = 0;
+    for (const char* line : expected) {
+        const std::size_t found = outcome.out.find(line, from);
+        ASSERT_NE(found, std::string::npos)
+            << "missing after offset " << from << ": " << line << "\n"
+            << outcome.out;
+        from = found;
+    }
+    EXPECT_EQ(
+        Record(),
+        "{\"class\":\"com.zendro.sdk.ZendroBridge\",\"method\":\"RewardAdIsReady\",\"args\":[]}\n"
+        "{\"class\":\"com.zendro.sdk.ZendroBridge\",\"method\":\"ShowRewardVideoAd\",\"args\":"
+        "[{\"listener\":\"com.zendro.sdk.ZendroBridge$OnRewardListener\"}]}\n");
+}
+
+TEST_F(RunWithSdkTest, NoAdReadyMeansNoVideo) {
+    const Outcome outcome = RunGame(R"({"queries": {"RewardAdIsReady": false}})");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_THAT(outcome.out, HasSubstr("rewarded video ready: false"));
+    EXPECT_THAT(outcome.out, Not(HasSubstr("ShowRewardVideoAd")));
+    EXPECT_THAT(outcome.out, HasSubstr("game over, quitting"));
+}
+
+TEST_F(RunWithSdkTest, AFileTheSimulatorCannotUseStopsTheRunNamingTheMember) {
+    const Outcome outcome =
+        RunGame(R"({"answers": {"ShowRewardVideoAd": {"callbak": "onReward"}}})");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_THAT(outcome.err, HasSubstr("sdk.json: /answers/ShowRewardVideoAd/callbak is not a "
+                                       "member of the simulator's configuration"));
+    EXPECT_THAT(outcome.out, Not(HasSubstr("boot:")));
+}
+
+}  // namespace
+}  // namespace Tessel::testing
