@@ -19,6 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kRedacted = "<redacted>";
+
 // One parameter of a static method: its Java type, and for a listener the interfaces
 // it accepts (names after "com.zendro.sdk.ZendroBridge$").
 struct Param {
@@ -111,6 +113,19 @@ nlohmann::ordered_json RecordedValue(const Value& value) {
         value);
 }
 
+// The SDK's start configuration holds the build's service tokens and keys, which are
+// never written out: the record keeps its member names and blanks every value.
+nlohmann::ordered_json RedactedStartConfig(const Value& value) {
+    const auto* text = std::get_if<std::string>(&value);
+    auto config =
+        text ? nlohmann::ordered_json::parse(*text, nullptr, false) : nlohmann::ordered_json();
+    if (!config.is_object())
+        return kRedacted;
+    for (auto& member : config)
+        member = kRedacted;
+    return config.dump();
+}
+
 // The record file's place: a relative name lies below the persistent data directory.
 std::string RecordPathOf(const std::string& record) {
     if (record.empty())
@@ -187,8 +202,10 @@ void SdkSimulator::Record(const std::string& className, const std::string& metho
         return;
     nlohmann::ordered_json line = {{"class", className}, {"method", method}};
     line["args"] = nlohmann::ordered_json::array();
-    for (const Value& arg : args)
-        line["args"].push_back(RecordedValue(arg));
+    for (const Value& arg : args) {
+        const bool startConfig = method == "init" && line["args"].empty();
+        line["args"].push_back(startConfig ? RedactedStartConfig(arg) : RecordedValue(arg));
+    }
     std::lock_guard guard(recordLock_);
     record_ << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n'
             << std::flush;

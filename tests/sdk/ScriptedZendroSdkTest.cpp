@@ -17,6 +17,7 @@
 #include "platform/java/SdkSimulator.h"
 #include "sdk/SdkStartValues.h"
 #include "tests/host/HostTest.h"
+#include "tests/sdk/RecordingBridge.h"
 
 namespace Tessel::testing {
 namespace {
@@ -133,24 +134,34 @@ TEST_F(ScriptedZendroSdkTest, EachActionsResultReachesTheScriptOneFrameAfterTheA
 }
 
 TEST_F(ScriptedZendroSdkTest, InitStartsTheSdkWithTheBuildsStartValuesAndLogsNone) {
-    Simulate(R"({"init": {"callback": "onResult", "args": ["a", false, "n", "g"]}})");
+    const auto bridge = RecordingBridge::Install();
     Lua("sdk:CallSDK('Init', '{}')");
-    Frames(3);
-    const auto recorded = Recorded();
-    ASSERT_EQ(recorded.size(), 1u);
-    const std::string config = std::string(R"({\"adjust_token\":\")") + sdk_start::kAdjustToken +
-                               R"(\",\"event_adv_token\":\")" + sdk_start::kEventAdvToken +
-                               R"(\",\"event_active_token\":\")" + sdk_start::kEventActiveToken +
-                               R"(\",\"appkey\":\")" + sdk_start::kAppKey +
-                               R"(\",\"tapjoy_sdkkey\":\"\",\"tapjoy_offerwall\":\"\"})";
-    EXPECT_THAT(recorded[0], HasSubstr(R"("method":"init","args":[")" + config + "\""));
+    const RecordedCall call = bridge->OnlyCall();
+    EXPECT_EQ(call.method, "init");
+    ASSERT_EQ(call.args.size(), 2u);
+    EXPECT_EQ(StringArg(call.args[0]),
+              std::string(R"({"adjust_token":")") + sdk_start::kAdjustToken +
+                  R"(","event_adv_token":")" + sdk_start::kEventAdvToken +
+                  R"(","event_active_token":")" + sdk_start::kEventActiveToken + R"(","appkey":")" +
+                  sdk_start::kAppKey + R"(","tapjoy_sdkkey":"","tapjoy_offerwall":""})");
+
+    // The SDK answers: the listener's handler logs what the SDK said, never the values.
+    const auto listener = ListenerArg(call.args[1]);
+    ASSERT_NE(listener, nullptr);
+    listener->Invoke("onResult", {std::string("a"), false, std::string("n"), std::string("g")});
+    Frames(2);
+    EXPECT_THAT(
+        Results(),
+        ElementsAre(
+            R"(game {"code":1,"func":"Init","data":{"adid":"a","network":"n","adgroup":"g","is_organic":false}})"));
     for (const auto& message : log_.messages()) {
         for (const char* value : {sdk_start::kAdjustToken, sdk_start::kEventAdvToken,
                                   sdk_start::kEventActiveToken, sdk_start::kAppKey})
             EXPECT_THAT(message, Not(HasSubstr(value)));
     }
     EXPECT_THAT(log_.messages(),
-                ::testing::IsSupersetOf({"Result: a", "network: n", "adgroup: g"}));
+                ::testing::IsSupersetOf({"Result: a", "network: n", "adgroup: g",
+                                         "SDKCallbackListener_onResult: is_organic=False"}));
 }
 
 TEST_F(ScriptedZendroSdkTest, QueriesReturnAtOnceAndSendNothingLater) {

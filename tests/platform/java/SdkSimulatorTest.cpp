@@ -143,6 +143,18 @@ TEST_F(SdkSimulatorTest, RecordsEveryCallAsOneJsonLine) {
             R"({"class":"com.zendro.sdk.ZendroBridge","method":"RewardAdIsReady","args":[]})"));
 }
 
+TEST_F(SdkSimulatorTest, TheRecordBlanksTheStartConfigurationsValues) {
+    Install(R"({"record": "calls.jsonl"})");
+    auto listener = std::make_shared<Listener>("ZendroBridgeListener");
+    Call("init", {std::string(R"({"adjust_token":"abc123","appkey":"k1"})"), listener});
+    Call("init", {std::string("not json"), listener});
+    EXPECT_THAT(
+        RecordLines("calls.jsonl"),
+        ElementsAre(
+            R"({"class":"com.zendro.sdk.ZendroBridge","method":"init","args":["{\"adjust_token\":\"<redacted>\",\"appkey\":\"<redacted>\"}",{"listener":"com.zendro.sdk.ZendroBridge$ZendroBridgeListener"}]})",
+            R"({"class":"com.zendro.sdk.ZendroBridge","method":"init","args":["<redacted>",{"listener":"com.zendro.sdk.ZendroBridge$ZendroBridgeListener"}]})"));
+}
+
 TEST_F(SdkSimulatorTest, TheRecordStaysBelowThePersistentDirectory) {
     EXPECT_THROW(Install(R"({"record": "../calls.jsonl"})"), java::SdkConfigError);
     EXPECT_THROW(Install(R"({"record": "logs/../../calls.jsonl"})"), java::SdkConfigError);
