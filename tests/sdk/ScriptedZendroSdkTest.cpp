@@ -4,10 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -17,12 +14,12 @@
 #include "platform/java/SdkSimulator.h"
 #include "sdk/SdkStartValues.h"
 #include "tests/host/HostTest.h"
+#include "tests/scripts/ScriptFixtures.h"
 #include "tests/sdk/RecordingBridge.h"
 
 namespace Tessel::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -32,10 +29,7 @@ class ScriptedZendroSdkTest : public HostTest {
   protected:
     void SetUp() override {
         HostTest::SetUp();
-        dir_ = fs::temp_directory_path() / ("tessel-sdk-component-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        engine::Application::SetDataPaths(dir_.string(), dir_.string());
+        engine::Application::SetDataPaths(dir_.path().string(), dir_.path().string());
         host_ = StartHost(kPlainLaunch);
         ASSERT_NE(host_->lua(), nullptr) << ::testing::PrintToString(log_.messages());
         Lua(R"(
@@ -56,7 +50,6 @@ class ScriptedZendroSdkTest : public HostTest {
             simulator_->Stop();
         java::JavaClass::Register(java::SdkSimulator::kClassName, nullptr);
         HostTest::TearDown();
-        fs::remove_all(dir_);
     }
 
     // Answers on the main thread (one frame after the call) unless `json` says otherwise;
@@ -82,7 +75,7 @@ class ScriptedZendroSdkTest : public HostTest {
         return lines;
     }
     std::vector<std::string> Recorded() const {
-        std::ifstream file(dir_ / "calls.jsonl");
+        std::ifstream file(dir_.path() / "calls.jsonl");
         std::vector<std::string> lines;
         for (std::string line; std::getline(file, line);)
             lines.push_back(line);
@@ -93,7 +86,7 @@ class ScriptedZendroSdkTest : public HostTest {
             Frame();
     }
 
-    fs::path dir_;
+    TempDir dir_;
     LuaManager* host_ = nullptr;
     std::shared_ptr<java::SdkSimulator> simulator_;
 };
