@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -200,9 +200,8 @@ TEST_F(ZendroAppTest, AMissingSdkClassReachesTheCallerUnchanged) {
     EXPECT_TRUE(log_.messages().empty());
 }
 
-// Ticks of the local time, then 0..9998 without leading zeros.
+// Ticks of the local time (18 digits now), then 0..9998 without leading zeros.
 TEST(GenerateOrderNoTest, IsTheLocalTicksThenASmallRandomNumber) {
-    const std::regex shape("([0-9]{18})(0|[1-9][0-9]{0,3})");
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -210,12 +209,16 @@ TEST(GenerateOrderNoTest, IsTheLocalTicksThenASmallRandomNumber) {
         621'355'968'000'000'000 + (static_cast<std::int64_t>(now) + local.tm_gmtoff) * 10'000'000;
     for (int i = 0; i < 200; ++i) {
         const std::string number = ZendroApp::GenerateOrderNo();
-        std::smatch parts;
-        ASSERT_TRUE(std::regex_match(number, parts, shape)) << number;
-        EXPECT_NEAR(static_cast<double>(std::stoll(parts[1])), static_cast<double>(expectedTicks),
+        ASSERT_GE(number.size(), 19u) << number;
+        ASSERT_LE(number.size(), 22u) << number;
+        ASSERT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << number;
+        const std::string ticks = number.substr(0, 18);
+        const std::string random = number.substr(18);
+        EXPECT_NEAR(static_cast<double>(std::stoll(ticks)), static_cast<double>(expectedTicks),
                     60.0 * 10'000'000)
             << number;
-        EXPECT_LE(std::stoi(parts[2]), 9998) << number;
+        EXPECT_TRUE(random == "0" || random[0] != '0') << number;
+        EXPECT_LE(std::stoi(random), 9998) << number;
     }
 }
 
