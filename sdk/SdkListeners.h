@@ -7,7 +7,6 @@
 // Listeners are made with New and held by shared pointers: the SDK holds the ones it
 // was given, and the five classes with a latest instance hold their newest one.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,22 +23,23 @@ namespace ZendroSDK {
 inline constexpr const char* kListenerInterfacePrefix = "com.zendro.sdk.ZendroBridge$";
 
 // The newest listener of class T, kept for the SDK builds that answer by static calls
-// (onIosResult). Published atomically: the SDK may read it on its own thread.
+// (onIosResult). Published atomically (as HandlerSlot swaps its list): the SDK may read
+// it on its own thread.
 template <class T>
 class LatestInstance {
   public:
-    static std::shared_ptr<T> instance() { return latest_.load(); }
+    static std::shared_ptr<T> instance() { return std::atomic_load(&latest_); }
 
   protected:
     template <class... A>
     static std::shared_ptr<T> MakeLatest(A&&... args) {
         std::shared_ptr<T> made(new T(std::forward<A>(args)...));
-        latest_.store(made);
+        std::atomic_store(&latest_, made);
         return made;
     }
 
   private:
-    static inline std::atomic<std::shared_ptr<T>> latest_;
+    static inline std::shared_ptr<T> latest_;
 };
 
 class SDKCallbackListener final : public java::Proxy, public LatestInstance<SDKCallbackListener> {
