@@ -17,7 +17,12 @@ function Ads.New()
 end
 
 function Ads:ShowRewardedVideo(onReward)
-  local ready = self.sdk:CallSDK("RewardAdIsReady", "{}")
+  -- A host without the platform SDK makes the call a script error; the game plays on.
+  local ok, ready = pcall(self.sdk.CallSDK, self.sdk, "RewardAdIsReady", "{}")
+  if not ok then
+    Log.Info("no platform SDK: %s", tostring(ready))
+    return
+  end
   Log.Info("rewarded video ready: %s", tostring(ready))
   if not ready then return end
   self.onReward = onReward
