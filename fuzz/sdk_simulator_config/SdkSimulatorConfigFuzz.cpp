@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 #include "platform/java/SdkSimulatorConfig.h"
@@ -27,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     }
     if (config.delay.count() < 0 || config.delay.count() > 3'600'000)
+        std::abort();
+    const std::filesystem::path record = std::filesystem::path(config.record).lexically_normal();
+    if (!config.record.empty() && !record.is_absolute() && *record.begin() == "..")
         std::abort();
     return 0;
 }

@@ -126,17 +126,15 @@ nlohmann::ordered_json RedactedStartConfig(const Value& value) {
     return config.dump();
 }
 
-// The record file's place: a relative name lies below the persistent data directory.
+// The record file's place: a relative name lies below the persistent data directory
+// (the configuration reader has refused names that leave it).
 std::string RecordPathOf(const std::string& record) {
     if (record.empty())
         return {};
     const fs::path path(record);
     if (path.is_absolute())
         return path.string();
-    const fs::path inside = path.lexically_normal();
-    if (inside.empty() || *inside.begin() == "..")
-        throw SdkConfigError("/record " + record + " leaves the persistent data directory");
-    return (fs::path(engine::Application::persistentDataPath()) / inside).string();
+    return (fs::path(engine::Application::persistentDataPath()) / path.lexically_normal()).string();
 }
 
 // Delivers the simulator's main-thread answers each frame and stops it at quit.

@@ -1,6 +1,7 @@
 #include "platform/java/SdkSimulatorConfig.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -169,6 +170,10 @@ SdkSimulatorConfig SdkSimulatorConfig::Parse(std::string_view text, const std::s
         if (!record->is_string() || record->get_ref<const std::string&>().empty())
             reader.Fail("/record", "must be a file name");
         config.record = record->get<std::string>();
+        const std::filesystem::path path(config.record);
+        const std::filesystem::path inside = path.lexically_normal();
+        if (!path.is_absolute() && (inside.empty() || *inside.begin() == ".."))
+            reader.Fail("/record", "must stay below the persistent data directory");
     }
     return config;
 }

@@ -86,6 +86,8 @@ TEST(SdkSimulatorConfigTest, ABadFileIsAnErrorNamingTheFileAndTheMember) {
         {R"({"answers": {"Pay": {"callback": "onPayed", "args": ["a", null]}}})",
          "sdk.json: /answers/Pay/args/1 must be a string, a boolean or a number"},
         {R"({"record": 3})", "sdk.json: /record must be a file name"},
+        {R"({"record": "../calls.jsonl"})", "sdk.json: /record must stay below the persistent"},
+        {R"({"record": "logs/../../calls.jsonl"})", "sdk.json: /record must stay below"},
     };
     for (const Case& c : cases) {
         try {

@@ -155,11 +155,6 @@ TEST_F(SdkSimulatorTest, TheRecordBlanksTheStartConfigurationsValues) {
             R"({"class":"com.zendro.sdk.ZendroBridge","method":"init","args":["<redacted>",{"listener":"com.zendro.sdk.ZendroBridge$ZendroBridgeListener"}]})"));
 }
 
-TEST_F(SdkSimulatorTest, TheRecordStaysBelowThePersistentDirectory) {
-    EXPECT_THROW(Install(R"({"record": "../calls.jsonl"})"), java::SdkConfigError);
-    EXPECT_THROW(Install(R"({"record": "logs/../../calls.jsonl"})"), java::SdkConfigError);
-}
-
 TEST_F(SdkSimulatorTest, QueriesAnswerFromTheConfigurationAndDefaultToReady) {
     Install(R"({"queries": {"InterstitialIsReady": false}})");
     EXPECT_FALSE(Query("InterstitialIsReady"));
