@@ -1,9 +1,8 @@
 #include "sdk/SdkListeners.h"
 
-#include <charconv>
-
 #include "core/JsonHelper.h"
 #include "core/TesselDebug.h"
+#include "sdk/SdkText.h"
 
 namespace ZendroSDK {
 namespace {
@@ -14,13 +13,6 @@ std::string Interface(const char* name) {
 
 const char* TrueOrFalse(bool value) {
     return value ? "True" : "False";
-}
-
-// The shortest decimal text that reads back as the same number ("0.5", "2").
-std::string Decimal(double value) {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof(text), value);
-    return std::string(text, written.ptr);
 }
 
 }  // namespace
@@ -113,7 +105,7 @@ void OnRewardListener::onReward() {
 
 void OnRewardListener::onReward(double revenue) {
     resultReward.Run(revenue);
-    TesselDebug::Log("OnRewardListener_onReward: " + Decimal(revenue));
+    TesselDebug::Log("OnRewardListener_onReward: " + DecimalText(revenue));
 }
 
 void OnRewardListener::onIosResult() {

@@ -1,6 +1,5 @@
 #include "sdk/ZendroApp.h"
 
-#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <random>
@@ -8,6 +7,7 @@
 #include "core/JsonHelper.h"
 #include "core/TesselDebug.h"
 #include "platform/java/JavaClass.h"
+#include "sdk/SdkText.h"
 
 namespace ZendroSDK {
 namespace {
@@ -43,12 +43,6 @@ std::int64_t LocalTicks() {
         std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
     return kUnixEpochTicks + sinceEpoch / 100 +
            static_cast<std::int64_t>(local.tm_gmtoff) * 10'000'000;
-}
-
-std::string Decimal(double value) {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof(text), value);
-    return std::string(text, written.ptr);
 }
 
 }  // namespace
@@ -97,7 +91,7 @@ void ZendroApp::Cashout(const CashOutData& data, std::int32_t gold, std::int32_t
                         std::int32_t watch, double amount,
                         std::shared_ptr<CashoutCallbackListener> listener) {
     Bridge().CallStatic("CashOut", {JsonOf(data), gold, days, watch, amount, std::move(listener)});
-    TesselDebug::Log("ZendroApp_CashOut: " + Decimal(amount));
+    TesselDebug::Log("ZendroApp_CashOut: " + DecimalText(amount));
 }
 
 void ZendroApp::GetGoldCashOut(std::shared_ptr<GetGoldCashOutListener> listener) {

@@ -11,8 +11,8 @@
 
 #include <atomic>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/LuaManager.h"
 #include "platform/engine/Engine.h"
@@ -29,18 +29,6 @@ namespace {
 
 constexpr int kCallsPerRun = 1000;
 
-class BenchLoader final : public script::FileLoader {
-  public:
-    std::optional<std::string> ReadFile(const std::string& name) override {
-        if (name == Tessel::LuaManager::kEntryScript)
-            return std::string("function GameStart() end");
-        return sourceTree_.ReadFile(name);
-    }
-
-  private:
-    script::SearchPathLoader sourceTree_{{TESSEL_SOURCE_DIR}};
-};
-
 struct ReadyFlag {
     bool ready = true;
     bool IsReady() const { return ready; }
@@ -52,7 +40,9 @@ class Host {
   public:
     explicit Host(const std::string& config) {
         engine::Log::SetStderrEnabled(false);
-        script::FileLoader::Install(std::make_shared<BenchLoader>());
+        // The entry script from this folder, the base scripts from the source tree.
+        script::FileLoader::Install(std::make_shared<script::SearchPathLoader>(
+            std::vector<std::string>{TESSEL_SOURCE_DIR "/bench/sdk", TESSEL_SOURCE_DIR}));
         host_ = engine::SceneObject::Create("LuaManager")->AddComponent<Tessel::LuaManager>();
         engine::Engine::Get().Tick(0.f);
         simulator_ =
@@ -60,23 +50,7 @@ class Host {
         script::ClassBuilder<ReadyFlag>(*host_->lua(), "Bench.ReadyFlag")
             .Constructor<>()
             .Method("IsReady", &ReadyFlag::IsReady);
-        Lua(R"(
-            results = 0
-            game = { onSdkCallback = function(self, json) results = results + 1 end }
-            sdk = Engine.SceneObject.New("Sdk"):AddComponent(Tessel.ScriptedZendroSdk)
-            sdk:SetLuaTableCallback(game)
-            flag = Bench.ReadyFlag.New()
-            function queries(n)
-                local s = sdk
-                for i = 1, n do s:CallSDK("InterstitialIsReady", "{}") end
-            end
-            function direct(n)
-                local f = flag
-                for i = 1, n do f:IsReady() end
-            end
-            function showAd() sdk:CallSDK("ShowRewardVideoAd", "{}") end
-            function deliver(json) game:onSdkCallback(json) end
-        )");
+        Function("Setup").Call();
     }
     ~Host() {
         simulator_->Stop();
@@ -86,12 +60,10 @@ class Host {
         engine::Log::SetStderrEnabled(true);
     }
 
-    void Lua(const std::string& source) { host_->lua()->DoString(source, "=bench"); }
     script::LuaFunction Function(const std::string& name) {
         return host_->lua()->GetFunction(name);
     }
     int Results() { return static_cast<int>(host_->lua()->GetGlobal("results").asNumber()); }
-    Tessel::LuaManager* host() { return host_; }
 
   private:
     Tessel::LuaManager* host_ = nullptr;

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/launch/Command.h"
 #include "tests/scripts/ScriptFixtures.h"
@@ -12,6 +14,7 @@
 namespace Tessel::testing {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -34,23 +37,25 @@ TEST_F(RunWithSdkTest, TheExampleGamesRewardedVideoRunsThroughTheSimulator) {
         "answers": {"ShowRewardVideoAd": {"callback": "onReward"}},
         "record": "sdk-calls.jsonl"})");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-    const char* expected[] = {
-        "CallSDK:RewardAdIsReady data:{}",
-        "rewarded video ready: true",
-        "CallSDK:ShowRewardVideoAd data:{}",
-        "OnRewardListener_onReward ",
-        "sdk result ShowRewardVideoAd: code 1",
-        "reward granted: the hero has 50 gold",
-        "game over, quitting",
-    };
-    std::size_t from = 0;
-    for (const char* line : expected) {
-        const std::size_t found = outcome.out.find(line, from);
-        ASSERT_NE(found, std::string::npos)
-            << "missing after offset " << from << ": " << line << "\n"
-            << outcome.out;
-        from = found;
+    // The SDK's lines in the game's output, in order.
+    std::vector<std::string> sdkLines;
+    std::istringstream lines(outcome.out);
+    for (std::string line; std::getline(lines, line);) {
+        for (const char* mark :
+             {"CallSDK:", "rewarded video", "OnRewardListener", "sdk result", "reward granted"}) {
+            if (line.find(mark) != std::string::npos) {
+                sdkLines.push_back(line);
+                break;
+            }
+        }
     }
+    EXPECT_THAT(
+        sdkLines,
+        ElementsAre("CallSDK:RewardAdIsReady data:{}", HasSubstr("rewarded video ready: true"),
+                    "CallSDK:ShowRewardVideoAd data:{}", "OnRewardListener_onReward ",
+                    HasSubstr("sdk result ShowRewardVideoAd: code 1"),
+                    HasSubstr("reward granted: the hero has 50 gold")));
+    EXPECT_THAT(outcome.out, HasSubstr("game over, quitting"));
     EXPECT_EQ(
         Record(),
         "{\"class\":\"com.zendro.sdk.ZendroBridge\",\"method\":\"RewardAdIsReady\",\"args\":[]}\n"
