@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/web/CurlWebBackend.h"
 #include "platform/web/FileWebBackend.h"
 #include "platform/web/WebRequest.h"
 
@@ -20,8 +21,9 @@ class MissingBackend final : public WebBackend {
 
 struct Registry {
     std::mutex mutex;
+    std::shared_ptr<WebBackend> curl = std::make_shared<CurlWebBackend>();
     std::map<std::string, std::shared_ptr<WebBackend>> backends{
-        {"file", std::make_shared<FileWebBackend>()}};
+        {"file", std::make_shared<FileWebBackend>()}, {"http", curl}, {"https", curl}};
 };
 
 Registry& TheRegistry() {

@@ -26,7 +26,7 @@ void WebRequest::SetRequestHeader(std::string name, std::string value) {
     if (sent_) {
         throw std::logic_error("request headers cannot change after Send: " + url_);
     }
-    requestHeaders_[std::move(name)] = std::move(value);
+    requestHeaders_.Set(std::move(name), std::move(value));
 }
 
 void WebRequest::Send() {

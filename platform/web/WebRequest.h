@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/engine/AsyncOperation.h"
+#include "platform/web/RequestHeaders.h"
 
 namespace engine {
 
@@ -37,7 +38,7 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
 
     WebRequest(Passkey, std::string method, std::string url, std::vector<std::uint8_t> body);
 
-    // Before Send.
+    // Before Send; headers go out in the order they were first set.
     void SetRequestHeader(std::string name, std::string value);
     // Hands the request to its backend; a second call throws std::logic_error.
     void Send();
@@ -54,10 +55,12 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
     std::string text() const;
     // Drops the response data; a request still running discards its response when it ends.
     void Release();
+    // Any thread: whether Release was called (a backend then may abort the transfer).
+    bool released() const { return released_.load(std::memory_order_acquire); }
 
     const std::string& method() const { return method_; }
     const std::string& url() const { return url_; }
-    const std::map<std::string, std::string>& requestHeaders() const { return requestHeaders_; }
+    const RequestHeaders& requestHeaders() const { return requestHeaders_; }
     const std::vector<std::uint8_t>& body() const { return body_; }
 
     // Backend side, any thread.
@@ -72,7 +75,7 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
     std::string method_;
     std::string url_;
     std::vector<std::uint8_t> body_;
-    std::map<std::string, std::string> requestHeaders_;
+    RequestHeaders requestHeaders_;
     bool sent_ = false;
 
     WebResponse response_;
