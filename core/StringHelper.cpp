@@ -27,4 +27,18 @@ std::string StringHelper::FormatBytes(int64_t bytes) {
     return number + " " + kUnits[unit];
 }
 
+std::string StringHelper::GetHostFromUrl(std::string_view url) {
+    if (url.find("http://") == std::string_view::npos &&
+        url.find("https://") == std::string_view::npos)
+        return {};
+    for (std::size_t slashes = url.find("//"); slashes != std::string_view::npos;
+         slashes = url.find("//", slashes + 1)) {
+        const std::string_view rest = url.substr(slashes + 2);
+        const std::string_view host = rest.substr(0, rest.find('/'));
+        if (!host.empty())
+            return std::string(host);
+    }
+    return {};
+}
+
 }  // namespace Tessel

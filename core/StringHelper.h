@@ -1,5 +1,5 @@
 #pragma once
-// Size texts and splitting of delimited strings.
+// Size texts, splitting of delimited strings and the host part of addresses.
 
 #include <cstdint>
 #include <optional>
@@ -17,6 +17,11 @@ class StringHelper {
     // The size with a unit: "1023 B", "1.5 KB", "1 MB"; at most two decimals, values from
     // 1024 GB on stay in GB.
     static std::string FormatBytes(int64_t bytes);
+
+    // The authority of an http(s) address: the text after the first "//" that is followed
+    // by something other than "/", up to the next "/" (port and user part included). Empty
+    // when the address contains neither "http://" nor "https://" (case-sensitive).
+    static std::string GetHostFromUrl(std::string_view url);
 
     // str split at every split character (empty pieces kept), each piece converted in
     // order; nullopt when str is empty.
