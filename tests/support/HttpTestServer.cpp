@@ -19,7 +19,7 @@ HttpTestServer::HttpTestServer() {
     server_.set_keep_alive_timeout(1);
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         std::lock_guard lock(mutex_);
-        seen_.push_back({request.method, request.path, request.headers, request.body});
+        seen_.push_back({request.method, request.path, request.headers});
         return httplib::Server::HandlerResponse::Unhandled;
     });
 }

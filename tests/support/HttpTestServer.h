@@ -1,7 +1,8 @@
 #pragma once
 // A real HTTP server on 127.0.0.1 (a free port) for tests of the web layer. Tests add
 // routes on server() before Start(); every request is recorded before it is handled.
-// Helpers add the misbehaving routes tests need: one that never answers until the server
+// Bodies are not recorded (they arrive after routing); handlers read them. Helpers add
+// the misbehaving routes tests need: one that never answers until the server
 // stops, and one whose body arrives a chunk at a time when the test allows it.
 
 #include <httplib.h>
@@ -19,7 +20,6 @@ struct SeenRequest {
     std::string method;
     std::string path;
     httplib::Headers headers;
-    std::string body;
 
     // The value of the header (first one), or "" when absent.
     std::string Header(const std::string& name) const;

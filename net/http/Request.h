@@ -1,0 +1,72 @@
+#pragma once
+// The record of one HTTP transfer: address, the caller's headers, state and result. The
+// body may be gunzipped once, on the shared worker pool; isDone is false meanwhile.
+//
+// Threads: main thread, except the decompression task, which writes the body and the
+// exception and then publishes isDone (release; isDone reads with acquire).
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bytes/ByteArray.h"
+#include "platform/engine/Callback.h"
+
+namespace Tessel {
+
+class Request : public std::enable_shared_from_this<Request> {
+  public:
+    using HeaderMap = std::map<std::string, std::string>;
+    // The caller's header table; shared, so that additions (the controller's "Host")
+    // reach the caller's own table. May be null.
+    using HeaderTable = std::shared_ptr<HeaderMap>;
+    using Bytes = ByteArray::Bytes;
+
+    static inline std::string HTTP_GET_METHOD = "GET";
+    static inline std::string HTTP_POST_METHOD = "POST";
+
+    Request(std::string method, std::string url, HeaderTable headers);
+
+    std::string httpMethod;
+    std::string url;
+    HeaderTable headers;
+    // Last progress seen by the inactivity check (0 to 1).
+    float progress = 0.f;
+    // The error of a failed decompression.
+    std::optional<std::string> exception;
+    bool isAppQuit = false;
+
+    const std::string& requestURL() const { return url; }
+    // A copy of `headers` made on first use and kept (later changes to the table are not
+    // seen); absent when there is no table.
+    const std::optional<HeaderMap>& Headers();
+    bool isDone() const { return _isDone.load(std::memory_order_acquire); }
+    bool sent() const { return sent_; }
+    // The body while isDone, null otherwise.
+    Bytes bytes() const { return isDone() ? _bytes : nullptr; }
+    void SetBytes(Bytes bytes) { _bytes = std::move(bytes); }
+
+    // Gunzips the body on the worker pool; a body that does not decompress stays as it
+    // is and the error goes to `exception`. Throws std::logic_error "Request has already
+    // completed." on a second call.
+    void Uncompress();
+
+    // Members scripts may call that have no effect.
+    void Receive(bool UnCompress);
+    void ReceiveFragments(engine::Callback<void(std::vector<std::uint8_t>, bool)> fragment,
+                          std::int64_t lenLimit);
+    void Send(const std::vector<std::uint8_t>& data);
+
+  private:
+    std::optional<HeaderMap> _headerDic;
+    bool headerDicBuilt_ = false;
+    bool sent_ = false;
+    std::atomic<bool> _isDone{true};
+    Bytes _bytes;
+};
+
+}  // namespace Tessel

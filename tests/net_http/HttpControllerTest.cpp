@@ -1,0 +1,197 @@
+// The controller's host routing and HTTP-DNS fall-back against loopback servers: the
+// content server and a resolver the tests point TESSEL_HTTPDNS_ADDRESS at.
+
+#include "net/http/HttpController.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/StringHelper.h"
+#include "net/http/HttpDns.h"
+#include "tests/net_http/HttpFixture.h"
+
+namespace Tessel::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+// A name the system resolver refuses without asking any server (a label over 63 bytes).
+const std::string kUnresolvable = std::string(64, 'x') + ".invalid";
+
+struct Outcome {
+    std::vector<std::string> bodies;
+    std::vector<std::string> errors;
+    std::size_t count() const { return bodies.size() + errors.size(); }
+};
+
+class HttpControllerTest : public HttpFixture {
+  protected:
+    void SetUp() override {
+        HttpFixture::SetUp();
+        server_.server().Get(
+            "/file", [](const httplib::Request& request, httplib::Response& response) {
+                response.set_content("file for " + request.get_header_value("Host"), "text/plain");
+            });
+        server_.server().Get("/broken", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 500;
+        });
+        server_.Start();
+        resolver_.server().Get("/d", [this](const httplib::Request&, httplib::Response& response) {
+            std::lock_guard lock(answerMutex_);
+            response.set_content(answer_, "text/plain");
+        });
+        resolver_.Start();
+        ::setenv(HttpDns::kAddressVariable, resolver_.Authority().c_str(), 1);
+        controller().Setup();
+    }
+    void TearDown() override {
+        ::unsetenv(HttpDns::kAddressVariable);
+        HttpFixture::TearDown();
+    }
+
+    static HttpController& controller() { return HttpController::Instance(); }
+    void Answer(std::string answer) {
+        std::lock_guard lock(answerMutex_);
+        answer_ = std::move(answer);
+    }
+    // The host text of a URL on an unresolvable name at the content server's port.
+    std::string DnsHost() const { return kUnresolvable + ":" + std::to_string(server_.port()); }
+
+    bool DownLoad(const std::string& url, Outcome& outcome,
+                  Request::HeaderTable headers = nullptr) {
+        return controller().DownLoad(
+            url, [&outcome](ByteArray bytes) { outcome.bodies.push_back(bytes.ToUTF8String()); },
+            {}, [&outcome](std::string error) { outcome.errors.push_back(std::move(error)); },
+            false, SimpleWWW::ConnectionType::Continued_Connect, std::move(headers));
+    }
+
+    HttpTestServer resolver_;
+    std::mutex answerMutex_;
+    std::string answer_;
+};
+
+TEST_F(HttpControllerTest, ALocallyResolvedHostIsFetchedAsItIsAndLookedUpOnce) {
+    const std::string host = "localhost:" + std::to_string(server_.port());
+    const std::string url = "http://" + host + "/file";
+    for (int round = 0; round < 2; ++round) {
+        Outcome outcome;
+        ASSERT_TRUE(DownLoad(url, outcome));
+        ASSERT_TRUE(FramesUntil([&] { return outcome.count() == 1; }));
+        EXPECT_THAT(outcome.bodies, ElementsAre("file for " + host));
+    }
+    EXPECT_EQ(controller().hostMap().at(host), "");
+    EXPECT_EQ(CountLogs("GetHostAddress host=" + host + " address="), 1u);
+    EXPECT_EQ(CountLogs("url= " + url), 2u);
+    EXPECT_TRUE(resolver_.Seen().empty());
+}
+
+TEST_F(HttpControllerTest, AHostThatFailsLocallyIsFetchedFromTheFirstHttpDnsAddress) {
+    const std::string address = server_.Authority();
+    Answer(address + ";127.0.0.2:" + std::to_string(server_.port()));
+    const std::string url = "http://" + DnsHost() + "/file";
+    for (int round = 0; round < 2; ++round) {
+        Outcome outcome;
+        ASSERT_TRUE(DownLoad(url, outcome));
+        ASSERT_TRUE(FramesUntil([&] { return outcome.count() == 1; }));
+        EXPECT_THAT(outcome.bodies, ElementsAre("file for " + DnsHost())) << round;
+    }
+    EXPECT_EQ(controller().hostMap().at(DnsHost()), address);
+    ASSERT_EQ(resolver_.Seen("/d").size(), 1u) << "the decided host needs no second lookup";
+    EXPECT_EQ(resolver_.Seen("/d")[0].Header("Connection"), "close");
+    EXPECT_EQ(CountLogs("本地dns解析失败，尝试用httpdns host=" + DnsHost()), 1u);
+    EXPECT_EQ(CountLogs("有可能是断网："), 1u);
+    EXPECT_EQ(CountLogs("url= " + url + " ip=" + address), 2u);
+    EXPECT_EQ(server_.Seen("/file").size(), 2u);
+}
+
+TEST_F(HttpControllerTest, AnAnswerWithoutAnAddressFailsTheDownload) {
+    for (const std::string answer :
+         {"", ";127.0.0.1", "evil.example", "127.0.0.1/x", "1.2.3.256"}) {
+        Answer(answer);
+        Outcome outcome;
+        ASSERT_TRUE(DownLoad("http://" + DnsHost() + "/file", outcome));
+        ASSERT_TRUE(FramesUntil([&] { return outcome.count() == 1; })) << answer;
+        EXPECT_THAT(outcome.errors, ElementsAre("httpdns解析失败 host=" + DnsHost())) << answer;
+        EXPECT_FALSE(controller().hostMap().contains(DnsHost()));
+    }
+    EXPECT_TRUE(server_.Seen().empty());
+}
+
+TEST_F(HttpControllerTest, AFailedTransferForgetsTheHostSoTheNextDownloadDecidesAgain) {
+    Answer(server_.Authority());
+    Outcome failed;
+    ASSERT_TRUE(DownLoad("http://" + DnsHost() + "/broken", failed));
+    ASSERT_TRUE(FramesUntil([&] { return failed.count() == 1; }));
+    EXPECT_THAT(failed.errors, ElementsAre("HTTP/1.1 500 Internal Server Error"));
+    EXPECT_FALSE(controller().hostMap().contains(DnsHost()));
+    EXPECT_EQ(log_.At(engine::LogSeverity::Error).size(), 1u);
+    Outcome again;
+    ASSERT_TRUE(DownLoad("http://" + DnsHost() + "/file", again));
+    ASSERT_TRUE(FramesUntil([&] { return again.count() == 1; }));
+    EXPECT_EQ(again.bodies.size(), 1u);
+    EXPECT_EQ(resolver_.Seen("/d").size(), 2u);
+}
+
+TEST_F(HttpControllerTest, RefusesWhatItCannotStart) {
+    Outcome outcome;
+    EXPECT_FALSE(DownLoad("ftp://example/file", outcome));
+    EXPECT_THAT(outcome.errors, ElementsAre("host is null url=ftp://example/file"));
+
+    auto headers = std::make_shared<Request::HeaderMap>();
+    controller().RequestWithIpAndHost(server_.Url("/file"), "127.0.0.1", "127.0.0.1", {}, {}, {},
+                                      false, SimpleWWW::ConnectionType::Continued_Connect, headers);
+    EXPECT_EQ(headers->at("Host"), "127.0.0.1");
+    EXPECT_THROW(controller().RequestWithIpAndHost(
+                     server_.Url("/file"), "127.0.0.1", "127.0.0.1", {}, {}, {}, false,
+                     SimpleWWW::ConnectionType::Continued_Connect, headers),
+                 std::invalid_argument);
+
+    engine::Engine::DestroyImmediate(&controller().transport()->sceneObject());
+    Frame();
+    EXPECT_FALSE(DownLoad(server_.Url("/file"), outcome));
+    EXPECT_FALSE(controller().UpLoad(server_.Url("/up"), {1, 2}));
+    EXPECT_EQ(CountLogs("Http Controller is NULL "), 1u);
+    EXPECT_EQ(CountLogs("Http Controller is null "), 1u);
+}
+
+TEST(HostFromUrl, TakesTheAuthorityAfterTheFirstDoubleSlash) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://a.com/x/y", "a.com"},
+        {"https://a.com:8080", "a.com:8080"},
+        {"http://user@a.com:81/x", "user@a.com:81"},
+        {"http:///a//b/c", "a"},
+        {"HTTP://a.com/x", ""},
+        {"ftp://a.com/x", ""},
+        {"see http://", ""},
+        {"//cdn/x?u=http://y", "cdn"},
+    };
+    for (const auto& [url, host] : cases)
+        EXPECT_EQ(StringHelper::GetHostFromUrl(url), host) << url;
+}
+
+TEST(HttpDnsAnswer, OnlyAnIpv4AddressWithAnOptionalPortCounts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1.2.3.4", "1.2.3.4"},
+        {"1.2.3.4;5.6.7.8", "1.2.3.4"},
+        {"10.0.0.1:8080;x", "10.0.0.1:8080"},
+        {"", ""},
+        {" 1.2.3.4", ""},
+        {"1.2.3", ""},
+        {"1.2.3.4.5", ""},
+        {"01.2.3.4", ""},
+        {"1.2.3.4:0", ""},
+        {"1.2.3.4:65536", ""},
+        {"1.2.3.4:", ""},
+        {"evil.com/1.2.3.4", ""},
+        {"1.2.3.4@evil", ""},
+    };
+    for (const auto& [answer, chosen] : cases)
+        EXPECT_EQ(HttpDns::ChooseAddress(answer), chosen) << answer;
+    EXPECT_EQ(HttpDns::QueryUrl("1.2.3.4:80", "a.com:81&x=#/"),
+              "http://1.2.3.4:80/d?dn=a.com%3A81%26x%3D%23%2F");
+}
+
+}  // namespace
+}  // namespace Tessel::testing
