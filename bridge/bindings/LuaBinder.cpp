@@ -34,6 +34,7 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindAssets(state);
     bindings::BindCSTimer(state);
     bindings::BindSdk(state);
+    bindings::BindHttp(state);
     for (const Registration routine : HostRegistrations())
         routine(state);
 }

@@ -26,6 +26,8 @@ void BindIo(script::LuaState& state);  // Tessel.FileHelper, Tessel.ZipLibUtils,
 void BindAssets(script::LuaState& state);   // Tessel.RESLoad, the cache, the swap components
 void BindCSTimer(script::LuaState& state);  // Tessel.CSTimer
 void BindSdk(script::LuaState& state);      // Tessel.ScriptedSdkComponent, Tessel.ScriptedZendroSdk
+// Tessel.ConnectionType, Tessel.Request, Tessel.SimpleWWW, Tessel.HttpController
+void BindHttp(script::LuaState& state);
 
 // Callback constructors.
 void BindDelegateTypes(script::LuaState& state);  // System.Action_* of plain types

@@ -1,0 +1,268 @@
+// The HTTP client's classes: Tessel.ConnectionType, Tessel.Request, Tessel.SimpleWWW and
+// Tessel.HttpController. Header tables are Lua tables of strings; bodies reach scripts
+// as Tessel.ByteArray and errors as their message (a Lua string).
+
+#include <lua.hpp>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bridge/bindings/Registrations.h"
+#include "bridge/bindings/SharedObjects.h"
+#include "bytes/ByteArray.h"
+#include "net/http/HttpController.h"
+#include "net/http/Request.h"
+#include "net/http/SimpleWWW.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/script/Binding.h"
+#include "platform/script/Delegates.h"
+
+namespace Tessel::bindings {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using RequestPtr = std::shared_ptr<Request>;
+using Type = SimpleWWW::ConnectionType;
+using Finish = HttpController::FinishCallback;
+using Progress = SimpleWWW::ProgressCallback;
+using Error = SimpleWWW::ErrorCallback;
+using Action = SimpleWWW::Action;
+
+Type TypeOf(std::optional<int> value) {
+    if (!value || *value == static_cast<int>(Type::Continued_Connect))
+        return Type::Continued_Connect;
+    if (*value == static_cast<int>(Type::Short_Connect))
+        return Type::Short_Connect;
+    throw std::invalid_argument("not a Tessel.ConnectionType: " + std::to_string(*value));
+}
+
+// A Lua table of strings as a header table (null for nil); other keys or values are
+// refused.
+Request::HeaderTable HeadersOf(const script::LuaTable& table) {
+    if (table.empty())
+        return nullptr;
+    lua_State* L = table.mainState();
+    auto headers = std::make_shared<Request::HeaderMap>();
+    script::detail::StackGuard guard(L);
+    table.Push(L);
+    const int index = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        if (lua_type(L, -2) != LUA_TSTRING || lua_type(L, -1) != LUA_TSTRING)
+            throw std::invalid_argument("header tables hold strings only");
+        (*headers)[lua_tostring(L, -2)] = lua_tostring(L, -1);
+        lua_pop(L, 1);
+    }
+    return headers;
+}
+
+// Entries the framework added to a converted table ("Host") go back into the script's.
+void WriteBack(const script::LuaTable& table, const Request::HeaderTable& headers) {
+    if (table.empty() || !headers)
+        return;
+    for (const auto& [name, value] : *headers)
+        if (table.Get<std::optional<std::string>>(name) != value)
+            table.Set(name, value);
+}
+
+script::LuaTable TableOf(lua_State* L, const Request::HeaderMap& headers) {
+    script::LuaTable table = script::LuaTable::Create(L);
+    for (const auto& [name, value] : headers)
+        table.Set(name, value);
+    return table;
+}
+
+SimpleWWW::BytesCallback AsBytes(Finish onBytes) {
+    if (!onBytes)
+        return {};
+    return [onBytes](Request::Bytes bytes) { onBytes(ByteArray(std::move(bytes))); };
+}
+
+void BindRequest(script::LuaState& state) {
+    lua_State* L = state.L();
+    script::ClassBuilder<Request>(state, "Tessel.Request")
+        .Factory(
+            [](const std::string& method, const std::string& url) {
+                return std::make_shared<Request>(method, url, nullptr);
+            },
+            [](const std::string& method, const std::string& url, script::LuaTable headers) {
+                return std::make_shared<Request>(method, url, HeadersOf(headers));
+            })
+        .StaticProperty(
+            "HTTP_GET_METHOD", [] { return Request::HTTP_GET_METHOD; },
+            [](const std::string& value) { Request::HTTP_GET_METHOD = value; })
+        .StaticProperty(
+            "HTTP_POST_METHOD", [] { return Request::HTTP_POST_METHOD; },
+            [](const std::string& value) { Request::HTTP_POST_METHOD = value; })
+        .Field("progress", &Request::progress)
+        .Field("exception", &Request::exception)
+        .Field("isAppQuit", &Request::isAppQuit)
+        .ReadOnly("requestURL", &Request::requestURL)
+        .ReadOnly("Headers",
+                  [L](Request& self) -> std::optional<script::LuaTable> {
+                      const auto& headers = self.Headers();
+                      if (!headers)
+                          return std::nullopt;
+                      return TableOf(L, *headers);
+                  })
+        .ReadOnly("isDone", &Request::isDone)
+        .Property(
+            "bytes",
+            [](const Request& self) -> std::optional<ByteArray> {
+                if (!self.bytes())
+                    return std::nullopt;
+                return ByteArray(self.bytes());
+            },
+            [](Request& self, const Bytes& bytes) {
+                self.SetBytes(std::make_shared<Bytes>(bytes));
+            })
+        .Method("Uncompress", &Request::Uncompress)
+        .Method("Receive", &Request::Receive)
+        .Method("ReceiveFragments", &Request::ReceiveFragments)
+        .Method("Send", &Request::Send);
+    script::MakeShared<Request>(state);
+}
+
+void Receive(SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onProgress,
+             Error onError, std::optional<bool> uncompress, std::optional<int> type) {
+    self.Receive(std::move(request), AsBytes(std::move(onBytes)), std::move(onProgress),
+                 std::move(onError), uncompress.value_or(false), TypeOf(type));
+}
+
+void BindSimpleWWW(script::LuaState& state) {
+    engine::ComponentRegistry::Register<SimpleWWW>(SimpleWWW::kTypeName);
+    script::ClassBuilder<SimpleWWW>(state, SimpleWWW::kTypeName)
+        .Base<engine::Component>()
+        .Method(
+            "Receive",
+            [](SimpleWWW& self, RequestPtr request, Finish onBytes) {
+                Receive(self, std::move(request), std::move(onBytes), {}, {}, {}, {});
+            },
+            [](SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onProgress) {
+                Receive(self, std::move(request), std::move(onBytes), std::move(onProgress), {}, {},
+                        {});
+            },
+            [](SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onProgress,
+               Error onError) {
+                Receive(self, std::move(request), std::move(onBytes), std::move(onProgress),
+                        std::move(onError), {}, {});
+            },
+            [](SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onProgress,
+               Error onError, std::optional<bool> uncompress) {
+                Receive(self, std::move(request), std::move(onBytes), std::move(onProgress),
+                        std::move(onError), uncompress, {});
+            },
+            &Receive)
+        .Method(
+            "Send",
+            [](SimpleWWW& self, RequestPtr request, const Bytes& data) {
+                self.Send(std::move(request), data, {}, {});
+            },
+            [](SimpleWWW& self, RequestPtr request, const Bytes& data, Action action) {
+                self.Send(std::move(request), data, std::move(action), {});
+            },
+            [](SimpleWWW& self, RequestPtr request, const Bytes& data, Action action,
+               Error onError) {
+                self.Send(std::move(request), data, std::move(action), std::move(onError));
+            })
+        .Method("OnQuit", &SimpleWWW::OnQuit)
+        .Method("AddRequstList", &SimpleWWW::AddRequstList)
+        .Method("ClearRequstList", &SimpleWWW::ClearRequstList);
+}
+
+// The controller's downloads with the trailing parameters optional, as scripts call them.
+struct DownloadArgs {
+    Finish onFinish;
+    Progress onProgress;
+    Error onError;
+    std::optional<bool> uncompress;
+    std::optional<int> type;
+    script::LuaTable headers;
+};
+
+template <class Call>
+auto WithHeaders(const DownloadArgs& args, Call call) {
+    Request::HeaderTable headers = HeadersOf(args.headers);
+    struct WriteBackOnExit {
+        const DownloadArgs& args;
+        const Request::HeaderTable& headers;
+        ~WriteBackOnExit() { WriteBack(args.headers, headers); }
+    } writeBack{args, headers};
+    return call(args.onFinish, args.onProgress, args.onError, args.uncompress.value_or(false),
+                TypeOf(args.type), headers);
+}
+
+bool DownLoad(HttpController& self, const std::string& uri, const DownloadArgs& args) {
+    return WithHeaders(args, [&](auto... pass) { return self.DownLoad(uri, pass...); });
+}
+void RequestWithUrl(HttpController& self, const std::string& uri, const DownloadArgs& args) {
+    WithHeaders(args, [&](auto... pass) { self.RequestWithUrl(uri, pass...); });
+}
+void RequestWithIpAndHost(HttpController& self, const std::string& uri, const std::string& ip,
+                          const std::string& host, const DownloadArgs& args) {
+    WithHeaders(args, [&](auto... pass) { self.RequestWithIpAndHost(uri, ip, host, pass...); });
+}
+
+// Adds the overloads of one download method: its leading parameters, then the finish
+// callback and the optional rest.
+template <class... Lead, class Builder, class F>
+void AddDownloadOverloads(Builder& builder, const std::string& name, F f) {
+    using Self = HttpController&;
+    builder.Method(
+        name, [f](Self self, Lead... lead, Finish a) { return f(self, lead..., {a}); },
+        [f](Self self, Lead... lead, Finish a, Progress b) {
+            return f(self, lead..., {a, b});
+        },
+        [f](Self self, Lead... lead, Finish a, Progress b, Error c) {
+            return f(self, lead..., {a, b, c});
+        },
+        [f](Self self, Lead... lead, Finish a, Progress b, Error c, std::optional<bool> d) {
+            return f(self, lead..., {a, b, c, d});
+        },
+        [f](Self self, Lead... lead, Finish a, Progress b, Error c, std::optional<bool> d,
+            std::optional<int> e) {
+            return f(self, lead..., {a, b, c, d, e});
+        },
+        [f](Self self, Lead... lead, Finish a, Progress b, Error c, std::optional<bool> d,
+            std::optional<int> e, script::LuaTable g) {
+            return f(self, lead..., {a, b, c, d, e, g});
+        });
+}
+
+void BindHttpController(script::LuaState& state) {
+    script::ClassBuilder<HttpController> builder(state, "Tessel.HttpController");
+    builder.StaticReadOnly("Instance", [] { return &HttpController::Instance(); })
+        .Method("Setup", &HttpController::Setup)
+        .Method(
+            "UpLoad",
+            [](HttpController& self, const std::string& url, const Bytes& data) {
+                return self.UpLoad(url, data);
+            },
+            [](HttpController& self, const std::string& url, const Bytes& data, Action done) {
+                return self.UpLoad(url, data, std::move(done));
+            },
+            [](HttpController& self, const std::string& url, const Bytes& data, Action done,
+               Error onError) {
+                return self.UpLoad(url, data, std::move(done), std::move(onError));
+            });
+    AddDownloadOverloads<const std::string&>(builder, "DownLoad", &DownLoad);
+    AddDownloadOverloads<const std::string&>(builder, "RequestWithUrl", &RequestWithUrl);
+    AddDownloadOverloads<const std::string&, const std::string&, const std::string&>(
+        builder, "RequestWithIpAndHost", &RequestWithIpAndHost);
+}
+
+}  // namespace
+
+void BindHttp(script::LuaState& state) {
+    script::EnumBuilder<Type>(state, "Tessel.ConnectionType")
+        .Value("Continued_Connect", Type::Continued_Connect)
+        .Value("Short_Connect", Type::Short_Connect);
+    BindRequest(state);
+    BindSimpleWWW(state);
+    BindHttpController(state);
+}
+
+}  // namespace Tessel::bindings
