@@ -16,6 +16,8 @@ namespace engine {
 namespace {
 
 constexpr int kPollMilliseconds = 100;
+// An announced body up to this size is allocated at once; larger ones grow as they come.
+constexpr curl_off_t kMaxReserve = curl_off_t{256} << 20;
 
 std::string TrimLineEnd(std::string line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
@@ -42,6 +44,12 @@ struct Transfer {
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->response.data.empty()) {
+        curl_off_t announced = -1;
+        curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (announced > 0 && announced <= kMaxReserve)
+            transfer->response.data.reserve(static_cast<std::size_t>(announced));
+    }
     transfer->response.data.insert(transfer->response.data.end(), data, data + size * count);
     return size * count;
 }

@@ -17,6 +17,8 @@ HttpTestServer::HttpTestServer() {
     server_.new_task_queue = [] { return new httplib::ThreadPool(kHandlerThreads); };
     // Idle keep-alive connections end soon, so stopping the server does not wait long.
     server_.set_keep_alive_timeout(1);
+    // Small answers go out at once instead of waiting for the peer's delayed ACK.
+    server_.set_tcp_nodelay(true);
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         std::lock_guard lock(mutex_);
         seen_.push_back({request.method, request.path, request.headers});
