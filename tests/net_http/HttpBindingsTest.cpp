@@ -65,7 +65,9 @@ TEST_F(HttpBindingsTest, AScriptDownloadsWithHeadersAndReadsTheBytes) {
     EXPECT_EQ(Global<std::string>(host_, "text"), "hello strike");
     EXPECT_EQ(Global<int>(host_, "length"), 12);
     EXPECT_EQ(Global<double>(host_, "progress"), 1.0);
-    EXPECT_EQ(server_.Seen("/hello").at(0).Header("Connection"), "close");
+    // The two downloads run at once and may reach the server in either order.
+    for (const SeenRequest& seen : server_.Seen("/hello"))
+        EXPECT_EQ(seen.Header("Connection"), seen.Header("X-Game") == "strike" ? "close" : "");
 }
 
 TEST_F(HttpBindingsTest, ErrorsReachScriptsAsTheirMessage) {
