@@ -3,6 +3,13 @@
 #include <chrono>
 #include <stdexcept>
 
+// The HTTP library is a shared library built without ThreadSanitizer: the locks it takes
+// inside itself are invisible to a ThreadSanitizer build, which then reports races between
+// its own worker threads. Reports from within it are set aside; our code is still checked.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libcpp-httplib.so\nrace:libcpp-httplib.so\n";
+}
+
 namespace Tessel::testing {
 namespace {
 constexpr std::size_t kHandlerThreads = 48;
