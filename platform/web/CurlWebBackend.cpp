@@ -34,6 +34,8 @@ struct Transfer {
     // The status line of the last response (a redirect starts a new one).
     std::string statusLine;
     char errorText[CURL_ERROR_SIZE] = {};
+    // Why the request was not started, when it was not.
+    std::string refusal;
 
     ~Transfer() {
         curl_slist_free_all(headerList);
@@ -84,6 +86,10 @@ int OnProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl
     return 0;
 }
 
+bool HasLineBreak(const std::string& text) {
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
 bool IsExpectHeader(const std::string& name) {
     std::string lower;
     for (char c : name)
@@ -101,6 +107,11 @@ std::unique_ptr<Transfer> MakeTransfer(std::shared_ptr<WebRequest> request) {
         return transfer;
     bool expectGiven = false;
     for (const auto& [name, value] : web.requestHeaders()) {
+        // A line break would end the header and start another of the text's choosing.
+        if (HasLineBreak(name) || HasLineBreak(value)) {
+            transfer->refusal = "a request header holds a line break: " + name;
+            return transfer;
+        }
         // "Name;" is how libcurl sends a header with an empty value.
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
         transfer->headerList = curl_slist_append(transfer->headerList, line.c_str());
@@ -224,8 +235,10 @@ class CurlWebBackend::Worker {
         }
         for (auto& request : taken) {
             auto transfer = MakeTransfer(std::move(request));
-            if (!transfer->easy) {
-                transfer->request->Fail("cannot start a transfer: " + transfer->request->url());
+            if (!transfer->easy || !transfer->refusal.empty()) {
+                transfer->request->Fail(transfer->refusal.empty()
+                                            ? "cannot start a transfer: " + transfer->request->url()
+                                            : transfer->refusal);
                 continue;
             }
             curl_multi_add_handle(multi_, transfer->easy);

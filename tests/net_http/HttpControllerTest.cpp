@@ -34,6 +34,11 @@ class HttpControllerTest : public HttpFixture {
             "/file", [](const httplib::Request& request, httplib::Response& response) {
                 response.set_content("file for " + request.get_header_value("Host"), "text/plain");
             });
+        server_.server().Get(
+            R"(/mirror/(.*))", [](const httplib::Request& request, httplib::Response& response) {
+                response.set_content(request.path + " for " + request.get_header_value("Host"),
+                                     "text/plain");
+            });
         server_.server().Get("/broken", [](const httplib::Request&, httplib::Response& response) {
             response.status = 500;
         });
@@ -132,6 +137,16 @@ TEST_F(HttpControllerTest, AFailedTransferForgetsTheHostSoTheNextDownloadDecides
     ASSERT_TRUE(FramesUntil([&] { return again.count() == 1; }));
     EXPECT_EQ(again.bodies.size(), 1u);
     EXPECT_EQ(resolver_.Seen("/d").size(), 2u);
+}
+
+TEST_F(HttpControllerTest, TheAddressReplacesOnlyTheAuthority) {
+    const std::string host = "a.example:" + std::to_string(server_.port());
+    std::string body;
+    controller().RequestWithIpAndHost("http://" + host + "/mirror/" + host, server_.Authority(),
+                                      host,
+                                      [&body](ByteArray bytes) { body = bytes.ToUTF8String(); });
+    ASSERT_TRUE(FramesUntil([&] { return !body.empty(); }));
+    EXPECT_EQ(body, "/mirror/" + host + " for " + host);
 }
 
 TEST_F(HttpControllerTest, RefusesWhatItCannotStart) {

@@ -253,6 +253,17 @@ TEST_F(SimpleWWWTest, DestroyingTheComponentStopsTransfersWithoutCallbacks) {
     EXPECT_EQ(request.use_count(), 1) << "the routine and the table let go of the request";
 }
 
+TEST_F(SimpleWWWTest, QuittingMarksTheTransfersInFlightAndStopsNothing) {
+    Outcome stalled, finished;
+    auto inFlight = Receive("/stall", stalled);
+    auto done = Receive("/text", finished);
+    ASSERT_TRUE(FramesUntil([&] { return finished.count() == 1; }));
+    engine::Engine::Get().Quit();
+    EXPECT_TRUE(inFlight->isAppQuit);
+    EXPECT_FALSE(done->isAppQuit) << "no longer in the table";
+    EXPECT_EQ(www_->requestList()[0], inFlight);
+}
+
 TEST_F(SimpleWWWTest, TheTableHasTwentySlotsAndIgnoresMinusOne) {
     std::vector<std::shared_ptr<Request>> requests;
     for (int i = 0; i < 21; ++i) {

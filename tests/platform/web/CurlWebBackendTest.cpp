@@ -93,6 +93,19 @@ TEST_F(CurlBackendTest, ConnectionFailuresAreErrors) {
     EXPECT_FALSE(request->error()->empty());
 }
 
+TEST_F(CurlBackendTest, HeadersWithLineBreaksAreRefused) {
+    for (const auto& [name, value] :
+         {std::pair{"Host", "a\r\nX-Injected: 1"}, std::pair{"X\nY", "1"}}) {
+        auto request = WebRequest::Get(server_.Url("/text"));
+        request->SetRequestHeader(name, value);
+        request->Send();
+        ASSERT_TRUE(WaitUntil([&] { return request->isDone(); }));
+        ASSERT_TRUE(request->error().has_value());
+        EXPECT_NE(request->error()->find("line break"), std::string::npos);
+    }
+    EXPECT_TRUE(server_.Seen().empty());
+}
+
 TEST_F(CurlBackendTest, ProgressFollowsTheAnnouncedLength) {
     auto request = SentGet(server_.Url("/drip"));
     EXPECT_EQ(request->progress(), 0.f);
