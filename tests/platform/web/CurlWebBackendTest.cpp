@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "platform/web/WebRequest.h"
@@ -148,6 +152,55 @@ TEST_F(CurlBackendTest, PostSendsTheBodyAndOnlyTheGivenHeadersInTheirOrder) {
     EXPECT_LT(length, connection);
     EXPECT_EQ(raw.find("Expect"), std::string::npos) << raw;
     EXPECT_EQ(raw.substr(raw.find("\r\n\r\n") + 4), std::string(3000, 'b'));
+}
+
+// An https server whose certificate is self-signed, so no certificate store trusts it.
+class SelfSignedServer {
+  public:
+    SelfSignedServer() : key_(EVP_RSA_gen(2048), EVP_PKEY_free), cert_(X509_new(), X509_free) {
+        X509_set_version(cert_.get(), 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert_.get()), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert_.get()), 0);
+        X509_gmtime_adj(X509_getm_notAfter(cert_.get()), 3600);
+        X509_NAME* name = X509_get_subject_name(cert_.get());
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(cert_.get(), name);
+        X509_set_pubkey(cert_.get(), key_.get());
+        X509_sign(cert_.get(), key_.get(), EVP_sha256());
+        server_ = std::make_unique<httplib::SSLServer>(cert_.get(), key_.get());
+        server_->Get("/secret", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("secret", "text/plain");
+        });
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+        while (!server_->is_running())
+            std::this_thread::sleep_for(1ms);
+    }
+    ~SelfSignedServer() {
+        server_->stop();
+        thread_.join();
+    }
+    std::string Url(const std::string& path) const {
+        return "https://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+  private:
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
+    std::unique_ptr<X509, decltype(&X509_free)> cert_;
+    std::unique_ptr<httplib::SSLServer> server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST(CurlBackendTls, APeerWithoutATrustedCertificateIsRefused) {
+    SelfSignedServer server;
+    auto request = WebRequest::Get(server.Url("/secret"));
+    request->Send();
+    ASSERT_TRUE(WaitUntil([&] { return request->isDone(); }));
+    ASSERT_TRUE(request->error().has_value());
+    EXPECT_NE(request->error()->find("certificate"), std::string::npos) << *request->error();
+    EXPECT_TRUE(request->data().empty());
 }
 
 TEST_F(CurlBackendTest, AStoppedBackendFailsWhatIsInFlight) {
