@@ -177,7 +177,7 @@ engine::Routine SimpleWWW::DownloadRoutine(RequestPtr request, BytesCallback onB
                     onError(web->text());
                 break;
             }
-            request->SetBytes(std::make_shared<std::vector<std::uint8_t>>(web->data()));
+            request->SetBytes(std::make_shared<std::vector<std::uint8_t>>(web->TakeData()));
             web.Reset();
             if (uncompress) {
                 request->Uncompress();

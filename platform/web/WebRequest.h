@@ -53,6 +53,10 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
     const std::map<std::string, std::string>& responseHeaders() const;
     const std::vector<std::uint8_t>& data() const;
     std::string text() const;
+    // Moves the body out once done (nothing before); data() is empty afterwards.
+    std::vector<std::uint8_t> TakeData() {
+        return isDone() ? std::move(response_.data) : std::vector<std::uint8_t>{};
+    }
     // Drops the response data; a request still running discards its response when it ends.
     void Release();
     // Any thread: whether Release was called (a backend then may abort the transfer).
