@@ -34,6 +34,8 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindAssets(state);
     bindings::BindCSTimer(state);
     bindings::BindSdk(state);
+    bindings::BindUi(state);
+    bindings::BindScriptUi(state);
     for (const Registration routine : HostRegistrations())
         routine(state);
 }

@@ -26,6 +26,10 @@ void BindIo(script::LuaState& state);  // Tessel.FileHelper, Tessel.ZipLibUtils,
 void BindAssets(script::LuaState& state);   // Tessel.RESLoad, the cache, the swap components
 void BindCSTimer(script::LuaState& state);  // Tessel.CSTimer
 void BindSdk(script::LuaState& state);      // Tessel.ScriptedSdkComponent, Tessel.ScriptedZendroSdk
+// Engine.UI (rect nodes, canvas, event system, controls), Engine.Tween, the animator.
+void BindUi(script::LuaState& state);
+// TesselEventTrggerUtil, LuaCallTween, AnimatorExt.
+void BindScriptUi(script::LuaState& state);
 
 // Callback constructors.
 void BindDelegateTypes(script::LuaState& state);  // System.Action_* of plain types
