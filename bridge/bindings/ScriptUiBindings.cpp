@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bridge/bindings/Registrations.h"
+#include "bridge/bindings/SharedObjects.h"
 #include "platform/anim/Animator.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/SceneObject.h"
