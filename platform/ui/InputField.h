@@ -10,10 +10,9 @@
 #include "platform/engine/Object.h"
 #include "platform/ui/ChangeEvent.h"
 #include "platform/ui/Selectable.h"
+#include "platform/ui/Text.h"
 
 namespace engine::ui {
-
-class Text;
 
 class InputField : public Selectable, public IPointerClickHandler, public ISubmitHandler {
   public:
