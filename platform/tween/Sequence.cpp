@@ -25,6 +25,7 @@ float Sequence::EndOf(const Item& item) const {
 
 void Sequence::Stretch(float end) {
     duration_ = std::max(duration_, end);
+    inverseDuration_ = duration_ > 0.f ? 1.f / duration_ : 0.f;
 }
 
 Sequence& Sequence::Append(const std::shared_ptr<Tween>& tween) {
@@ -59,10 +60,10 @@ Sequence& Sequence::InsertCallback(float time, TweenCallback callback) {
     return *this;
 }
 
-void Sequence::Render(float position, int loop) {
+void Sequence::Render(float share, int loop) {
     const float end = duration();
     const bool backward = loopType() == LoopType::Yoyo && loop % 2 == 1;
-    const float to = EasedShare(position, loop) * end;
+    const float to = EasedShare(share, loop) * end;
     // A loop begun since the last frame: first play the rest of the one before.
     if (loop != loop_) {
         if (loop_ >= 0 && position_ >= 0.f) {

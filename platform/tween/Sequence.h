@@ -28,7 +28,7 @@ class Sequence final : public Tween {
     Sequence& InsertCallback(float time, TweenCallback callback);
 
   protected:
-    void Render(float position, int loop) override;
+    void Render(float share, int loop) override;
     void OnEnded() override;
 
   private:

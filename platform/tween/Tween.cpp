@@ -1,5 +1,6 @@
 #include "platform/tween/Tween.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -8,7 +9,8 @@
 namespace engine::tween {
 
 Tween::Tween(float duration)
-    : duration_(std::isfinite(duration) && duration > 0.f ? duration : 0.f) {}
+    : duration_(std::isfinite(duration) && duration > 0.f ? duration : 0.f),
+      inverseDuration_(duration_ > 0.f ? 1.f / duration_ : 0.f) {}
 
 float Tween::fullDuration() const {
     if (loops_ < 0)
@@ -57,13 +59,6 @@ Tween& Tween::SetTarget(const Object* target) {
     return *this;
 }
 
-float Tween::EasedShare(float position, int loop) const {
-    float share = duration_ > 0.f ? position / duration_ : 1.f;
-    if (loopType_ == LoopType::Yoyo && loop % 2 == 1)
-        share = 1.f - share;
-    return Evaluate(ease_, share);
-}
-
 void Tween::RunCallback(const TweenCallback& callback) {
     if (!callback)
         return;
@@ -79,7 +74,7 @@ void Tween::Kill(bool complete) {
         return;
     if (complete) {
         if (loops_ < 0) {
-            Render(duration_, completedLoops());
+            Render(1.f, completedLoops());
             completed_ = true;
             OnEnded();
             RunCallback(onComplete_);
@@ -118,13 +113,18 @@ void Tween::GoTo(float seconds) {
         Begin();
     }
     if (loops_ >= 0 && elapsed_ >= fullDuration()) {
-        Render(duration_, loops_ - 1);
+        Render(1.f, loops_ - 1);
         Complete();
         return;
     }
-    const float played = elapsed_ - delay_;
-    const int loop = duration_ > 0.f ? static_cast<int>(std::floor(played / duration_)) : 0;
-    Render(played - static_cast<float>(loop) * duration_, loop);
+    if (duration_ <= 0.f) {  // an endless tween of no duration stays at its end
+        Render(1.f, 0);
+        return;
+    }
+    const float cycles = (elapsed_ - delay_) * inverseDuration_;
+    const float loop = std::floor(cycles);
+    // Capped so that a tween left running for ages still counts in range.
+    Render(cycles - loop, static_cast<int>(std::min(loop, 1e9f)));
 }
 
 void Tween::Complete() {

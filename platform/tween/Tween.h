@@ -63,6 +63,8 @@ class Tween : public std::enable_shared_from_this<Tween> {
     // Advances by `seconds`; false once the tween has ended. The manager and sequences
     // call it; paused tweens do not move.
     bool Advance(float seconds);
+    // Asks the memory system for what the next Advance reads besides the tween itself.
+    void PrefetchTarget() const { __builtin_prefetch(targetAlive_.get()); }
     // Puts the tween at `seconds` since its start (delay included), completing it when
     // that is at or past its end.
     void GoTo(float seconds);
@@ -70,15 +72,19 @@ class Tween : public std::enable_shared_from_this<Tween> {
   protected:
     // Captures the start values; runs once, when the delay is over.
     virtual void Begin() {}
-    // Shows the state `position` seconds into one loop (0 to duration), `loop` counting
+    // Shows the state `share` (0 to 1) of the way through one loop, `loop` counting
     // loops from 0.
-    virtual void Render(float position, int loop) = 0;
+    virtual void Render(float share, int loop) = 0;
     // Whether the target is gone (the tween then ends quietly).
     bool targetLost() const { return hasTarget_ && !(targetAlive_ && *targetAlive_); }
     // Sequences end their children together with themselves.
     virtual void OnEnded() {}
-    // The eased share of a loop at `position` for the loop's direction.
-    float EasedShare(float position, int loop) const;
+    // The eased progress at `share` of a loop, for the loop's direction.
+    float EasedShare(float share, int loop) const {
+        if (loopType_ == LoopType::Yoyo && (loop & 1))
+            share = 1.f - share;
+        return Evaluate(ease_, share);
+    }
 
   private:
     // Back to its start but with its start values kept, for a sequence that plays it again.
@@ -90,6 +96,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
     void RunCallback(const TweenCallback& callback);
 
     float duration_;
+    float inverseDuration_;  // 0 for a tween of no duration
     float delay_ = 0.f;
     int loops_ = 1;
     LoopType loopType_ = LoopType::Restart;

@@ -57,7 +57,14 @@ void TweenManager::Remove(const Tween* tween) {
 
 void TweenManager::Update(float scaledSeconds, float unscaledSeconds) {
     updating_ = true;
+    constexpr size_t kPrefetchAhead = 8;
     for (size_t i = 0; i < running_.size(); ++i) {
+        // Tweens and their targets lie apart in memory; fetching a few ahead (the tween
+        // first, its target once the tween is near) hides most of the misses.
+        if (i + 2 * kPrefetchAhead < running_.size())
+            __builtin_prefetch(running_[i + 2 * kPrefetchAhead].get());
+        if (i + kPrefetchAhead < running_.size() && running_[i + kPrefetchAhead])
+            running_[i + kPrefetchAhead]->PrefetchTarget();
         Tween* tween = running_[i].get();
         if (tween && !tween->Advance(tween->unscaledTime() ? unscaledSeconds : scaledSeconds))
             running_[i].reset();

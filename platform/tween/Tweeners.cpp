@@ -13,13 +13,13 @@ void LocalRotationTween::Begin() {
     startRotation_ = node_.localRotation();
 }
 
-void LocalRotationTween::Render(float position, int loop) {
-    const float share = EasedShare(position, loop);
+void LocalRotationTween::Render(float share, int loop) {
+    const float eased = EasedShare(share, loop);
     if (mode_ == RotateMode::FastBeyond360)
-        node_.SetLocalEulerAngles(Vector3::LerpUnclamped(startEuler_, endEuler_, share));
+        node_.SetLocalEulerAngles(Vector3::LerpUnclamped(startEuler_, endEuler_, eased));
     else
         node_.SetLocalRotation(
-            Quaternion::Slerp(startRotation_, Quaternion::Euler(endEuler_), share));
+            Quaternion::Slerp(startRotation_, Quaternion::Euler(endEuler_), eased));
 }
 
 }  // namespace engine::tween

@@ -25,8 +25,8 @@ class ValueTween final : public Tween {
 
   protected:
     void Begin() override { start_ = getter_(); }
-    void Render(float position, int loop) override {
-        setter_(LerpValue(start_, end_, EasedShare(position, loop)));
+    void Render(float share, int loop) override {
+        setter_(LerpValue(start_, end_, EasedShare(share, loop)));
     }
 
   private:
@@ -48,8 +48,8 @@ class NodeTween final : public Tween {
 
   protected:
     void Begin() override { start_ = Get(); }
-    void Render(float position, int loop) override {
-        Set(Vector3::LerpUnclamped(start_, end_, EasedShare(position, loop)));
+    void Render(float share, int loop) override {
+        Set(Vector3::LerpUnclamped(start_, end_, EasedShare(share, loop)));
     }
 
   private:
@@ -85,7 +85,7 @@ class LocalRotationTween final : public Tween {
 
   protected:
     void Begin() override;
-    void Render(float position, int loop) override;
+    void Render(float share, int loop) override;
 
   private:
     Node& node_;

@@ -10,7 +10,7 @@
 
 namespace engine::ui {
 
-class Canvas : public engine::Component {
+class Canvas final : public engine::Component {
   public:
     static constexpr const char* kTypeName = "UI.Canvas";
     std::string_view TypeName() const override { return kTypeName; }

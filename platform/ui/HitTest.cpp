@@ -1,6 +1,7 @@
 #include "platform/ui/HitTest.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/engine/Engine.h"
@@ -20,20 +21,40 @@ bool CatchesPointer(const SceneObject& object) {
     return false;
 }
 
+// The rect node and the canvas of an object, found in one pass by exact type (both
+// classes are final), which is what keeps a walk over thousands of elements cheap.
+struct Layout {
+    const RectTransform* rect = nullptr;
+    bool canvas = false;
+};
+Layout LayoutOf(const SceneObject& object) {
+    Layout layout;
+    for (const auto& component : object.components()) {
+        const std::type_info& type = typeid(*component);
+        if (type == typeid(RectTransform) && !layout.rect && component->alive())
+            layout.rect = static_cast<const RectTransform*>(component.get());
+        else if (type == typeid(Canvas) && component->alive())
+            layout.canvas = true;
+    }
+    return layout;
+}
+
 // Walks the subtree in drawing order, remembering the last element that holds the point.
 void Visit(Node& node, const RectFrame& parent, Vector2 point, SceneObject*& hit) {
     SceneObject& object = node.sceneObject();
     if (!object.activeInHierarchy())
         return;
+    const Layout layout = LayoutOf(object);
+    if (layout.canvas)
+        return;  // a nested canvas is a layer of its own
     RectFrame frame = parent;
-    if (const auto* rect = object.GetComponent<RectTransform>()) {
-        frame = rect->FrameIn(parent);
+    if (layout.rect) {
+        frame = layout.rect->FrameIn(parent);
         if (Contains(frame.local, frame.FromCanvas(point)) && CatchesPointer(object))
             hit = &object;
     }
     for (Node* child : node.children())
-        if (!child->sceneObject().GetComponent<Canvas>())
-            Visit(*child, frame, point, hit);
+        Visit(*child, frame, point, hit);
 }
 
 }  // namespace
@@ -59,8 +80,7 @@ SceneObject* HitTest(Vector2 screen) {
         const RectFrame frame = CanvasFrame(*canvas);
         const Vector2 point = canvas->ScreenToCanvas(screen);
         for (Node* child : canvas->node().children())
-            if (!child->sceneObject().GetComponent<Canvas>())
-                Visit(*child, frame, point, hit);
+            Visit(*child, frame, point, hit);
         if (hit)
             return hit;
     }

@@ -31,7 +31,7 @@ struct RectFrame {
     Rect canvasRect() const;
 };
 
-class RectTransform : public engine::Component {
+class RectTransform final : public engine::Component {
   public:
     static constexpr const char* kTypeName = "UI.RectTransform";
     std::string_view TypeName() const override { return kTypeName; }
