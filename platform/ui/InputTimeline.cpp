@@ -154,6 +154,9 @@ InputTimelineResult ParseInputTimeline(std::string_view text) {
         if (auto colon = what.find("syntax error"); colon != std::string::npos)
             what = what.substr(colon);
         return {std::nullopt, PlaceOf(text, error.byte == 0 ? 0 : error.byte - 1) + ": " + what};
+    } catch (const Json::exception& error) {
+        // A number too large for any type, for one.
+        return {std::nullopt, std::string("not a JSON timeline: ") + error.what()};
     }
     if (!document.is_object() || !document.contains("actions") || !document["actions"].is_array())
         return {std::nullopt, "the timeline must be an object with an array \"actions\""};

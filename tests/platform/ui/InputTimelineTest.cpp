@@ -39,6 +39,7 @@ TEST(InputTimeline, ABadFileSaysWhereAndWhat) {
     const std::pair<const char*, const char*> cases[] = {
         {"{\"actions\": [\n  {\"frame\": 1,, }]}", "line 2, column 15: syntax error"},
         {"[]", "an object with an array \"actions\""},
+        {R"({"actions": [{"frame": 9E999, "action": "Click", "target": "a"}]})", "number overflow"},
         {R"({"actions": [], "extra": 1})", "unknown member \"extra\" of the timeline"},
         {R"({"actions": [7]})", "actions[0]: an action must be an object"},
         {R"({"actions": [{"frame": 1, "action": "Clik", "target": "a"}]})",
