@@ -10,7 +10,7 @@
 
 #include "bridge/bindings/Registrations.h"
 #include "bridge/bindings/SharedObjects.h"
-#include "platform/anim/AnimationClip.h"
+#include "platform/assets/AnimationClip.h"
 #include "platform/anim/Animator.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Node.h"

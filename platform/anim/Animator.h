@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/anim/AnimationClip.h"
+#include "platform/assets/AnimationClip.h"
 #include "platform/engine/Component.h"
 
 namespace engine {

@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "platform/anim/Animator.h"
+#include "platform/assets/AssetBundle.h"
+#include "platform/assets/AssetDecoders.h"
+#include "platform/assets/BundleWriter.h"
 #include "scriptui/AnimatorExt.h"
 #include "tests/scriptui/ScriptUiFixture.h"
 
@@ -127,6 +130,36 @@ TEST_F(GetClipLength, IsReachableFromScripts) {
     )");
     EXPECT_FLOAT_EQ(Global<float>(host_, "length"), 2.5f);
     EXPECT_EQ(Global<float>(host_, "none"), 0.f);
+}
+
+TEST_F(GetClipLength, ReadsControllersLoadedFromABundle) {
+    engine::BundleWriter writer;
+    writer.Add("hero", "AnimatorController",
+               R"({"clips": [{"name": "walk", "length": 1}, {"name": "run", "length": 0.6}]})");
+    writer.Add("skin", "AnimatorController",
+               R"({"base": "hero", "overrides": [{"replaced": "run", "clip": null},
+                   {"replaced": "walk", "clip": {"name": "stroll", "length": 1.5}}]})");
+    const std::string path = ::testing::TempDir() + "controllers.ab";
+    ASSERT_EQ(writer.WriteToFile(path), "");
+    engine::AssetBundle* bundle = engine::AssetBundle::LoadFromFile(path);
+    ASSERT_NE(bundle, nullptr);
+    auto* skin = bundle->LoadAsset<engine::RuntimeAnimatorController>("skin");
+    ASSERT_NE(dynamic_cast<engine::AnimatorOverrideController*>(skin), nullptr);
+    animator_->SetRuntimeAnimatorController(skin);
+    EXPECT_FLOAT_EQ(AnimatorExt::GetClipLength(animator_, "walk"), 1.5f);
+    EXPECT_EQ(AnimatorExt::GetClipLength(animator_, "run"), 0.f);  // overridden by nothing
+    EXPECT_THAT(log_.At(engine::LogSeverity::Error),
+                ElementsAre("[Error] overrideClip is null !  -> clip:run | SceneObjectName:hero"));
+    EXPECT_TRUE(animator_->Play("stroll"));
+    bundle->Unload(true);
+    EXPECT_EQ(animator_->runtimeAnimatorController(), nullptr);
+    EXPECT_EQ(animator_->currentClip(), nullptr);  // the controller's clips went with it
+
+    EXPECT_THROW(
+        engine::FindAssetDecoder("AnimatorController")
+            ->prepare("x", std::span<const std::uint8_t>(
+                               reinterpret_cast<const std::uint8_t*>("{\"clips\": 3}"), 12)),
+        std::runtime_error);
 }
 
 }  // namespace

@@ -3,8 +3,14 @@
 // controller names its clips; an override controller puts clips of its own in place of
 // clips of a base controller, as a list of (replaced clip, overriding clip) pairs in
 // which either may be absent. All are assets: made in code they belong to the
-// AssetStore (the Create functions), loaded they belong to their bundle.
+// AssetStore (the Create functions); a controller loaded from a bundle (entry type
+// "AnimatorController", see ParseControllerDescription) belongs to its bundle and owns
+// the clips its description defines.
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,9 +52,17 @@ class RuntimeAnimatorController : public Asset {
 
     // The clips still alive.
     virtual std::vector<AnimationClip*> animationClips() const;
+    // Keeps the clip for the controller's life (clips defined by a loaded description);
+    // destroying the controller destroys them.
+    AnimationClip* Own(std::unique_ptr<AnimationClip> clip);
+    void AddClip(AnimationClip* clip) { clips_.emplace_back(clip); }
+
+  protected:
+    void OnObjectDestroyed() override;
 
   private:
     std::vector<Weak<AnimationClip>> clips_;
+    std::vector<std::unique_ptr<AnimationClip>> owned_;
 };
 
 class AnimatorOverrideController final : public RuntimeAnimatorController {
@@ -79,5 +93,26 @@ class AnimatorOverrideController final : public RuntimeAnimatorController {
     Weak<RuntimeAnimatorController> base_;
     std::vector<std::pair<Weak<AnimationClip>, Weak<AnimationClip>>> overrides_;
 };
+
+// The JSON payload of a controller entry in a bundle. A plain controller lists its clips:
+//   {"clips": [{"name": "walk", "length": 1.0}, {"name": "run", "length": 0.6}]}
+// an override controller names its base (a controller of the same bundle) and its pairs,
+// each overriding clip given in full, or null for none:
+//   {"base": "hero", "overrides": [{"replaced": "walk", "clip": {"name": "walk_fast", "length":
+//   0.8}}]}
+struct ClipDescription {
+    std::string name;
+    float length = 0.f;
+};
+struct ControllerDescription {
+    std::vector<ClipDescription> clips;
+    std::string base;  // empty for a plain controller
+    std::vector<std::pair<std::string, std::optional<ClipDescription>>> overrides;
+};
+struct ControllerParseResult {
+    std::optional<ControllerDescription> controller;
+    std::string error;
+};
+ControllerParseResult ParseControllerDescription(std::span<const std::uint8_t> payload);
 
 }  // namespace engine
