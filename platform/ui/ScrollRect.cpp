@@ -53,43 +53,40 @@ void ScrollRect::PutContentAt(Vector2 corner) {
          parentScale.y != 0.f ? position.y + move.y / parentScale.y : position.y});
 }
 
-void ScrollRect::Place(Vector2 normalized, bool notify) {
+void ScrollRect::Reposition(bool notify,
+                            const std::function<Vector2(const Rect&, const Rect&)>& corner) {
     RectTransform* content = content_.get();
     RectTransform* view = viewport();
     if (!content || !view)
         return;
     const Vector2 before = normalizedPosition();
-    const Rect c = content->canvasRect();
-    const Rect v = view->canvasRect();
-    const auto start = [](float viewStart, float viewSize, float contentSize, float t) {
-        const float overflow = std::max(contentSize - viewSize, 0.f);
-        return viewStart - math::Clamp01(t) * overflow;
-    };
-    PutContentAt(
-        {start(v.x, v.width, c.width, normalized.x), start(v.y, v.height, c.height, normalized.y)});
+    PutContentAt(corner(content->canvasRect(), view->canvasRect()));
     const Vector2 after = normalizedPosition();
     if (notify && !(after == before))
         onValueChanged_.Invoke(after);
 }
 
+void ScrollRect::Place(Vector2 normalized, bool notify) {
+    const auto start = [](float viewStart, float viewSize, float contentSize, float t) {
+        const float overflow = std::max(contentSize - viewSize, 0.f);
+        return viewStart - math::Clamp01(t) * overflow;
+    };
+    Reposition(notify, [&](const Rect& c, const Rect& v) {
+        return Vector2{start(v.x, v.width, c.width, normalized.x),
+                       start(v.y, v.height, c.height, normalized.y)};
+    });
+}
+
 void ScrollRect::MoveContent(Vector2 canvasDelta) {
-    RectTransform* content = content_.get();
-    RectTransform* view = viewport();
-    if (!content || !view)
-        return;
-    const Vector2 before = normalizedPosition();
-    const Rect c = content->canvasRect();
-    const Rect v = view->canvasRect();
     // Kept inside: the content's start stays between (view end - content size) and view start.
     const auto bound = [](float start, float viewStart, float viewSize, float contentSize) {
         const float low = std::min(viewStart + viewSize - contentSize, viewStart);
         return std::clamp(start, low, viewStart);
     };
-    PutContentAt({bound(c.x + canvasDelta.x, v.x, v.width, c.width),
-                  bound(c.y + canvasDelta.y, v.y, v.height, c.height)});
-    const Vector2 after = normalizedPosition();
-    if (!(after == before))
-        onValueChanged_.Invoke(after);
+    Reposition(true, [&](const Rect& c, const Rect& v) {
+        return Vector2{bound(c.x + canvasDelta.x, v.x, v.width, c.width),
+                       bound(c.y + canvasDelta.y, v.y, v.height, c.height)};
+    });
 }
 
 Vector2 ScrollRect::ScreenToCanvas(Vector2 screen) const {

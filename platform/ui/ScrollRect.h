@@ -6,6 +6,8 @@
 // axis on which the content does not overflow reads 0. onValueChanged runs whenever
 // the position changes, except through SetNormalizedPositionWithoutNotify.
 
+#include <functional>
+
 #include "platform/engine/Object.h"
 #include "platform/ui/ChangeEvent.h"
 #include "platform/ui/EventHandlers.h"
@@ -53,6 +55,9 @@ class ScrollRect : public engine::Component,
     // Moves the content by a distance in canvas units, within bounds; notifies on change.
     void MoveContent(Vector2 canvasDelta);
     void Place(Vector2 normalized, bool notify);
+    // Moves the content's lower-left corner to where `corner` (given the content's and the
+    // viewport's rectangles in canvas units) puts it; tells listeners of a change.
+    void Reposition(bool notify, const std::function<Vector2(const Rect&, const Rect&)>& corner);
     // Moves the content so that its lower-left corner lands at `corner` (canvas units).
     void PutContentAt(Vector2 corner);
     Vector2 ScreenToCanvas(Vector2 screen) const;

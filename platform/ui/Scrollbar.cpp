@@ -25,12 +25,7 @@ void Scrollbar::Set(float value, bool notify) {
 void Scrollbar::FollowPointer(const PointerEventData& eventData) {
     if (eventData.button != InputButton::Left || !IsInteractable())
         return;
-    const bool horizontal =
-        direction_ == SliderDirection::LeftToRight || direction_ == SliderDirection::RightToLeft;
-    const bool reversed =
-        direction_ == SliderDirection::RightToLeft || direction_ == SliderDirection::TopToBottom;
-    // The handle's centre follows the pointer; it travels the bar less its own size.
-    const float along = AlongRect(*this, eventData.position, horizontal, reversed);
+    const float along = AlongRect(*this, eventData.position, direction_);
     const float travel = 1.f - size_;
     SetValue(travel > 0.f ? (along - size_ / 2.f) / travel : 0.f);
 }

@@ -8,7 +8,8 @@
 
 namespace engine::ui {
 
-float AlongRect(const Component& control, Vector2 screen, bool horizontal, bool reversed) {
+float AlongRect(const Component& control, Vector2 screen, SliderDirection direction) {
+    const bool horizontal = IsHorizontal(direction);
     const auto* rect = control.sceneObject().GetComponent<RectTransform>();
     if (!rect)
         return 0.f;
@@ -19,7 +20,7 @@ float AlongRect(const Component& control, Vector2 screen, bool horizontal, bool 
         return 0.f;
     const float t =
         math::Clamp01(horizontal ? (local.x - box.x) / length : (local.y - box.y) / length);
-    return reversed ? 1.f - t : t;
+    return IsReversed(direction) ? 1.f - t : t;
 }
 
 float Slider::Clamp(float value) const {
@@ -68,7 +69,7 @@ void Slider::SetWholeNumbers(bool whole) {
 void Slider::FollowPointer(const PointerEventData& eventData) {
     if (eventData.button != InputButton::Left || !IsInteractable())
         return;
-    SetNormalizedValue(AlongRect(*this, eventData.position, horizontal(), reversed()));
+    SetNormalizedValue(AlongRect(*this, eventData.position, direction_));
 }
 
 void Slider::OnPointerDown(PointerEventData& eventData) {
@@ -87,16 +88,16 @@ void Slider::OnInitializePotentialDrag(PointerEventData& eventData) {
 void Slider::OnMove(AxisEventData& eventData) {
     if (!IsInteractable())
         return;
-    const bool along = horizontal() ? (eventData.moveDir == MoveDirection::Left ||
-                                       eventData.moveDir == MoveDirection::Right)
-                                    : (eventData.moveDir == MoveDirection::Up ||
-                                       eventData.moveDir == MoveDirection::Down);
+    const bool along = IsHorizontal(direction_) ? (eventData.moveDir == MoveDirection::Left ||
+                                                   eventData.moveDir == MoveDirection::Right)
+                                                : (eventData.moveDir == MoveDirection::Up ||
+                                                   eventData.moveDir == MoveDirection::Down);
     if (!along)
         return;
     const bool forward =
         eventData.moveDir == MoveDirection::Right || eventData.moveDir == MoveDirection::Up;
     const float step = wholeNumbers_ ? 1.f : (maxValue_ - minValue_) * 0.1f;
-    SetValue(value_ + ((forward != reversed()) ? step : -step));
+    SetValue(value_ + ((forward != IsReversed(direction_)) ? step : -step));
 }
 
 }  // namespace engine::ui

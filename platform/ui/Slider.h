@@ -10,6 +10,12 @@
 namespace engine::ui {
 
 enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
+inline bool IsHorizontal(SliderDirection d) {
+    return d == SliderDirection::LeftToRight || d == SliderDirection::RightToLeft;
+}
+inline bool IsReversed(SliderDirection d) {
+    return d == SliderDirection::RightToLeft || d == SliderDirection::TopToBottom;
+}
 
 class Slider : public Selectable,
                public IDragHandler,
@@ -46,15 +52,6 @@ class Slider : public Selectable,
     void Set(float value, bool notify);
     float Clamp(float value) const;
     void FollowPointer(const PointerEventData& eventData);
-    bool horizontal() const {
-        return direction_ == SliderDirection::LeftToRight ||
-               direction_ == SliderDirection::RightToLeft;
-    }
-    bool reversed() const {
-        return direction_ == SliderDirection::RightToLeft ||
-               direction_ == SliderDirection::TopToBottom;
-    }
-
     float minValue_ = 0.f;
     float maxValue_ = 1.f;
     float value_ = 0.f;
@@ -63,8 +60,8 @@ class Slider : public Selectable,
     ChangeEvent<float> onValueChanged_;
 };
 
-// The position of a screen point along a rect node's axis, 0 at its start and 1 at its
-// end (clamped), for controls that follow the pointer.
-float AlongRect(const Component& control, Vector2 screen, bool horizontal, bool reversed);
+// The position of a screen point along the axis of the control's rect node, 0 at its
+// start and 1 at its end (clamped), for controls that follow the pointer.
+float AlongRect(const Component& control, Vector2 screen, SliderDirection direction);
 
 }  // namespace engine::ui
