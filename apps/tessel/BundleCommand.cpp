@@ -12,8 +12,9 @@
 //                                        "json": {"texture": "hero"}}]}}}
 // "file" defaults to the bundle's name, "isPackage" to true, "dependencies" to none. An
 // asset's payload is its source file ("file") or the JSON text of "json". Every payload
-// is decoded as its type, and each sprite must draw from a texture of its own bundle,
-// before anything is written.
+// is decoded as its type, each sprite must draw from a texture of its own bundle, and
+// each override controller must override clips of a controller of its own bundle, before
+// anything is written.
 
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "assets/ResVersion.h"
 #include "core/FileHelper.h"
 #include "core/MD5Helper.h"
+#include "platform/assets/AnimationClip.h"
 #include "platform/assets/AssetDecoders.h"
 #include "platform/assets/BundleFile.h"
 #include "platform/assets/BundleWriter.h"
@@ -172,11 +174,36 @@ void CheckSpriteTextures(const BundleSpec& bundle, const std::map<std::string, s
     }
 }
 
+// An override controller's base is a controller of its own bundle that has every clip
+// it replaces; anything else would load as nothing on the device.
+void CheckControllerBases(const BundleSpec& bundle,
+                          const std::map<std::string, Bytes>& controllers) {
+    for (const auto& [name, payload] : controllers) {
+        const auto description = engine::ParseControllerDescription(payload);
+        if (!description.controller || description.controller->base.empty())
+            continue;
+        const std::string where = "bundle \"" + bundle.name + "\", controller \"" + name + "\"";
+        const auto base = controllers.find(description.controller->base);
+        if (base == controllers.end())
+            throw ManifestError(where,
+                                "\"base\" must name an AnimatorController of the same bundle");
+        const auto baseDescription = engine::ParseControllerDescription(base->second);
+        std::set<std::string> clips;
+        if (baseDescription.controller)
+            for (const auto& clip : baseDescription.controller->clips)
+                clips.insert(clip.name);
+        for (const auto& [replaced, clip] : description.controller->overrides)
+            if (!clips.count(replaced))
+                throw ManifestError(where, "its base has no clip \"" + replaced + "\"");
+    }
+}
+
 // The bundle's bytes, each payload checked by the decoder of its type.
 Bytes BuildBundle(const BundleSpec& bundle, const fs::path& sourceDir) {
     engine::BundleWriter writer;
     std::map<std::string, std::string> types;
     std::map<std::string, Bytes> sprites;
+    std::map<std::string, Bytes> controllers;
     for (const Json& asset : bundle.assets) {
         const std::string where = "bundle \"" + bundle.name + "\", asset " + asset.dump();
         if (!asset.is_object() || !asset.contains("name") || !asset["name"].is_string() ||
@@ -197,8 +224,11 @@ Bytes BuildBundle(const BundleSpec& bundle, const fs::path& sourceDir) {
         types.emplace(name, type);
         if (type == "Sprite")
             sprites.emplace(name, payload);
+        if (type == "AnimatorController")
+            controllers.emplace(name, payload);
     }
     CheckSpriteTextures(bundle, types, sprites);
+    CheckControllerBases(bundle, controllers);
     return writer.Build();
 }
 

@@ -27,6 +27,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InputTimelinePlayer.h"
 #include "platform/ui/Text.h"
 
 namespace tessel_tool {
@@ -47,6 +48,7 @@ struct RunOptions {
     double fps = 60.0;
     bool fast = false;
     std::string sdkFile;
+    std::string input;  // a UI input timeline to replay
 };
 
 std::atomic<bool> interrupted{false};
@@ -226,6 +228,8 @@ void Shutdown() {
 }
 
 void Run(const RunOptions& options) {
+    if (!options.input.empty())
+        engine::ui::StartInputTimeline(options.input);  // a bad file stops the run here
     PrepareDirectories(options);
     StartSdkSimulator(options.sdkFile);
     const auto previous = std::signal(SIGINT, OnInterrupt);
@@ -259,6 +263,8 @@ void AddRunCommand(CLI::App& app) {
                      "SDK simulator configuration (JSON; default: every ad ready, "
                      "every request answered with success)")
         ->check(CLI::ExistingFile);
+    command->add_option("--input", options->input,
+                        "Replay a JSON timeline of UI input actions (see docs/cli.md)");
     command->callback([options] { Run(*options); });
 }
 

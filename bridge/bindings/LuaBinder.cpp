@@ -35,6 +35,8 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindCSTimer(state);
     bindings::BindSdk(state);
     bindings::BindHttp(state);
+    bindings::BindUi(state);
+    bindings::BindScriptUi(state);
     for (const Registration routine : HostRegistrations())
         routine(state);
 }

@@ -28,6 +28,10 @@ void BindCSTimer(script::LuaState& state);  // Tessel.CSTimer
 void BindSdk(script::LuaState& state);      // Tessel.ScriptedSdkComponent, Tessel.ScriptedZendroSdk
 // Tessel.ConnectionType, Tessel.Request, Tessel.SimpleWWW, Tessel.HttpController
 void BindHttp(script::LuaState& state);
+// Engine.UI (rect nodes, canvas, event system, controls), Engine.Tween, the animator.
+void BindUi(script::LuaState& state);
+// TesselEventTrggerUtil, LuaCallTween, AnimatorExt.
+void BindScriptUi(script::LuaState& state);
 
 // Callback constructors.
 void BindDelegateTypes(script::LuaState& state);  // System.Action_* of plain types

@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "platform/assets/AnimationClip.h"
 #include "platform/assets/AssetBundle.h"
 #include "platform/assets/AudioClip.h"
 #include "platform/assets/ImageCodec.h"
@@ -81,16 +82,54 @@ AssetFinisher PrepareSprite(std::string name, std::span<const std::uint8_t> payl
     };
 }
 
+// A plain controller owns the clips it lists; an override controller owns its overriding
+// clips and finds its base, and the clips it replaces, in the same bundle.
+AssetFinisher PrepareController(std::string name, std::span<const std::uint8_t> payload) {
+    auto parsed = ParseControllerDescription(payload);
+    if (!parsed.controller)
+        throw std::runtime_error(parsed.error);
+    auto d = Share(std::move(*parsed.controller));
+    return [name, d](AssetBundle& bundle) -> std::unique_ptr<Asset> {
+        const auto makeClip = [](const ClipDescription& clip) {
+            return std::make_unique<AnimationClip>(clip.name, clip.length);
+        };
+        if (d->base.empty()) {
+            auto controller = std::make_unique<RuntimeAnimatorController>(name);
+            for (const ClipDescription& clip : d->clips)
+                controller->AddClip(controller->Own(makeClip(clip)));
+            return controller;
+        }
+        auto* base = bundle.LoadAsset<RuntimeAnimatorController>(d->base);
+        if (!base)
+            throw std::runtime_error("controller '" + name + "': base '" + d->base +
+                                     "' is not in the bundle");
+        auto controller = std::make_unique<AnimatorOverrideController>(name, base);
+        for (const auto& [replacedName, overriding] : d->overrides) {
+            AnimationClip* replaced = nullptr;
+            for (AnimationClip* clip : base->animationClips())
+                if (clip->name() == replacedName)
+                    replaced = clip;
+            if (!replaced)
+                throw std::runtime_error("controller '" + name + "': base '" + d->base +
+                                         "' has no clip '" + replacedName + "'");
+            controller->SetOverride(replaced,
+                                    overriding ? controller->Own(makeClip(*overriding)) : nullptr);
+        }
+        return controller;
+    };
+}
+
 }  // namespace
 
 const AssetDecoder* FindAssetDecoder(std::string_view typeName) {
-    static const std::array<std::pair<std::string_view, AssetDecoder>, 6> decoders = {{
+    static const std::array<std::pair<std::string_view, AssetDecoder>, 7> decoders = {{
         {"Texture2D", {&Texture2D::StaticType(), PrepareTexture}},
         {"Sprite", {&Sprite::StaticType(), PrepareSprite}},
         {"AudioClip", {&AudioClip::StaticType(), PrepareClip}},
         {"TextAsset", {&TextAsset::StaticType(), PrepareText}},
         {"Prefab", {&Prefab::StaticType(), PreparePrefab}},
         {"SceneAsset", {&SceneAsset::StaticType(), PrepareScene}},
+        {"AnimatorController", {&RuntimeAnimatorController::StaticType(), PrepareController}},
     }};
     for (const auto& [name, decoder] : decoders)
         if (name == typeName)

@@ -2,13 +2,12 @@
 // A UI image showing any texture (a 2D texture or a render texture), or the part of it
 // given by a UV rectangle.
 
-#include "platform/assets/Color.h"
 #include "platform/assets/Texture.h"
-#include "platform/engine/Component.h"
+#include "platform/ui/Graphic.h"
 
 namespace engine::ui {
 
-class RawImage : public engine::Component {
+class RawImage : public Graphic {
   public:
     static constexpr const char* kTypeName = "UI.RawImage";
     std::string_view TypeName() const override { return kTypeName; }
@@ -19,13 +18,10 @@ class RawImage : public engine::Component {
     // The shown part of the texture in normalised coordinates.
     Rect uvRect() const { return uvRect_; }
     void SetUvRect(Rect rect) { uvRect_ = rect; }
-    Color color() const { return color_; }
-    void SetColor(Color color) { color_ = color; }
 
   private:
     Weak<Texture> texture_;
     Rect uvRect_{0.f, 0.f, 1.f, 1.f};
-    Color color_{1.f, 1.f, 1.f, 1.f};
 };
 
 }  // namespace engine::ui

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/Component.h"
+#include "platform/ui/Graphic.h"
 
 namespace engine::ui {
 
-class Text : public engine::Component {
+class Text : public Graphic {
   public:
     static constexpr const char* kTypeName = "UI.Text";
 
@@ -24,7 +24,8 @@ class Text : public engine::Component {
     int fontSize_ = 14;
 };
 
-// Registers the UI components with the engine's component registry (by their type names).
+// Registers the UI components (text, rect nodes, canvas, event system and controls) with
+// the engine's component registry by their type names.
 void RegisterUiComponents();
 
 }  // namespace engine::ui

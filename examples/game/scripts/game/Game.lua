@@ -1,15 +1,17 @@
--- The game's flow: music, the hero's portrait, a rewarded video, one fight, then the game
--- quits by itself.
+-- The game's flow: music, the menu, the hero's portrait, a rewarded video, one fight,
+-- then the game quits by itself.
 local Ads = require "game.Ads"
 local Log = require "game.Log"
 local Music = require "game.Music"
 local Portrait = require "game.Portrait"
 local Battle = require "game.Battle"
+local Menu = require "game.Menu"
 
 local Game = {}
 
 local function Play()
   Music.Start("audio/theme")
+  local menu = Menu.New()
   local portrait = Portrait.New("ui/hero_idle")
   -- The reward arrives while the fight is on; it does not hold the game up.
   local gold = 0
@@ -20,6 +22,7 @@ local function Play()
   Battle.Run(portrait, { name = "stone golem", hp = 12, damagePerStrike = 3 })
   WaitForSeconds(1.0)
   Music.Report()
+  menu:Report()
   Log.Info("game over, quitting")
   Engine.Application.Quit()
 end

@@ -1,0 +1,81 @@
+// The script UI helpers: TesselEventTrggerUtil (the UI event relays' entry), LuaCallTween
+// and AnimatorExt.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bridge/bindings/Registrations.h"
+#include "bridge/bindings/SharedObjects.h"
+#include "platform/anim/Animator.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/script/Binding.h"
+#include "platform/script/Delegates.h"
+#include "scriptui/AnimatorExt.h"
+#include "scriptui/LuaCallTween.h"
+#include "scriptui/TesselEventTrggerUtil.h"
+
+namespace Tessel::bindings {
+
+namespace {
+
+using script::LuaFunction;
+using script::LuaTable;
+
+std::shared_ptr<engine::tween::Sequence> AsSequence(
+    const std::shared_ptr<engine::tween::Tween>& tween) {
+    if (!tween)
+        return nullptr;
+    auto sequence = std::dynamic_pointer_cast<engine::tween::Sequence>(tween);
+    if (!sequence)
+        throw script::ScriptError("the tween is not a sequence");
+    return sequence;
+}
+
+}  // namespace
+
+void BindScriptUi(script::LuaState& state) {
+    using Util = TesselEventTrggerUtil;
+    // Exactly four arguments: an object or a component, the name, a function, a table or nil.
+    script::LibraryBuilder(state, "TesselEventTrggerUtil")
+        .Function(
+            "AddListener",
+            [](engine::SceneObject* go, const std::string& name, LuaFunction f, LuaTable self) {
+                Util::AddListener(go, name, std::move(f), std::move(self));
+            },
+            [](engine::Component* comp, const std::string& name, LuaFunction f, LuaTable self) {
+                Util::AddListener(comp, name, std::move(f), std::move(self));
+            })
+        .Function(
+            "RemoveListener",
+            [](engine::SceneObject* go, const std::string& name, LuaFunction f, LuaTable self) {
+                Util::RemoveListener(go, name, f, self);
+            },
+            [](engine::Component* comp, const std::string& name, LuaFunction f, LuaTable self) {
+                Util::RemoveListener(comp, name, f, self);
+            });
+
+    using TweenPtr = std::shared_ptr<engine::tween::Tween>;
+    using Action = LuaCallTween::Action;
+    script::ClassBuilder<LuaCallTween>(state, "LuaCallTween")
+        .Constructor<>()
+        .Method("DoBlendableRotateBy", &LuaCallTween::DoBlendableRotateBy)
+        .Method("TweenAddCallBack", &LuaCallTween::TweenAddCallBack)
+        .Method("SequenceAddCallBack",
+                [](LuaCallTween& self, const TweenPtr& seq, Action callBack) {
+                    self.SequenceAddCallBack(AsSequence(seq), std::move(callBack));
+                })
+        .Method("SequenceInsertCallBack",
+                [](LuaCallTween& self, const TweenPtr& seq, float time, Action callBack) {
+                    self.SequenceInsertCallBack(AsSequence(seq), time, std::move(callBack));
+                });
+
+    script::LibraryBuilder(state, "AnimatorExt")
+        .Function("GetClipLength",
+                  [](engine::Animator* animator, const std::optional<std::string>& clip) {
+                      return AnimatorExt::GetClipLength(animator, clip.value_or(""));
+                  });
+}
+
+}  // namespace Tessel::bindings

@@ -1,0 +1,93 @@
+#include "platform/ui/InputTimelinePlayer.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Time.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/InputField.h"
+
+namespace engine::ui {
+
+void InputTimelinePlayer::Update() {
+    // Time::frameCount counts the frames before this one.
+    const long frame = Time::frameCount() + 1;
+    while (next_ < actions_.size() && actions_[next_].frame <= frame)
+        Perform(actions_[next_++]);
+}
+
+void InputTimelinePlayer::Perform(const InputAction& action) {
+    SceneObject* object = SceneObject::Find(action.target);
+    if (!object) {
+        Log::Error("input timeline: frame " + std::to_string(action.frame) + ": " +
+                   std::string(NameOf(action.kind)) + ": no active object at \"" + action.target +
+                   "\"");
+        return;
+    }
+    EventSystem& events = EventSystem::current();
+    switch (action.kind) {
+        case InputActionKind::Click:
+            events.Click(object);
+            break;
+        case InputActionKind::PointerDown:
+            events.PointerDown(object);
+            break;
+        case InputActionKind::PointerUp:
+            events.PointerUp(object);
+            break;
+        case InputActionKind::PointerEnter:
+            events.PointerEnter(object);
+            break;
+        case InputActionKind::PointerExit:
+            events.PointerExit(object);
+            break;
+        case InputActionKind::Drag:
+            events.Drag(object, action.from, action.to, action.steps);
+            break;
+        case InputActionKind::Move:
+            events.Move(object, action.amount.x, action.amount.y);
+            break;
+        case InputActionKind::Scroll:
+            events.Scroll(object, action.amount.x, action.amount.y);
+            break;
+        case InputActionKind::Submit:
+            events.Submit(object);
+            break;
+        case InputActionKind::Cancel:
+            events.Cancel(object);
+            break;
+        case InputActionKind::Select:
+            events.Select(object);
+            break;
+        case InputActionKind::Type:
+            if (auto* field = object->GetComponent<InputField>()) {
+                events.Select(object);
+                field->ActivateInputField();
+                field->TypeText(action.text);
+            } else {
+                Log::Error("input timeline: frame " + std::to_string(action.frame) +
+                           ": Type: no input field at \"" + action.target + "\"");
+            }
+            break;
+    }
+}
+
+InputTimelinePlayer* StartInputTimeline(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot read the input timeline " + path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    InputTimelineResult parsed = ParseInputTimeline(text.str());
+    if (!parsed.actions)
+        throw std::runtime_error(path + ": " + parsed.error);
+    SceneObject* object = SceneObject::Create("InputTimeline");
+    Engine::DontDestroyOnLoad(object);
+    return object->AddComponent<InputTimelinePlayer>(std::move(*parsed.actions));
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,36 @@
+#pragma once
+// Replays an input timeline (see InputTimeline.h) in a run: a component on a hidden
+// object that survives scene loads runs each frame's actions through the event system,
+// at the start of the frame's updates. An action whose object is not in the scene is
+// logged as an error and skipped.
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/ui/InputTimeline.h"
+
+namespace engine::ui {
+
+class InputTimelinePlayer final : public engine::Component {
+  public:
+    explicit InputTimelinePlayer(std::vector<InputAction> actions) : actions_(std::move(actions)) {}
+
+    // Actions not run yet.
+    std::size_t pending() const { return actions_.size() - next_; }
+
+  protected:
+    void Update() override;
+
+  private:
+    void Perform(const InputAction& action);
+
+    std::vector<InputAction> actions_;
+    std::size_t next_ = 0;
+};
+
+// Reads the timeline file and starts replaying it from the next frame; throws
+// std::runtime_error naming the file and the place of the fault when it cannot be read.
+InputTimelinePlayer* StartInputTimeline(const std::string& path);
+
+}  // namespace engine::ui
