@@ -42,7 +42,11 @@ void OpenLogModule(lua_State* L) {
 // Raises the interrupt error at the first hooked event and removes the hook again.
 void InterruptHook(lua_State* L, lua_Debug*) {
     lua_sethook(L, nullptr, 0, 0);
-    luaL_error(L, "interrupted");
+    // Level 0 inside a hook is the function that was interrupted.
+    luaL_where(L, 0);
+    lua_pushliteral(L, "interrupted");
+    lua_concat(L, 2);
+    lua_error(L);
 }
 
 enum class LoadResult { Loaded, Missing, Failed };
