@@ -120,6 +120,9 @@ class ClassRegistry {
     ClassInfo* FindByName(const std::string& name) const;
 
     OverloadSet& NewOverloadSet(std::string qualifiedName, CallKind kind);
+    // Every script function made so far with its overloads' signatures, in the order of
+    // registration (e.g. for writing type stubs of the bound API).
+    const std::vector<std::unique_ptr<OverloadSet>>& overloadSets() const { return overloadSets_; }
 
   private:
     std::vector<std::unique_ptr<ClassInfo>> classes_;
