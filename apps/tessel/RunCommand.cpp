@@ -68,8 +68,12 @@ struct RunPaths {
 struct RunHooks {
     // Before the first frame, with the directories prepared.
     std::vector<std::function<void(const RunPaths&)>> atStart;
-    // After every frame; `frame` counts from 1.
+    // Before and after every frame; `frame` counts from 1.
+    std::vector<std::function<void(long frame)>> beforeFrame;
     std::vector<std::function<void(long frame)>> afterFrame;
+    // After the last frame, before the scene is taken down; `launched` is false when the
+    // game did not launch.
+    std::vector<std::function<void(bool launched)>> atEnd;
 };
 
 struct RunOptions {
@@ -286,9 +290,14 @@ bool RunFrames(const RunOptions& options, const RunPaths& paths) {
     long frame = 1;
     for (; options.frames <= 0 || frame <= options.frames; ++frame) {
         const float delta = pacer.Next();
+        for (const auto& hook : options.hooks.beforeFrame)
+            hook(frame);
         frameStartedAt.store(Now());
         engine.Tick(delta);
         frameStartedAt.store(0);
+        // An interrupt hook that found no script running must not fire later.
+        if (interruptHookSet.load())
+            script::LuaState::CancelInterrupt();
         // On the virtual clock, background loads take no game time: each one has finished
         // before the next frame (at real-time pacing they take what the disk takes).
         if (options.fast)
@@ -338,6 +347,8 @@ void Run(const RunOptions& options) {
         hook(paths);
     const auto previous = std::signal(SIGINT, OnInterrupt);
     const bool launched = RunFrames(options, paths);
+    for (const auto& hook : options.hooks.atEnd)
+        hook(launched);
     Shutdown();
     std::signal(SIGINT, previous);
     if (!launched)

@@ -346,6 +346,12 @@ void LuaState::RequestInterrupt() {
             lua_sethook(L, InterruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
 }
 
+void LuaState::CancelInterrupt() {
+    for (std::atomic<lua_State*>& slot : liveStates)
+        if (lua_State* L = slot.load(); L != nullptr && lua_gethook(L) == InterruptHook)
+            lua_sethook(L, nullptr, 0, 0);
+}
+
 void LuaState::RegisterLive() {
     for (std::atomic<lua_State*>& slot : liveStates) {
         lua_State* empty = nullptr;

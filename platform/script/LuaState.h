@@ -104,6 +104,8 @@ class LuaState {
     // with the error "interrupted" (the hook clears itself as it fires). Code the JIT has
     // compiled checks no hook and runs on. Safe to call from a signal handler.
     static void RequestInterrupt();
+    // Removes a requested interrupt that has not fired yet.
+    static void CancelInterrupt();
 
     detail::ClassRegistry& classes() { return *classes_; }
     const std::shared_ptr<detail::StateCore>& core() const { return core_; }

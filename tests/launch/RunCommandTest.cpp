@@ -201,6 +201,8 @@ function GameStart()
     beats = beats + 1
     if beats == 3 then error("a beat broke") end
   end)
+  Tessel.CSTimer.Instance:SetupCoolDown("once", 0.05, function() end,
+    function() error("a cooldown broke") end, 1, true)
 end)"}});
     testing::WriteConfig(Game("errors"));
     const Outcome outcome = Run("errors", "--fast --frames 8");
@@ -208,7 +210,8 @@ end)"}});
     EXPECT_NE(outcome.err.find("tessel: warning: mind the gap\n"), std::string::npos)
         << outcome.err;
     for (const char* error :
-         {"GameLaunch.lua:2: the coroutine broke", "GameLaunch.lua:10: a beat broke"}) {
+         {"GameLaunch.lua:2: the coroutine broke", "GameLaunch.lua:10: a beat broke",
+          "GameLaunch.lua:13: a cooldown broke"}) {
         const auto line = outcome.err.find(std::string("tessel: error: ") + error);
         ASSERT_NE(line, std::string::npos) << error << ": " << outcome.err;
         // The traceback follows, indented, and only once.
