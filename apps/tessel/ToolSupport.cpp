@@ -82,7 +82,7 @@ Tessel::LuaScript ReadPackage(const std::string& path, const Tessel::LuaScript::
 
 namespace {
 
-// Each line after the first of text, indented under the message.
+// Every non-empty line of text, indented under the message it belongs to.
 void WriteIndented(std::ostream& out, const std::string& text) {
     std::size_t start = 0;
     while (start < text.size()) {
