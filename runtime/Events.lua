@@ -4,10 +4,16 @@
 --   UpdateBeat:Remove(fn, obj)
 -- A handler is in an event at most once. Adding or removing during a dispatch is safe:
 -- a dispatch calls the handlers present when it began, minus those removed meanwhile.
--- An error in one handler does not keep the others from running; the first error is
--- raised again once all have been called.
+-- An error in one handler does not keep the others from running: each failing handler's
+-- error is logged at exception severity with its own traceback. When one handler fails
+-- with the same error frame after frame, the 10th time in a row is logged with the count,
+-- then every 100th; the rest are counted only.
 
 local setmetatable, xpcall, traceback, error = setmetatable, xpcall, debug.traceback, error
+local tostring = tostring
+local logException = package.loaded["tessel.log"].exception
+
+local QUIET_AFTER, LOG_EVERY = 10, 100
 
 local Event = {}
 Event.__index = Event
@@ -55,22 +61,45 @@ function Event:Clear()
   self.handlers = {}
 end
 
+-- The error and the traceback where it was raised, apart: the traceback is logged once.
+local function capture(err)
+  -- An empty message, as nil would be returned as it is: the text begins with "\n".
+  return { message = tostring(err), traceback = traceback("", 2):sub(2) }
+end
+
+local function report(h, failure)
+  local message = failure.message
+  if h.lastError == message then
+    h.repeats = h.repeats + 1
+  else
+    h.lastError, h.repeats = message, 1
+  end
+  local n = h.repeats
+  if n < QUIET_AFTER then
+    logException(message, failure.traceback)
+  elseif n == QUIET_AFTER or n % LOG_EVERY == 0 then
+    logException(message .. " (" .. n .. " times in a row)", failure.traceback)
+  end
+end
+
 local function dispatch(event, ...)
   local list = event.handlers
-  local firstError
   for i = 1, #list do
     local h = list[i]
     if not h.removed then
-      local ok, err
+      local ok, failure
       if h.obj ~= nil then
-        ok, err = xpcall(h.fn, traceback, h.obj, ...)
+        ok, failure = xpcall(h.fn, capture, h.obj, ...)
       else
-        ok, err = xpcall(h.fn, traceback, ...)
+        ok, failure = xpcall(h.fn, capture, ...)
       end
-      if not ok and firstError == nil then firstError = err end
+      if not ok then
+        report(h, failure)
+      elseif h.lastError ~= nil then
+        h.lastError = nil
+      end
     end
   end
-  if firstError ~= nil then error(firstError, 0) end
 end
 
 local function NewEvent(name)

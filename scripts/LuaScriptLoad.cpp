@@ -20,7 +20,16 @@ std::string LookupName(const std::string& fileName) {
     return hasEnding ? fileName : fileName + std::string(kLuaEnding);
 }
 
+LuaScript::Bytes& PackageKey() {
+    static LuaScript::Bytes key = LuaScript::LUA_KEY();
+    return key;
+}
+
 }  // namespace
+
+void LuaScriptLoad::SetPackageKey(LuaScript::Bytes key) {
+    PackageKey() = std::move(key);
+}
 
 std::shared_ptr<LuaScriptLoad> LuaScriptLoad::Create() {
     auto loader = std::make_shared<LuaScriptLoad>(Passkey{});
@@ -29,7 +38,8 @@ std::shared_ptr<LuaScriptLoad> LuaScriptLoad::Create() {
 }
 
 LuaScriptLoad::LuaScriptLoad(Passkey)
-    : packetAssetsRoot_(engine::Application::dataPath() + kPackagePath),
+    : script_(PackageKey()),
+      packetAssetsRoot_(engine::Application::dataPath() + kPackagePath),
       sdCardDataRoot_(engine::Application::persistentDataPath() + kPackagePath),
       defaultLookup_(script::FileLoader::DefaultSearchDirs()) {}
 

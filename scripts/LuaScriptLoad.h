@@ -21,6 +21,10 @@ class LuaScriptLoad final : public script::FileLoader {
     static std::shared_ptr<LuaScriptLoad> Create();
     explicit LuaScriptLoad(Passkey);
 
+    // The key the loaders created from now on decipher with (default: the build's key);
+    // the tools set the one given on their command line.
+    static void SetPackageKey(LuaScript::Bytes key);
+
     // Fills the package from the persistent copy when that file exists, else from the
     // packaged copy read through WWWFileLoad (which must be present). An undecodable
     // package throws; a packaged read that times out leaves the package empty.

@@ -14,8 +14,10 @@
 // asset's payload is its source file ("file") or the JSON text of "json". Every payload
 // is decoded as its type, each sprite must draw from a texture of its own bundle, and
 // each override controller must override clips of a controller of its own bundle, before
-// anything is written.
+// anything is written. A member not listed here is refused with its path
+// (`bundles."ui/hero".asets: unknown member`): a misspelt one would be ignored otherwise.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -72,6 +75,20 @@ fs::path ContainedPath(const std::string& text, const std::string& where) {
     return path;
 }
 
+// Refuses members of `object` outside `known`, naming the first by its path below `where`.
+void RefuseUnknownMembers(const Json& object, std::initializer_list<std::string_view> known,
+                          const std::string& where) {
+    for (const auto& [member, value] : object.items()) {
+        if (std::find(known.begin(), known.end(), member) == known.end())
+            throw std::runtime_error(std::string(kManifestName) + ": " + where +
+                                     (where.empty() ? "" : ".") + member + ": unknown member");
+    }
+}
+
+std::string BundlePath(const std::string& name) {
+    return "bundles.\"" + name + "\"";
+}
+
 Json ReadManifest(const fs::path& path) {
     std::ifstream in(path);
     if (!in)
@@ -87,6 +104,7 @@ BundleSpec ParseBundle(const std::string& name, const Json& entry) {
     const std::string where = "bundle \"" + name + "\"";
     if (!entry.is_object())
         throw ManifestError(where, "must be an object");
+    RefuseUnknownMembers(entry, {"file", "isPackage", "dependencies", "assets"}, BundlePath(name));
     BundleSpec bundle{name, {}, entry.value("assets", Json::array())};
     try {
         bundle.info.abName = entry.value("file", name);
@@ -96,8 +114,14 @@ BundleSpec ParseBundle(const std::string& name, const Json& entry) {
         throw ManifestError(where, error.what());
     }
     ContainedPath(bundle.info.abName, where);
-    if (!bundle.assets.is_array() || bundle.assets.empty())
-        throw ManifestError(where, "\"assets\" must be a non-empty array");
+    if (!bundle.assets.is_array())
+        throw ManifestError(where, "\"assets\" must be an array");
+    if (bundle.assets.empty())
+        throw ManifestError(where, "a bundle needs at least one asset in \"assets\"");
+    for (std::size_t i = 0; i < bundle.assets.size(); ++i)
+        if (bundle.assets[i].is_object())
+            RefuseUnknownMembers(bundle.assets[i], {"name", "type", "file", "json"},
+                                 BundlePath(name) + ".assets[" + std::to_string(i) + "]");
     return bundle;
 }
 
@@ -128,6 +152,7 @@ void CheckDependencies(const std::map<std::string, BundleSpec>& bundles) {
 std::map<std::string, BundleSpec> ParseManifest(const Json& manifest, int& version) {
     if (!manifest.is_object() || !manifest.contains("bundles") || !manifest["bundles"].is_object())
         throw ManifestError("top level", "needs an object \"bundles\"");
+    RefuseUnknownMembers(manifest, {"version", "bundles"}, "");
     const Json& versionJson = manifest.value("version", Json(0));
     if (!versionJson.is_number_integer())
         throw ManifestError("top level", "\"version\" must be an integer");

@@ -2,6 +2,8 @@
 // The summaries are the ones the package class logs; the tool's log sends them to stdout.
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "apps/tessel/Commands.h"
 #include "apps/tessel/ToolSupport.h"
@@ -27,8 +29,12 @@ void ApplyPatch(const PatchOptions& options) {
     const auto key = ResolveKey(options.key);
     Tessel::LuaScript base = ReadPackage(options.first, key);
     const Tessel::LuaScript patch = ReadPackage(options.second, key);
+    // MergePatch refuses only a patch that is not newer, after logging its own line.
     if (!base.MergePatch(patch)) {
-        throw ReportedFailure();
+        throw std::runtime_error(
+            "the patch was not applied: its version (" + std::to_string(patch.scriptVersion()) +
+            ") must be higher than the package's (" + std::to_string(base.scriptVersion()) +
+            "); make the patch from a newer package (tessel pack --version N)");
     }
     base.SaveToFile(options.output);
 }

@@ -2,33 +2,46 @@
 // scripts quit the application or close the script host, the frame limit is reached or
 // the process is interrupted (the frame in progress ends first). A launch that does not
 // reach a running script host ends with one line naming the cause and exit status 1.
+// An option adds its value to RunOptions in AddRunCommand and, when it acts during the
+// run, a hook to RunOptions::hooks (at start, before and after every frame, at the end).
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "apps/tessel/Commands.h"
 #include "apps/tessel/RunSdk.h"
 #include "apps/tessel/ToolSupport.h"
 #include "core/GameLauncher.h"
 #include "core/LuaManager.h"
+#include "core/MD5Helper.h"
 #include "platform/assets/LoadWorker.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/script/LuaState.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputTimelinePlayer.h"
 #include "platform/ui/Text.h"
+#include "scripts/LuaScriptLoad.h"
 
 namespace tessel_tool {
 namespace {
@@ -41,28 +54,84 @@ using Clock = std::chrono::steady_clock;
 // starts in the third.
 constexpr int kLaunchFrames = 3;
 
+// A frame that has run this long when SIGINT arrives is taken to be stuck.
+constexpr auto kStuckFrame = std::chrono::seconds(1);
+
+constexpr const char kPackageFile[] = "gameres/script";
+constexpr const char kConfigFile[] = "gameres/resconfig.jz";
+
+struct RunPaths {
+    fs::path game;
+    fs::path persistent;
+};
+
+// What an option may hook into: each hook is a few lines in AddRunCommand's callback.
+struct RunHooks {
+    // Before the first frame, with the directories prepared.
+    std::vector<std::function<void(const RunPaths&)>> atStart;
+    // Before and after every frame; `frame` counts from 1.
+    std::vector<std::function<void(long frame)>> beforeFrame;
+    std::vector<std::function<void(long frame)>> afterFrame;
+    // After the last frame, before the scene is taken down; `launched` is false when the
+    // game did not launch.
+    std::vector<std::function<void(bool launched)>> atEnd;
+};
+
 struct RunOptions {
     std::string gameDir;
     std::string persistentDir;
+    std::string key;
     long frames = 0;
     double fps = 60.0;
     bool fast = false;
     std::string sdkFile;
     std::string input;  // a UI input timeline to replay
+    bool debug = false;
+    RunHooks hooks;
 };
 
-std::atomic<bool> interrupted{false};
+// The interrupt state, shared with the signal handler: atomics only.
+std::atomic<int> interrupts{0};
+std::atomic<bool> interruptHookSet{false};
+// When the frame in progress started (steady-clock nanoseconds), 0 between frames.
+std::atomic<std::int64_t> frameStartedAt{0};
 
-// The first interrupt ends the run after the frame in progress; a second one ends the
-// process at once (a frame that never ends, such as a script stuck in a loop).
-extern "C" void OnInterrupt(int signal) {
-    if (interrupted.exchange(true)) {
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-    }
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
 }
 
-// $XDG_DATA_HOME/tessel/<game dir name>, or ~/.local/share/tessel/<game dir name>.
+void WriteToStderr(const char* text) {
+    // write(2) is async-signal-safe; a short write of a diagnostic is not worth a retry.
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
+}
+
+// The first interrupt ends the run after the frame in progress. One that finds a frame
+// running for over a second makes the scripts stop at their next interpreted instruction
+// with "interrupted" and its traceback. Another interrupt while the frame still has not
+// ended ends the process: a script is stuck in code the JIT compiled.
+extern "C" void OnInterrupt(int signal) {
+    const int count = interrupts.fetch_add(1) + 1;
+    const std::int64_t started = frameStartedAt.load();
+    const bool stuck =
+        started != 0 &&
+        Now() - started > std::chrono::duration_cast<std::chrono::nanoseconds>(kStuckFrame).count();
+    if (stuck && !interruptHookSet.exchange(true)) {
+        script::LuaState::RequestInterrupt();
+        return;
+    }
+    if (count == 1)
+        return;
+    WriteToStderr(
+        "tessel: error: a script seems stuck in an endless loop; "
+        "run with --debug to find where\n");
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// $XDG_DATA_HOME/tessel/<game dir name>-<hash>, or ~/.local/share/tessel/<...>: the short
+// hash of the game directory's absolute path keeps two games of the same folder name
+// apart.
 fs::path DefaultPersistentDir(const fs::path& gameDir) {
     fs::path base;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
@@ -74,11 +143,12 @@ fs::path DefaultPersistentDir(const fs::path& gameDir) {
             "no persistent data directory: set --persistent, "
             "XDG_DATA_HOME or HOME");
     }
-    return base / "tessel" / gameDir.filename();
+    const std::string hash = Tessel::MD5Helper::HashString(gameDir.string()).substr(0, 8);
+    return base / "tessel" / (gameDir.filename().string() + "-" + hash);
 }
 
-// What the log said at error and exception severity while the game launched; the last
-// exception (else the last error) is the cause reported when the launch fails.
+// What the log said at error and exception severity while the game launched; the first
+// exception (else the first error) is the cause reported when the launch fails.
 class LaunchWatch {
   public:
     LaunchWatch()
@@ -92,18 +162,23 @@ class LaunchWatch {
 
     std::string Cause() const {
         std::lock_guard lock(mutex_);
-        if (!exception_.empty())
-            return exception_;
-        return error_.empty() ? "the script host did not start" : error_;
+        const std::string& first = exception_.empty() ? error_ : exception_;
+        if (first.empty())
+            return "the script host did not start";
+        if (first.starts_with(kUndecipherable))
+            return first + " (wrong key, or a damaged file)";
+        return first;
     }
 
   private:
+    static constexpr std::string_view kUndecipherable = "the package cannot be deciphered";
+
     void Record(const std::string& message, engine::LogSeverity severity) {
         std::lock_guard lock(mutex_);
-        if (severity == engine::LogSeverity::Exception)
-            exception_ = message;
-        else if (severity == engine::LogSeverity::Error)
-            error_ = message;
+        if (severity == engine::LogSeverity::Exception && exception_.empty())
+            exception_ = message.substr(0, message.find('\n'));
+        else if (severity == engine::LogSeverity::Error && error_.empty())
+            error_ = message.substr(0, message.find('\n'));
     }
 
     mutable std::mutex mutex_;
@@ -163,7 +238,7 @@ HostState CheckHost() {
     return host->lua() != nullptr ? HostState::Failed : HostState::Closed;
 }
 
-void PrepareDirectories(const RunOptions& options) {
+RunPaths PrepareDirectories(const RunOptions& options) {
     // "games/demo/" names the directory "demo" too.
     fs::path game = fs::absolute(options.gameDir).lexically_normal();
     if (!game.has_filename())
@@ -177,6 +252,27 @@ void PrepareDirectories(const RunOptions& options) {
         throw std::runtime_error("cannot create the persistent data directory " +
                                  persistent.string());
     engine::Application::SetDataPaths(game.string(), persistent.string());
+    return {game, persistent};
+}
+
+// Names the persistent data directory, and each file there that takes the place of the
+// packaged one: a stale copy silently overriding a fresh build is hard to spot.
+void ReportDirectories(const RunPaths& paths) {
+    std::cout << "tessel: persistent data directory: " << paths.persistent.string() << std::endl;
+    for (const char* file : {kPackageFile, kConfigFile}) {
+        const fs::path copy = paths.persistent / file;
+        if (fs::is_regular_file(copy))
+            engine::Log::Warning(copy.string() + " replaces " + (paths.game / file).string() +
+                                 " (delete it to use the packaged one)");
+    }
+}
+
+// The cause of a failed launch: no package at all, else what the launch logged first.
+std::string LaunchFailure(const RunPaths& paths, const LaunchWatch& watch) {
+    if (!fs::exists(paths.persistent / kPackageFile) && !fs::exists(paths.game / kPackageFile))
+        return "there is no script package at " + (paths.game / kPackageFile).string() +
+               " (make one with tessel pack)";
+    return watch.Cause();
 }
 
 // The engine's own component types, so scripts can add them by name.
@@ -187,32 +283,45 @@ void RegisterEngineComponents() {
 }
 
 // Runs the frames; false when the launch failed (its cause already printed).
-bool RunFrames(const RunOptions& options) {
+bool RunFrames(const RunOptions& options, const RunPaths& paths) {
     engine::Engine& engine = engine::Engine::Get();
     RegisterEngineComponents();
     LaunchWatch watch;
     engine::SceneObject::Create(GameLauncher::kTypeName)->AddComponent<GameLauncher>();
     FramePacer pacer(options.fps, options.fast);
-    for (long frame = 1; options.frames <= 0 || frame <= options.frames; ++frame) {
-        engine.Tick(pacer.Next());
+    long frame = 1;
+    for (; options.frames <= 0 || frame <= options.frames; ++frame) {
+        const float delta = pacer.Next();
+        for (const auto& hook : options.hooks.beforeFrame)
+            hook(frame);
+        frameStartedAt.store(Now());
+        engine.Tick(delta);
+        frameStartedAt.store(0);
+        // An interrupt hook that found no script running must not fire later.
+        if (interruptHookSet.load())
+            script::LuaState::CancelInterrupt();
         // On the virtual clock, background loads take no game time: each one has finished
         // before the next frame (at real-time pacing they take what the disk takes).
         if (options.fast)
             engine::LoadWorker::Drain();
-        // The game's log appears as it is played, also in a pipe or a file.
-        std::cout.flush();
-        if (engine.quitRequested() || interrupted.load())
+        for (const auto& hook : options.hooks.afterFrame)
+            hook(frame);
+        if (engine.quitRequested() || interrupts.load() > 0)
             break;
         if (frame < kLaunchFrames)
             continue;
         const HostState state = CheckHost();
         if (state == HostState::Failed && frame == kLaunchFrames) {
-            std::cerr << "tessel: the game did not launch: " << watch.Cause() << '\n';
+            std::cerr << "tessel: the game did not launch: " << LaunchFailure(paths, watch) << '\n';
             return false;
         }
         if (state != HostState::Running)
             break;
     }
+    if (options.frames > 0 && options.frames < kLaunchFrames)
+        engine::Log::Warning("the run ended after " + std::to_string(options.frames) +
+                             " frames, before the game launched (the scripts start in frame " +
+                             std::to_string(kLaunchFrames) + ")");
     return true;
 }
 
@@ -230,10 +339,20 @@ void Shutdown() {
 void Run(const RunOptions& options) {
     if (!options.input.empty())
         engine::ui::StartInputTimeline(options.input);  // a bad file stops the run here
-    PrepareDirectories(options);
+    // Line by line also into a pipe or a file, so what was printed before a hang is kept.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const RunPaths paths = PrepareDirectories(options);
+    ReportDirectories(paths);
+    Tessel::LuaScriptLoad::SetPackageKey(ResolveKey(options.key));
+    // Interpreted code checks the interrupt hook at every instruction; compiled code never.
+    script::LuaState::SetJitEnabled(!options.debug);
     StartSdkSimulator(options.sdkFile);
+    for (const auto& hook : options.hooks.atStart)
+        hook(paths);
     const auto previous = std::signal(SIGINT, OnInterrupt);
-    const bool launched = RunFrames(options);
+    const bool launched = RunFrames(options, paths);
+    for (const auto& hook : options.hooks.atEnd)
+        hook(launched);
     Shutdown();
     std::signal(SIGINT, previous);
     if (!launched)
@@ -249,12 +368,13 @@ void AddRunCommand(CLI::App& app) {
         ->required()
         ->check(CLI::ExistingDirectory);
     command->add_option("--persistent", options->persistentDir,
-                        "Persistent data directory (default: "
-                        "$XDG_DATA_HOME/tessel/<game> or ~/.local/share/tessel/<game>)");
+                        "Persistent data directory (default: $XDG_DATA_HOME/tessel/<game>-<hash> "
+                        "or ~/.local/share/tessel/<game>-<hash>)");
     command->add_option("--frames", options->frames, "Stop after this many frames (0: no limit)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(WholeNumber());
     command->add_option("--fps", options->fps, "Frames per second")
         ->capture_default_str()
+        ->check(Number())
         ->check(CLI::Range(1.0, 1000.0));
     command->add_flag("--fast", options->fast,
                       "Advance 1/fps seconds per frame without waiting (virtual clock)");
@@ -265,6 +385,10 @@ void AddRunCommand(CLI::App& app) {
         ->check(CLI::ExistingFile);
     command->add_option("--input", options->input,
                         "Replay a JSON timeline of UI input actions (see docs/cli.md)");
+    command->add_flag("--debug", options->debug,
+                      "Run the scripts without the JIT, so SIGINT stops any endless loop "
+                      "with its traceback");
+    AddKeyOption(command, options->key);
     command->callback([options] { Run(*options); });
 }
 

@@ -1,8 +1,11 @@
 #include "apps/tessel/ToolSupport.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
+#include <string_view>
 
 #include "core/FileHelper.h"
 #include "scripts/XXTEA.h"
@@ -26,6 +29,37 @@ Tessel::LuaScript::Bytes ResolveKey(const std::string& option) {
     return Tessel::LuaScript::Bytes(key.begin(), key.end());
 }
 
+namespace {
+
+CLI::Validator TextCheck(const char* expected, const char* typeName,
+                         bool (*valid)(const std::string&)) {
+    return CLI::Validator(
+        [expected, valid](std::string& text) -> std::string {
+            return valid(text) ? std::string()
+                               : std::string("expected ") + expected + ", got \"" + text + "\"";
+        },
+        typeName);
+}
+
+}  // namespace
+
+CLI::Validator WholeNumber() {
+    return TextCheck("a whole number", "N", [](const std::string& text) {
+        return !text.empty() && text.size() < 19 &&
+               text.find_first_not_of("0123456789") == std::string::npos;
+    });
+}
+
+CLI::Validator Number() {
+    return TextCheck("a number", "NUMBER", [](const std::string& text) {
+        char* end = nullptr;
+        errno = 0;
+        std::strtod(text.c_str(), &end);
+        return !text.empty() && errno == 0 && end == text.c_str() + text.size() &&
+               text.find_first_of("xXnN") == std::string::npos;  // no hex, inf or nan
+    });
+}
+
 Tessel::LuaScript ReadPackage(const std::string& path, const Tessel::LuaScript::Bytes& key) {
     if (!std::filesystem::is_regular_file(path)) {
         throw std::runtime_error("no package file at " + path);
@@ -46,15 +80,49 @@ Tessel::LuaScript ReadPackage(const std::string& path, const Tessel::LuaScript::
     return script;
 }
 
+namespace {
+
+// Every non-empty line of text, indented under the message it belongs to.
+void WriteIndented(std::ostream& out, const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            out << "    " << std::string_view(text).substr(start, end - start) << '\n';
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+std::string FormatLogEntry(const std::string& message, const std::string& stackTrace,
+                           engine::LogSeverity severity) {
+    std::ostringstream out;
+    out << "tessel: " << (severity == engine::LogSeverity::Warning ? "warning: " : "error: ");
+    const std::size_t firstEnd = message.find('\n');
+    out << std::string_view(message).substr(0, firstEnd) << '\n';
+    if (firstEnd != std::string::npos)
+        WriteIndented(out, message.substr(firstEnd + 1));
+    // A Lua error read into C++ carries its traceback in the message already; the stack
+    // field is then the C++ side of the same failure and adds nothing for a script.
+    if (!stackTrace.empty() && message.find(kLuaTracebackMarker) == std::string::npos)
+        WriteIndented(out, stackTrace);
+    return out.str();
+}
+
 ToolLog::ToolLog()
-    : handler_([](const std::string& message, const std::string&, engine::LogSeverity severity) {
+    : handler_([](const std::string& message, const std::string& stackTrace,
+                  engine::LogSeverity severity) {
+          // Every line is flushed: what was logged before a hang or a crash is not lost.
           if (severity == engine::LogSeverity::Info) {
               std::cout << message;
-              if (message.empty() || message.back() != '\n') {
+              if (message.empty() || message.back() != '\n')
                   std::cout << '\n';
-              }
+              std::cout.flush();
           } else {
-              std::cerr << "tessel: " << message << '\n';
+              std::cerr << FormatLogEntry(message, stackTrace, severity) << std::flush;
           }
       }) {
     engine::Log::SetStderrEnabled(false);

@@ -23,12 +23,25 @@ void AddKeyOption(CLI::App* command, std::string& key);
 // The key to use: the option, else the environment's TESSEL_SCRIPT_KEY, else the build's.
 Tessel::LuaScript::Bytes ResolveKey(const std::string& option);
 
+// Option checks whose refusal reads `--frames: expected a whole number, got "abc"`.
+CLI::Validator WholeNumber();  // 0, 1, 2 ...
+CLI::Validator Number();       // any decimal number
+
 // The package in the file at path; throws with the path in the message when the file is
 // missing or unreadable, cannot be deciphered or is damaged.
 Tessel::LuaScript ReadPackage(const std::string& path, const Tessel::LuaScript::Bytes& key);
 
+// How a Lua error's message marks the traceback it carries.
+inline constexpr const char kLuaTracebackMarker[] = "stack traceback:";
+
+// A warning, error or exception as the tool prints it: "tessel: warning: <message>" or
+// "tessel: error: <message>", the message's further lines and then the stack trace
+// indented under it (the trace once: not when the message already holds a traceback).
+std::string FormatLogEntry(const std::string& message, const std::string& stackTrace,
+                           engine::LogSeverity severity);
+
 // Routes the engine log while alive: information to stdout, everything else to stderr
-// as "tessel: <message>".
+// as FormatLogEntry gives it; every line is flushed.
 class ToolLog {
   public:
     ToolLog();

@@ -9,6 +9,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Object.h"
 #include "platform/script/Binding.h"
+#include "platform/script/ValueText.h"
 
 namespace Tessel::bindings {
 namespace {
@@ -42,8 +43,21 @@ bool ContextObject(lua_State* L, const engine::Object*& context) {
     return true;
 }
 
+// One message logs as its text; several, as print writes them, separated by tabs, with
+// tables shown by their members.
 int Log(lua_State* L) {
-    TesselDebug::Log(MessageText(L, 1));
+    const int count = lua_gettop(L);
+    if (count <= 1) {
+        TesselDebug::Log(MessageText(L, 1));
+        return 0;
+    }
+    std::string text;
+    for (int index = 1; index <= count; ++index) {
+        if (index > 1)
+            text += '\t';
+        text += lua_isnil(L, index) ? MessageText(L, index) : script::ValueText(L, index);
+    }
+    TesselDebug::Log(text);
     return 0;
 }
 

@@ -62,6 +62,13 @@ struct Stack<Owned<T>> {
 };
 
 namespace detail {
+template <class T>
+struct LuaTypeOf<Owned<T>> {
+    static LuaType Get() { return {{}, TypeId<T>()}; }
+};
+}  // namespace detail
+
+namespace detail {
 
 // The non-template part of the builders: the Lua tables behind a class.
 class Registration {
@@ -358,6 +365,7 @@ struct TypeName {
 
 template <>
 struct Stack<TypeName> {
+    static constexpr const char* kLuaType = "class";
     static void Push(lua_State* L, const TypeName& type) { Stack<std::string>::Push(L, type.name); }
     static TypeName Get(lua_State* L, int index);
     static bool Is(lua_State* L, int index);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/script/LuaState.h"
 
@@ -68,9 +69,10 @@ int CallOverloadSet(lua_State* L) {
             }
             PushNoMatchMessage(L, set);
         } catch (const LuaException& error) {
+            // A script error from further in: it has its position already.
             lua_pushstring(L, error.message().c_str());
         } catch (const std::exception& error) {
-            lua_pushstring(L, error.what());
+            PushCallError(L, error.what(), std::strlen(error.what()));
         }
     }
     // Every C++ object of the call is gone; only the message remains on the Lua stack.
@@ -133,13 +135,45 @@ OverloadSet& ClassRegistry::NewOverloadSet(std::string qualifiedName, CallKind k
     return *overloadSets_.back();
 }
 
+std::string DescribeType(const ClassRegistry& registry, const LuaType& type) {
+    std::string text = type.name;
+    if (type.classTypeId >= 0) {
+        const ClassInfo* cls = registry.Find(type.classTypeId);
+        text = cls ? cls->name : "object";
+    }
+    return type.optional ? text + "?" : text;
+}
+
+std::string DescribeParams(const ClassRegistry& registry, const Signature& signature) {
+    std::string text = "(";
+    for (std::size_t i = 0; i < signature.params.size(); ++i) {
+        if (i > 0)
+            text += ", ";
+        text += DescribeType(registry, signature.params[i]);
+    }
+    return text + ")";
+}
+
+void PushCallError(lua_State* L, const char* text, std::size_t length) {
+    luaL_where(L, 1);
+    lua_pushlstring(L, text, length);
+    lua_concat(L, 2);
+}
+
 void PushNoMatchMessage(lua_State* L, const OverloadSet& set) {
     const char* prefix = set.kind == CallKind::Constructor ? "invalid arguments to ctor method: "
                          : set.kind == CallKind::Setter    ? "invalid value for member "
                                                            : "invalid arguments to method: ";
-    lua_pushstring(L, prefix);
-    lua_pushlstring(L, set.qualifiedName.data(), set.qualifiedName.size());
-    lua_concat(L, 2);
+    std::string text = prefix + set.qualifiedName;
+    if (const ClassRegistry* registry = RegistryOf(L)) {
+        text += "\nexpected: ";
+        for (std::size_t i = 0; i < set.overloads.size(); ++i) {
+            if (i > 0)
+                text += " or ";
+            text += DescribeParams(*registry, set.overloads[i]->signature);
+        }
+    }
+    PushCallError(L, text.data(), text.size());
 }
 
 void PushOverloadSet(lua_State* L, const OverloadSet& set) {

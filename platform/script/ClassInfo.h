@@ -48,10 +48,28 @@ struct ClassInfo {
     const ClassInfo* Base() const;
 };
 
+// The Lua type of a parameter or result as the binding builders record it, for error
+// messages and for generated type stubs: a Lua type name ("string", "number",
+// "boolean", "function", "table", "any", "Vector3"...) or a bound class, named once it
+// is registered.
+struct LuaType {
+    std::string name;       // empty for a bound class
+    int classTypeId = -1;   // the bound class (see TypeId)
+    bool optional = false;  // nil is accepted (or returned)
+};
+
+// What one overload takes and gives, in Lua terms.
+struct Signature {
+    bool hasSelf = false;          // a method: the object comes before `params`
+    std::vector<LuaType> params;   // the Lua arguments after the object
+    std::vector<LuaType> results;  // none or one
+};
+
 // One overload of a script-callable function.
 struct OverloadBase {
     virtual ~OverloadBase() = default;
     int arity = 0;  // number of Lua arguments, self included
+    Signature signature;
     // Converts the arguments and calls when they match (returns the number of results);
     // returns -1 without calling when they do not. `strict`: see Arg in Invoke.h.
     virtual int TryCall(lua_State* L, bool strict) const = 0;
@@ -81,8 +99,17 @@ inline const SoleOverload& SoleOverloadUpvalue(lua_State* L) {
     return *static_cast<const SoleOverload*>(lua_touserdata(L, lua_upvalueindex(1)));
 }
 
-// Pushes the error message of a call that matches no overload of set.
+// The text of a type ("string", "Tessel.AssetInfo", "string?") and of a signature's
+// parameters ("(string, number, function)"); a class not registered reads "object".
+std::string DescribeType(const ClassRegistry& registry, const LuaType& type);
+std::string DescribeParams(const ClassRegistry& registry, const Signature& signature);
+
+// Pushes the error message of a call that matches no overload of set: the caller's
+// "file:line:", the failure text and a line listing the accepted signatures.
 void PushNoMatchMessage(lua_State* L, const OverloadSet& set);
+// Pushes text as a script error of a bound call: prefixed by the caller's "file:line:"
+// as Lua's own errors are.
+void PushCallError(lua_State* L, const char* text, std::size_t length);
 
 class ClassRegistry {
   public:
@@ -93,6 +120,9 @@ class ClassRegistry {
     ClassInfo* FindByName(const std::string& name) const;
 
     OverloadSet& NewOverloadSet(std::string qualifiedName, CallKind kind);
+    // Every script function made so far with its overloads' signatures, in the order of
+    // registration (e.g. for writing type stubs of the bound API).
+    const std::vector<std::unique_ptr<OverloadSet>>& overloadSets() const { return overloadSets_; }
 
   private:
     std::vector<std::unique_ptr<ClassInfo>> classes_;

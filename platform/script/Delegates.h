@@ -59,6 +59,7 @@ engine::Callback<Sig> MakeLuaCallback(LuaFunction function, LuaTable self = {}) 
 template <class R, class... A>
 struct Stack<engine::Callback<R(A...)>> {
     using Callback = engine::Callback<R(A...)>;
+    static constexpr const char* kLuaType = "function";
     static void Push(lua_State* L, const Callback& callback) {
         if (!callback)
             lua_pushnil(L);

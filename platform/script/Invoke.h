@@ -6,10 +6,17 @@
 #include <lua.hpp>
 
 #include <concepts>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "platform/script/ClassInfo.h"
 #include "platform/script/Stack.h"
@@ -132,6 +139,76 @@ requires(BoundClass<P> && !std::is_pointer_v<std::remove_cvref_t<P>>) struct Arg
     static P Pass(Stored& value) { return *value; }
 };
 
+// The Lua type a C++ parameter or result type stands for (see LuaType). A conversion
+// may name its own with `static constexpr const char* kLuaType`.
+template <class T>
+struct LuaTypeOf {
+    static LuaType Get() {
+        using D = std::remove_cvref_t<T>;
+        if constexpr (std::is_same_v<D, bool>) {
+            return {"boolean"};
+        } else if constexpr (std::is_arithmetic_v<D> || std::is_enum_v<D>) {
+            return {"number"};
+        } else if constexpr (std::is_same_v<D, std::string> ||
+                             std::is_same_v<D, std::string_view> ||
+                             std::is_same_v<D, const char*> ||
+                             std::is_same_v<D, std::vector<std::uint8_t>>) {
+            return {"string"};
+        } else if constexpr (std::is_same_v<D, LuaFunction>) {
+            return {"function", -1, true};
+        } else if constexpr (std::is_same_v<D, LuaTable>) {
+            return {"table", -1, true};
+        } else if constexpr (requires { Stack<D>::kLuaType; }) {
+            return {Stack<D>::kLuaType};
+        } else if constexpr (std::is_pointer_v<D> && std::is_class_v<std::remove_pointer_t<D>>) {
+            return {{}, TypeId<std::remove_cv_t<std::remove_pointer_t<D>>>(), true};
+        } else if constexpr (BoundClass<D>) {
+            return {{}, TypeId<D>()};
+        } else {
+            return {"any"};
+        }
+    }
+};
+template <class T>
+struct LuaTypeOf<std::optional<T>> {
+    static LuaType Get() {
+        LuaType type = LuaTypeOf<T>::Get();
+        type.optional = true;
+        return type;
+    }
+};
+template <class T>
+struct LuaTypeOf<std::vector<T>> {
+    static LuaType Get() {
+        if constexpr (std::is_same_v<T, std::uint8_t>)
+            return {"string"};
+        else
+            return {"table"};
+    }
+};
+template <class T>
+struct LuaTypeOf<std::shared_ptr<T>> {
+    static LuaType Get() { return {{}, TypeId<std::remove_cv_t<T>>(), true}; }
+};
+template <class T>
+struct LuaTypeOf<const T> : LuaTypeOf<T> {};
+template <class T>
+struct LuaTypeOf<T&> : LuaTypeOf<std::remove_cv_t<T>> {};
+template <class T>
+struct LuaTypeOf<T&&> : LuaTypeOf<std::remove_cv_t<T>> {};
+
+template <bool HasSelf, class R, class... P>
+Signature MakeSignature(TypeList<P...>) {
+    Signature signature;
+    signature.hasSelf = HasSelf;
+    signature.params = {LuaTypeOf<P>::Get()...};
+    if (HasSelf && !signature.params.empty())
+        signature.params.erase(signature.params.begin());
+    if constexpr (!std::is_void_v<R>)
+        signature.results.push_back(LuaTypeOf<R>::Get());
+    return signature;
+}
+
 // Pushes a call's result; returns the number of Lua results.
 template <class R>
 int PushResult(lua_State* L, R&& result) {
@@ -157,6 +234,7 @@ class Overload final : public OverloadBase {
     Overload(F function, const ClassInfo* selfClass)
         : function_(std::move(function)), selfClass_(selfClass) {
         arity = Traits::Params::size;
+        signature = MakeSignature<kHasSelf, typename Traits::Result>(typename Traits::Params{});
         soleEntry = &SoleEntry;
     }
 
@@ -183,9 +261,10 @@ class Overload final : public OverloadBase {
                 }
                 PushNoMatchMessage(L, *SoleOverloadUpvalue(L).set);
             } catch (const LuaException& error) {
+                // A script error from further in: it has its position already.
                 lua_pushstring(L, error.message().c_str());
             } catch (const std::exception& error) {
-                lua_pushstring(L, error.what());
+                PushCallError(L, error.what(), std::strlen(error.what()));
             }
         }
         // Every C++ object of the call is gone; only the message remains on the Lua stack.

@@ -1,5 +1,8 @@
 #include "platform/script/LuaState.h"
 
+#include <array>
+#include <atomic>
+
 #include "platform/engine/Log.h"
 #include "platform/script/ClassInfo.h"
 #include "platform/script/ValueTypes.h"
@@ -8,6 +11,43 @@ namespace script {
 namespace {
 
 char stateKey;
+
+std::atomic<bool> jitEnabled{true};
+
+// The live states a signal handler may interrupt: a fixed table of atomics, as a
+// handler can neither lock nor allocate. More live states than slots go uninterrupted.
+constexpr std::size_t kInterruptSlots = 16;
+std::array<std::atomic<lua_State*>, kInterruptSlots> liveStates{};
+
+// tessel.log.exception(message, traceback): the base scripts' way to the engine log.
+int LogException(lua_State* L) {
+    std::size_t messageLength = 0;
+    std::size_t tracebackLength = 0;
+    const char* message = luaL_checklstring(L, 1, &messageLength);
+    const char* traceback = luaL_optlstring(L, 2, "", &tracebackLength);
+    engine::Log::Exception(std::string_view(message, messageLength),
+                           std::string_view(traceback, tracebackLength));
+    return 0;
+}
+
+void OpenLogModule(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, LogException);
+    lua_setfield(L, -2, "exception");
+    lua_setfield(L, -2, "tessel.log");
+    lua_pop(L, 1);
+}
+
+// Raises the interrupt error at the first hooked event and removes the hook again.
+void InterruptHook(lua_State* L, lua_Debug*) {
+    lua_sethook(L, nullptr, 0, 0);
+    // Level 0 inside a hook is the function that was interrupted.
+    luaL_where(L, 0);
+    lua_pushliteral(L, "interrupted");
+    lua_concat(L, 2);
+    lua_error(L);
+}
 
 enum class LoadResult { Loaded, Missing, Failed };
 
@@ -56,7 +96,8 @@ LuaState::LuaState(LuaStateOptions options) {
     if (!L_)
         throw ScriptError("cannot create a Lua state");
     luaL_openlibs(L_);
-    luaJIT_setmode(L_, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
+    luaJIT_setmode(L_, 0,
+                   LUAJIT_MODE_ENGINE | (jitEnabled.load() ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
     core_ = std::make_shared<detail::StateCore>(L_);
     classes_ = std::make_unique<detail::ClassRegistry>();
     lua_pushlightuserdata(L_, &stateKey);
@@ -65,6 +106,8 @@ LuaState::LuaState(LuaStateOptions options) {
     defaultLoader_ = std::make_shared<SearchPathLoader>(
         options.searchDirs.empty() ? FileLoader::DefaultSearchDirs() : options.searchDirs);
     InstallLoaders();
+    OpenLogModule(L_);
+    RegisterLive();
 }
 
 LuaState::~LuaState() {
@@ -286,10 +329,43 @@ int LuaState::liveReferences() const {
 void LuaState::Dispose() {
     if (!L_)
         return;
+    UnregisterLive();
     core_->Detach();
     lua_close(L_);
     L_ = nullptr;
     classes_.reset();
+}
+
+void LuaState::SetJitEnabled(bool enabled) {
+    jitEnabled.store(enabled);
+}
+
+void LuaState::RequestInterrupt() {
+    for (std::atomic<lua_State*>& slot : liveStates)
+        if (lua_State* L = slot.load())
+            lua_sethook(L, InterruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+}
+
+void LuaState::CancelInterrupt() {
+    for (std::atomic<lua_State*>& slot : liveStates)
+        if (lua_State* L = slot.load(); L != nullptr && lua_gethook(L) == InterruptHook)
+            lua_sethook(L, nullptr, 0, 0);
+}
+
+void LuaState::RegisterLive() {
+    for (std::atomic<lua_State*>& slot : liveStates) {
+        lua_State* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, L_))
+            return;
+    }
+}
+
+void LuaState::UnregisterLive() {
+    for (std::atomic<lua_State*>& slot : liveStates) {
+        lua_State* mine = L_;
+        if (slot.compare_exchange_strong(mine, nullptr))
+            return;
+    }
 }
 
 }  // namespace script

@@ -97,6 +97,16 @@ class LuaState {
     // Closes the state: every handle becomes empty, later calls are refused.
     void Dispose();
 
+    // Whether states created from now on compile with the JIT (on by default). Off, every
+    // instruction is interpreted, so RequestInterrupt reaches every loop.
+    static void SetJitEnabled(bool enabled);
+    // Makes the code running in every live state stop at its next interpreted instruction
+    // with the error "interrupted" (the hook clears itself as it fires). Code the JIT has
+    // compiled checks no hook and runs on. Safe to call from a signal handler.
+    static void RequestInterrupt();
+    // Removes a requested interrupt that has not fired yet.
+    static void CancelInterrupt();
+
     detail::ClassRegistry& classes() { return *classes_; }
     const std::shared_ptr<detail::StateCore>& core() const { return core_; }
 
@@ -104,6 +114,8 @@ class LuaState {
     int reservedSlots() const { return detail::StateCore::HandlerResident(L_) ? 1 : 0; }
     int HostIndex(int index) const { return index > 0 ? index + reservedSlots() : index; }
     void InstallLoaders();
+    void RegisterLive();
+    void UnregisterLive();
     static int Searcher(lua_State* L);
     static int DoFileFunction(lua_State* L);
     static int LoadFileFunction(lua_State* L);

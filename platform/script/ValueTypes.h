@@ -56,6 +56,10 @@ inline void FromComponents(const float* c, engine::Quaternion& q) {
 
 template <class V, ValueKind Kind, int Count>
 struct ValueTypeStack {
+    static constexpr const char* kLuaType = Kind == ValueKind::Vector2   ? "Vector2"
+                                            : Kind == ValueKind::Vector3 ? "Vector3"
+                                            : Kind == ValueKind::Vector4 ? "Vector4"
+                                                                         : "Quaternion";
     static void Push(lua_State* L, const V& value) {
         float components[4];
         detail::Components(value, components);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -93,7 +94,9 @@ TEST_F(TesselCommandTest, FailuresExitNonZeroWithOneLine) {
         {"inspect " + Path("missing.pkg"),
          "tessel: no package file at " + Path("missing.pkg") + "\n"},
         {"patch apply " + Path("v2.pkg") + " " + Path("v2.pkg") + " " + Path("out.pkg"),
-         "tessel: Script Merge Error! ScriptVersion=2 PatchVersion=2\n"},
+         "tessel: error: Script Merge Error! ScriptVersion=2 PatchVersion=2\n"
+         "tessel: the patch was not applied: its version (2) must be higher than the "
+         "package's (2); make the patch from a newer package (tessel pack --version N)\n"},
         {"unpack " + Path("unsafe.pkg") + " " + Path("unpacked"),
          "tessel: the package holds an unsafe name: ../escaped.lua\n"},
     };
@@ -112,6 +115,84 @@ TEST_F(TesselCommandTest, FailuresExitNonZeroWithOneLine) {
     }
 }
 
+TEST_F(TesselCommandTest, CommandLineErrorsAreOneLineWithStatusTwo) {
+    const std::string dir = dir_.path().string();
+    const struct {
+        std::string arguments;
+        std::string expectedError;
+    } cases[] = {
+        {"", "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle\n"},
+        {"frobnicate",
+         "tessel: unknown command \"frobnicate\"; the commands are: pack, unpack, inspect, "
+         "patch, run, bundle\n"},
+        {"bundle frob", "tessel: unknown command \"bundle frob\"; the commands are: build, ls\n"},
+        {"patch", "tessel: a command is needed after \"patch\": make, apply\n"},
+        {"run " + dir + " --frames abc",
+         "tessel: --frames: expected a whole number, got \"abc\"\n"},
+        {"run " + dir + " --frames -1", "tessel: --frames: expected a whole number, got \"-1\"\n"},
+        {"run " + dir + " --fps fast", "tessel: --fps: expected a number, got \"fast\"\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Run(c.arguments);
+        EXPECT_EQ(outcome.exitCode, 2) << c.arguments;
+        EXPECT_EQ(outcome.err, c.expectedError) << c.arguments;
+    }
+    // A parse error of CLI11's own is one line too.
+    const Outcome unknownOption = Run("pack --frob");
+    EXPECT_EQ(unknownOption.exitCode, 2);
+    EXPECT_EQ(std::count(unknownOption.err.begin(), unknownOption.err.end(), '\n'), 1)
+        << unknownOption.err;
+    EXPECT_TRUE(unknownOption.err.starts_with("tessel: ")) << unknownOption.err;
+
+    const Outcome version = Run("--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("tessel ")) << version.out;
+}
+
+TEST_F(TesselCommandTest, PackRefusesScriptsThatDoNotCompileWithTheirPlace) {
+    dir_.Write("src/GameLaunch.lua", "function GameStart() end");
+    dir_.Write("src/ui/menu.lua", "local menu = {}\nfunction menu.Open()\n  x = = 1\nend\n");
+    dir_.Write("src/broken.lua", "local\n");
+    const Outcome outcome = Run("pack " + Path("src") + " " + Path("out.pkg"));
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.err.find("tessel: error: " + Path("src") + "/ui/menu.lua:3: "),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("tessel: error: " + Path("src") + "/broken.lua:2: "),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("2 scripts do not compile"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("out.pkg")));
+    // Compiled, not run: a script that would fail when run is packed.
+    dir_.Write("src/ui/menu.lua", "error('only when run')");
+    dir_.Write("src/broken.lua", "return nil + 1");
+    EXPECT_EQ(Run("pack " + Path("src") + " " + Path("out.pkg")).exitCode, 0);
+}
+
+TEST_F(TesselCommandTest, PackNamesMistakesInTheScriptNames) {
+    const struct {
+        const char* file;
+        int exitCode;
+        const char* message;  // empty: stderr stays empty
+    } cases[] = {
+        {"GameLaunch.lua", 0, ""},
+        {"Main.lua", 0, "tessel: warning: the package has no GameLaunch.lua"},
+        {"gameLaunch.lua", 0, "(rename gameLaunch.lua to GameLaunch.lua"},
+        {"runtime/Events.lua", 1, "has the name of the runtime's base script runtime/Events.lua"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(Path("src"));
+        dir_.Write(std::string("src/") + c.file, "return 1");
+        const Outcome outcome = Run("pack " + Path("src") + " " + Path("out.pkg"));
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.file;
+        if (*c.message == '\0')
+            EXPECT_EQ(outcome.err, "") << c.file;
+        else
+            EXPECT_NE(outcome.err.find(c.message), std::string::npos)
+                << c.file << ": " << outcome.err;
+    }
+}
+
 TEST_F(TesselCommandTest, EverySubcommandHasHelp) {
     for (const char* command :
          {"pack", "unpack", "inspect", "patch", "patch make", "patch apply"}) {
@@ -122,7 +203,7 @@ TEST_F(TesselCommandTest, EverySubcommandHasHelp) {
 }
 
 TEST_F(TesselCommandTest, KeyComesFromOptionThenEnvironment) {
-    dir_.Write("src/a.lua", "A");
+    dir_.Write("src/a.lua", "return 'A'");
     ASSERT_EQ(Run("pack " + Path("src") + " " + Path("k.pkg"), "TESSEL_SCRIPT_KEY=own-key-abcdefgh")
                   .exitCode,
               0);

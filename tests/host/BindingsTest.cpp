@@ -157,6 +157,20 @@ TEST_F(BindingsTest, TesselDebugWritesAtEachSeverity) {
     EXPECT_THAT(entries[5].stack, HasSubstr("stack traceback"));
 }
 
+TEST_F(BindingsTest, TesselDebugLogOfSeveralValuesWritesThemAllAsPrintDoes) {
+    log_.Clear();
+    Run(R"(
+        TesselDebug.Log("score", 12, nil, {lives = 3, items = {"sword"}}, true)
+        TesselDebug.Log({1, 2})
+    )");
+    const auto entries = log_.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].message, "score\t12\tNull\t{items = {\"sword\"}, lives = 3}\ttrue");
+    EXPECT_EQ(entries[0].severity, engine::LogSeverity::Info);
+    // One value is its text, as before.
+    EXPECT_THAT(entries[1].message, ::testing::StartsWith("table: "));
+}
+
 TEST_F(BindingsTest, MainThreadRunFromScripts) {
     engine::SceneObject::Create("Services")->AddComponent<MainThreadRun>();
     Run(R"(

@@ -148,9 +148,19 @@ TEST_F(BundleCommandTest, RefusesBadManifestsWithoutWritingAnything) {
          R"({"a": {"assets": [{"name": "t", "type": "AudioClip", "file": "sounds/hit.wav"},
                               {"name": "s", "type": "Sprite", "json": {"texture": "t"}}]}})",
          "must name a Texture2D"},
-        {"no assets", R"({"a": {"assets": []}})", "non-empty array"},
+        {"no assets", R"({"a": {"assets": []}})", "a bundle needs at least one asset"},
+        {"misspelt bundle member", R"({"ui/hero": {"asets": []}})",
+         "bundles.json: bundles.\"ui/hero\".asets: unknown member"},
+        {"misspelt asset member",
+         R"({"a": {"assets": [{"name": "t", "type": "Texture2D", "file": "images/hero.png",
+                               "isPackage": false}]}})",
+         "bundles.\"a\".assets[0].isPackage: unknown member"},
         {"bundles not an object", R"([1, 2])", "\"bundles\""},
     };
+    const Outcome misspeltTop = Build(R"({"version": 1, "bundels": {}, "bundles": {}})");
+    EXPECT_EQ(misspeltTop.exitCode, 1);
+    EXPECT_NE(misspeltTop.err.find("bundles.json: bundels: unknown member"), std::string::npos)
+        << misspeltTop.err;
     for (const BadManifest& bad : cases) {
         const Outcome outcome =
             Build(std::string(R"({"version": 1, "bundles": )") + bad.bundles + "}");

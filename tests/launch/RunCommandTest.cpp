@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/launch/Command.h"
 #include "tests/launch/GameDir.h"
@@ -39,7 +40,7 @@ struct BrokenGame {
 
 TEST_F(RunCommandTest, FailedLaunchesExitWithOneLineNamingTheCause) {
     const BrokenGame games[] = {
-        {"undecodable", {}, "the package cannot be deciphered"},
+        {"undecodable", {}, "the package cannot be deciphered (wrong key, or a damaged file)"},
         {"no-entry-script",
          {{"Other.lua", "function GameStart() end"}},
          "cannot open GameLaunch.lua: No such file or directory"},
@@ -51,6 +52,14 @@ TEST_F(RunCommandTest, FailedLaunchesExitWithOneLineNamingTheCause) {
          "the map is missing"},
         {"entry-script-raises", {{"GameLaunch.lua", "local x = nil + 1"}}, "arithmetic"},
     };
+    // No package at all: said so, not as the first script the runtime misses.
+    std::filesystem::create_directories(Game("no-package"));
+    const Outcome noPackage = Run("no-package", "--fast --frames 50");
+    EXPECT_EQ(noPackage.exitCode, 1);
+    EXPECT_NE(noPackage.err.find("tessel: the game did not launch: there is no script package at " +
+                                 (Game("no-package") / "gameres" / "script").string()),
+              std::string::npos)
+        << noPackage.err;
     for (const BrokenGame& game : games) {
         if (game.scripts.empty())
             dir_.Write(std::string(game.name) + "/gameres/script", "\x01\x02\x03 not a package");
@@ -113,19 +122,119 @@ TEST_F(RunCommandTest, NormalEndsExitWithZero) {
 }
 
 TEST_F(RunCommandTest, DefaultPersistentDirectoryIsPerGameUnderTheUserDataDirectory) {
-    testing::WritePackage(Game("my-game"), {{"GameLaunch.lua", R"(function GameStart()
+    const auto xdg = dir_.path() / "xdg";
+    // Two games of the same folder name get a directory each.
+    std::string persistent[2];
+    for (int i = 0; i < 2; ++i) {
+        const auto game = Game("copy" + std::to_string(i)) / "my-game";
+        testing::WritePackage(game, {{"GameLaunch.lua", R"(function GameStart()
                                TesselDebug.Log("persistent=" .. Engine.Application.persistentDataPath)
                                Engine.Application.Quit()
                              end)"}});
-    const auto xdg = dir_.path() / "xdg";
-    const Outcome outcome =
-        testing::RunTessel(dir_.path(), "run " + Game("my-game").string() + "/ --fast",
-                           "XDG_DATA_HOME=" + xdg.string());
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("persistent=" + (xdg / "tessel" / "my-game").string() + "\n"),
+        const Outcome outcome = testing::RunTessel(dir_.path(), "run " + game.string() + "/ --fast",
+                                                   "XDG_DATA_HOME=" + xdg.string());
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        const auto start = outcome.out.find("persistent=");
+        ASSERT_NE(start, std::string::npos) << outcome.out;
+        persistent[i] = outcome.out.substr(start + 11, outcome.out.find('\n', start) - start - 11);
+        EXPECT_TRUE(persistent[i].starts_with((xdg / "tessel" / "my-game-").string()))
+            << persistent[i];
+        EXPECT_TRUE(std::filesystem::is_directory(persistent[i]));
+        // The run names it first.
+        EXPECT_TRUE(
+            outcome.out.starts_with("tessel: persistent data directory: " + persistent[i] + "\n"))
+            << outcome.out;
+    }
+    EXPECT_NE(persistent[0], persistent[1]);
+}
+
+TEST_F(RunCommandTest, CopiesInThePersistentDirectoryThatReplaceThePackagedOnesAreNamed) {
+    const auto persistent = dir_.path() / "persistent";
+    testing::WritePackage(Game("game"), {{"GameLaunch.lua", "function GameStart() end"}});
+    const Outcome clean = Run("game", "--fast --frames 4");
+    EXPECT_EQ(clean.err.find("replaces"), std::string::npos) << clean.err;
+
+    testing::WritePackage(persistent, {{"GameLaunch.lua", R"(function GameStart()
+                                          TesselDebug.Log("the stale copy runs")
+                                        end)"}});
+    testing::WriteConfig(persistent);
+    const Outcome stale = Run("game", "--fast --frames 4");
+    EXPECT_EQ(stale.exitCode, 0) << stale.err;
+    EXPECT_NE(stale.out.find("the stale copy runs"), std::string::npos);
+    for (const char* file : {"script", "resconfig.jz"}) {
+        const std::string line = "tessel: warning: " + (persistent / "gameres" / file).string() +
+                                 " replaces " + (Game("game") / "gameres" / file).string();
+        EXPECT_NE(stale.err.find(line), std::string::npos) << file << ": " << stale.err;
+    }
+}
+
+TEST_F(RunCommandTest, KeyComesFromTheOptionOrTheEnvironment) {
+    LuaScript package(LuaScript::Bytes{'g', 'a', 'm', 'e', '-', 'k', 'e', 'y', '-', '1', '2', '3'});
+    for (const std::string& name : script::BaseScriptNames())
+        package.AddScript(name,
+                          testing::ToBytes(testing::ReadText(testing::SourceDir() + "/runtime/" +
+                                                             name.substr(name.find('/') + 1))));
+    package.AddScript("GameLaunch.lua", testing::ToBytes(R"(function GameStart()
+                                          TesselDebug.Log("launched")
+                                          Engine.Application.Quit()
+                                        end)"));
+    package.SaveToFile((Game("keyed") / "gameres" / "script").string(), 1);
+    EXPECT_NE(Run("keyed", "--fast --key game-key-123").out.find("launched"), std::string::npos);
+    EXPECT_NE(Run("keyed", "--fast", "TESSEL_SCRIPT_KEY=game-key-123").out.find("launched"),
+              std::string::npos);
+    const Outcome wrong = Run("keyed", "--fast --frames 10");
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_NE(wrong.err.find("cannot be deciphered (wrong key, or a damaged file)"),
               std::string::npos)
-        << outcome.out;
-    EXPECT_TRUE(std::filesystem::is_directory(xdg / "tessel" / "my-game"));
+        << wrong.err;
+}
+
+TEST_F(RunCommandTest, ScriptErrorsArePrintedWithSeverityAndTracebackOnce) {
+    testing::WritePackage(Game("errors"), {{"GameLaunch.lua", R"(local function inner()
+  error("the coroutine broke")
+end
+function GameStart()
+  TesselDebug.LogWarning("mind the gap")
+  StartCoroutine(function() Yield(); inner() end)
+  local beats = 0
+  UpdateBeat:Add(function()
+    beats = beats + 1
+    if beats == 3 then error("a beat broke") end
+  end)
+  Tessel.CSTimer.Instance:SetupCoolDown("once", 0.05, function() end,
+    function() error("a cooldown broke") end, 1, true)
+end)"}});
+    testing::WriteConfig(Game("errors"));
+    const Outcome outcome = Run("errors", "--fast --frames 8");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("tessel: warning: mind the gap\n"), std::string::npos)
+        << outcome.err;
+    for (const char* error :
+         {"GameLaunch.lua:2: the coroutine broke", "GameLaunch.lua:10: a beat broke",
+          "GameLaunch.lua:13: a cooldown broke"}) {
+        const auto line = outcome.err.find(std::string("tessel: error: ") + error);
+        ASSERT_NE(line, std::string::npos) << error << ": " << outcome.err;
+        // The traceback follows, indented, and only once.
+        const std::string rest = outcome.err.substr(outcome.err.find('\n', line) + 1);
+        EXPECT_TRUE(rest.starts_with("    stack traceback:\n")) << error << ": " << rest;
+        const std::string entry = rest.substr(0, rest.find("tessel: "));
+        EXPECT_EQ(entry.find("stack traceback:", entry.find("stack traceback:") + 1),
+                  std::string::npos)
+            << entry;
+    }
+    EXPECT_NE(outcome.err.find("GameLaunch.lua:6:"), std::string::npos) << outcome.err;
+}
+
+TEST_F(RunCommandTest, FramesEndingBeforeTheLaunchAreSaidSo) {
+    testing::WritePackage(Game("game"), {{"GameLaunch.lua", "function GameStart() end"}});
+    const Outcome early = Run("game", "--fast --frames 2");
+    EXPECT_EQ(early.exitCode, 0);
+    EXPECT_NE(early.err.find("tessel: warning: the run ended after 2 frames, before the game "
+                             "launched"),
+              std::string::npos)
+        << early.err;
+    EXPECT_EQ(Run("game", "--fast --frames 3").err.find("before the game launched"),
+              std::string::npos);
 }
 
 // Polls the file until it contains `text`; false after about ten seconds.
@@ -138,16 +247,23 @@ bool WaitForText(const std::filesystem::path& file, const std::string& text) {
     return false;
 }
 
-// Starts `tessel run GAME --persistent PERSISTENT` in the background, both streams in `output`.
+// Starts `tessel run GAME --persistent PERSISTENT [options]` in the background, both
+// streams in `output`.
 pid_t StartRun(const std::filesystem::path& game, const std::filesystem::path& persistent,
-               const std::filesystem::path& output) {
+               const std::filesystem::path& output, std::vector<std::string> options = {}) {
+    std::vector<std::string> arguments = {TESSEL_CLI, "run", game.string(), "--persistent",
+                                          persistent.string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, STDOUT_FILENO);
         dup2(fd, STDERR_FILENO);
-        execl(TESSEL_CLI, TESSEL_CLI, "run", game.c_str(), "--persistent", persistent.c_str(),
-              static_cast<char*>(nullptr));
+        execv(TESSEL_CLI, argv.data());
         _exit(127);
     }
     return child;
@@ -218,6 +334,55 @@ TEST_F(RunCommandTest, SecondInterruptEndsAFrameThatNeverEnds) {
                              << testing::ReadText(dir_.path() / "out");
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_NE(testing::ReadText(dir_.path() / "out")
+                  .find("tessel: error: a script seems stuck in an endless loop; run with --debug "
+                        "to find where\n"),
+              std::string::npos)
+        << testing::ReadText(dir_.path() / "out");
+}
+
+TEST_F(RunCommandTest, UnderDebugAnInterruptStopsAnEndlessLoopWithItsTraceback) {
+    const auto marker = dir_.path() / "looping";
+    testing::WritePackage(Game("loops"), {{"GameLaunch.lua", R"(local function spin()
+  while true do end
+end
+function GameStart()
+  local beats = 0
+  UpdateBeat:Add(function()
+    beats = beats + 1
+    if beats == 3 then
+      TesselDebug.Log("about to loop")
+      Tessel.FileHelper.WriteAllText(")" + marker.string() + R"(", "", false)
+      spin()
+    end
+  end)
+end)"}});
+    const auto out = dir_.path() / "out";
+    const pid_t child = StartRun(Game("loops"), dir_.path() / "persistent", out, {"--debug"});
+    ASSERT_GT(child, 0);
+    bool looping = false;
+    for (int i = 0; i < 1000 && !looping; ++i) {
+        looping = std::filesystem::exists(marker);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The frame has to have run for over a second to be taken as stuck.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(child, SIGINT);
+    int status = 0;
+    if (!WaitForExit(child, status)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the interrupt did not stop the loop: " << testing::ReadText(out);
+    }
+    ASSERT_TRUE(looping) << testing::ReadText(out);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string output = testing::ReadText(out);
+    EXPECT_NE(output.find("about to loop\n"), std::string::npos) << output;
+    const auto error = output.find("tessel: error: GameLaunch.lua:2: interrupted\n");
+    ASSERT_NE(error, std::string::npos) << output;
+    const std::string traceback = output.substr(error);
+    EXPECT_NE(traceback.find("in function 'spin'"), std::string::npos) << traceback;
 }
 
 TEST_F(RunCommandTest, BadOptionsAreRefused) {

@@ -132,22 +132,73 @@ TEST_F(BindingTest, OverloadsAreChosenByCountAndTypes) {
         EXPECT_EQ(Eval(c.call).asString(), c.chosen) << c.call;
 }
 
-TEST_F(BindingTest, CallsMatchingNoOverloadRaiseTheNamedErrors) {
+TEST_F(BindingTest, CallsMatchingNoOverloadRaiseTheNamedErrorsWithTheAcceptedSignatures) {
     Run("c = Tessel.Counter.New()");
+    const std::string put =
+        "invalid arguments to method: Tessel.Counter.Put\n"
+        "expected: (number) or (string) or (number, number) or (Tessel.Counter?)";
     const struct {
         const char* source;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {"c:Put(true)", "invalid arguments to method: Tessel.Counter.Put"},
-        {"c:Put(1, 2, 3)", "invalid arguments to method: Tessel.Counter.Put"},
-        {"c.Add(5)", "invalid arguments to method: Tessel.Counter.Add"},  // no self
-        {"Tessel.Counter.Twice('x')", "invalid arguments to method: Tessel.Counter.Twice"},
-        {"Tessel.Counter.New('x')", "invalid arguments to ctor method: Tessel.Counter.New"},
-        {"Tessel.Counter.New(1, 2)", "invalid arguments to ctor method: Tessel.Counter.New"},
-        {"c.value = 'x'", "invalid value for member Tessel.Counter.value"},
+        {"c:Put(true)", put},
+        {"c:Put(1, 2, 3)", put},
+        {"c.Add(5)", "invalid arguments to method: Tessel.Counter.Add\nexpected: (number)"},
+        {"Tessel.Counter.Twice('x')",
+         "invalid arguments to method: Tessel.Counter.Twice\nexpected: (number)"},
+        {"Tessel.Counter.New('x')",
+         "invalid arguments to ctor method: Tessel.Counter.New\nexpected: () or (number)"},
+        {"c.value = 'x'", "invalid value for member Tessel.Counter.value\nexpected: (number)"},
     };
-    for (const auto& c : cases)
-        EXPECT_NE(ErrorOf(c.source).find(c.message), std::string::npos) << c.source;
+    for (const auto& c : cases) {
+        // The caller's position comes first, as in Lua's own errors.
+        EXPECT_EQ(ErrorOf("local first = 1\n" + std::string(c.source)), "chunk:2: " + c.message)
+            << c.source;
+    }
+}
+
+TEST_F(BindingTest, ErrorsOfBoundCallsCarryTheCallersPositionOnce) {
+    ClassBuilder<Counter>(state, "Tessel.Counter").Static("CallBack", [](LuaFunction function) {
+        function.Call();
+    });
+    EXPECT_EQ(ErrorOf("c = Tessel.Counter.New()\nc:Fail()"), "chunk:2: counter failed");
+    // A script error raised further in has its own position and keeps it alone.
+    EXPECT_EQ(ErrorOf("Tessel.Counter.CallBack(function()\n  error('inner')\nend)"),
+              "chunk:2: inner");
+}
+
+TEST_F(BindingTest, SignaturesRecordKindParametersAndResults) {
+    const detail::ClassRegistry& registry = state.classes();
+    const auto find = [&](const std::string& name, detail::CallKind kind) {
+        for (const auto& set : registry.overloadSets())
+            if (set->qualifiedName == name && set->kind == kind)
+                return set.get();
+        return static_cast<detail::OverloadSet*>(nullptr);
+    };
+    const auto results = [&](const detail::Signature& signature) {
+        std::string text;
+        for (const detail::LuaType& type : signature.results)
+            text += detail::DescribeType(registry, type);
+        return text;
+    };
+    const detail::OverloadSet* add = find("Tessel.Counter.Add", detail::CallKind::Method);
+    ASSERT_NE(add, nullptr);
+    EXPECT_TRUE(add->overloads[0]->signature.hasSelf);
+    EXPECT_EQ(detail::DescribeParams(registry, add->overloads[0]->signature), "(number)");
+    EXPECT_EQ(results(add->overloads[0]->signature), "number");
+
+    const detail::OverloadSet* made = find("Tessel.Counter.New", detail::CallKind::Constructor);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->overloads.size(), 2u);
+    EXPECT_FALSE(made->overloads[1]->signature.hasSelf);
+    EXPECT_EQ(results(made->overloads[1]->signature), "Tessel.Counter");
+
+    const detail::OverloadSet* setter = find("Tessel.Counter.value", detail::CallKind::Setter);
+    ASSERT_NE(setter, nullptr);
+    EXPECT_EQ(results(setter->overloads[0]->signature), "");  // returns nothing
+    const detail::OverloadSet* shared = find("Tessel.Counter.Shared", detail::CallKind::Method);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(results(shared->overloads[0]->signature), "Tessel.Counter");
 }
 
 TEST_F(BindingTest, WritingReadOnlyMembersIsAScriptError) {

@@ -148,15 +148,46 @@ TEST_F(ScriptFrameTest, HandlersMayAddAndRemoveDuringABeat) {
     EXPECT_EQ(Log(), "A B B C");
 }
 
-TEST_F(ScriptFrameTest, AFailingHandlerDoesNotStopTheOthers) {
-    Run("UpdateBeat:Add(function() error('bad handler') end); UpdateBeat:Add(function() Note('ok') "
-        "end)");
+TEST_F(ScriptFrameTest, EveryFailingHandlerIsLoggedWithItsOwnTraceback) {
+    Run("local function First() error('first handler') end"
+        "; local function Second() error('second handler') end"
+        "; UpdateBeat:Add(function() First() end); UpdateBeat:Add(function() Note('ok') end)"
+        "; UpdateBeat:Add(function() Second() end)");
     AddDriver();
     Tick(1);
     EXPECT_EQ(Log(), "ok");
     const auto exceptions = LinesOf(engine::LogSeverity::Exception);
-    ASSERT_EQ(exceptions.size(), 1u);
-    EXPECT_NE(exceptions[0].message.find("bad handler"), std::string::npos);
+    ASSERT_EQ(exceptions.size(), 2u);
+    const char* expected[][2] = {{"chunk:1: first handler", "in function 'First'"},
+                                 {"chunk:1: second handler", "in function 'Second'"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(exceptions[i].message, expected[i][0]);
+        EXPECT_TRUE(exceptions[i].trace.starts_with("stack traceback:")) << exceptions[i].trace;
+        EXPECT_NE(exceptions[i].trace.find(expected[i][1]), std::string::npos)
+            << exceptions[i].trace;
+    }
+}
+
+TEST_F(ScriptFrameTest, AnErrorRepeatedFrameAfterFrameIsLoggedLessOften) {
+    // Fails every frame with the same error, except in frame 150 (the count starts again).
+    Run("frames = 0; UpdateBeat:Add(function() frames = frames + 1"
+        "; if frames ~= 150 then error('again', 0) end end)");
+    AddDriver();
+    Tick(260);
+    std::vector<std::string> messages;
+    for (const auto& line : LinesOf(engine::LogSeverity::Exception)) {
+        messages.push_back(line.message);
+        // The traceback is the handler's own, not grown by the earlier frames.
+        EXPECT_EQ(line.trace.find("stack traceback:", 1), std::string::npos) << line.trace;
+    }
+    std::vector<std::string> expected(9, "again");
+    expected.push_back("again (10 times in a row)");
+    expected.push_back("again (100 times in a row)");
+    // Frames 151-260 are a new run of 110.
+    expected.insert(expected.end(), 9, "again");
+    expected.push_back("again (10 times in a row)");
+    expected.push_back("again (100 times in a row)");
+    EXPECT_EQ(messages, expected);
 }
 
 TEST_F(ScriptFrameTest, StoppedDriverReleasesItsHandlesAndCallsNothing) {

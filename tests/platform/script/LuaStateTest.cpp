@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
+#include <csignal>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -358,6 +361,44 @@ TEST(LuaStateDefaultLoader, UsesTheSearchDirectoriesOfTheState) {
     LuaState state({.searchDirs = {testing::SourceDir()}});
     state.Start();  // finds runtime/*.lua in the repository
     EXPECT_FALSE(state.GetTable("UpdateBeat").empty());
+}
+
+}  // namespace
+}  // namespace script
+
+namespace script {
+namespace {
+
+extern "C" void InterruptFromSignal(int) {
+    LuaState::RequestInterrupt();
+}
+
+TEST(LuaStateInterruptTest, AnInterruptStopsInterpretedCodeAtItsNextInstruction) {
+    LuaState::SetJitEnabled(false);
+    LuaState state;
+    LuaState::SetJitEnabled(true);
+    // Bounded, so that a failure ends the test after some seconds instead of hanging it.
+    state.DoString("function Spin() local n = 0 while n < 2e9 do n = n + 1 end end");
+    // As the tool does: from a signal handler, on the thread running the loop.
+    const auto previous = std::signal(SIGALRM, InterruptFromSignal);
+    itimerval once{};
+    once.it_value.tv_usec = 50000;
+    setitimer(ITIMER_REAL, &once, nullptr);
+    try {
+        state.DoString("Spin()");
+        FAIL() << "the loop was not interrupted";
+    } catch (const LuaException& error) {
+        EXPECT_EQ(error.message(), "chunk:1: interrupted");
+        EXPECT_NE(error.traceback().find("in function 'Spin'"), std::string::npos)
+            << error.traceback();
+    }
+    std::signal(SIGALRM, previous);
+    // The hook has removed itself; a cancelled request never fires.
+    state.DoString("done = 1");
+    LuaState::RequestInterrupt();
+    LuaState::CancelInterrupt();
+    state.DoString("for i = 1, 1000 do done = i end");
+    EXPECT_EQ(state.GetGlobal("done").asNumber(), 1000);
 }
 
 }  // namespace
