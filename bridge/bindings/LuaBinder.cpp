@@ -36,6 +36,8 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindSdk(state);
     bindings::BindUi(state);
     bindings::BindScriptUi(state);
+    bindings::BindTracks(state);
+    bindings::BindSceneUtil(state);
     for (const Registration routine : HostRegistrations())
         routine(state);
 }

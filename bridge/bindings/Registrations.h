@@ -30,6 +30,11 @@ void BindSdk(script::LuaState& state);      // Tessel.ScriptedSdkComponent, Tess
 void BindUi(script::LuaState& state);
 // TesselEventTrggerUtil, LuaCallTween, AnimatorExt.
 void BindScriptUi(script::LuaState& state);
+// Tessel.ScriptedTrackComponent and its path kinds.
+void BindTracks(script::LuaState& state);
+// TesselUIUtil, CameraExt, TesselCameraUtil, TesselAstartPathUtil, Tessel.SceneObjectContainer,
+// Engine.Camera.
+void BindSceneUtil(script::LuaState& state);
 
 // Callback constructors.
 void BindDelegateTypes(script::LuaState& state);  // System.Action_* of plain types
