@@ -1,7 +1,5 @@
 #include "sceneutil/SceneObjectContainer.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/assets/Prefab.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
@@ -16,9 +14,9 @@ bool ApplyContainerProperty(engine::Component& component, std::string_view key,
     auto* container = dynamic_cast<SceneObjectContainer*>(&component);
     if (!container || key != "objectArray")
         return false;
-    std::vector<SceneObjectContainer::AuthoredEntry> entries;
+    std::vector<ContainerEntry> entries;
     std::string error;
-    if (!SceneObjectContainer::ParseAuthoredEntries(value, entries, error)) {
+    if (!ParseContainerEntries(value, entries, error)) {
         engine::Log::Warning("SceneObjectContainer: " + error);
         return false;
     }
@@ -34,38 +32,6 @@ struct Registration {
 } const kRegistration;
 
 }  // namespace
-
-bool SceneObjectContainer::ParseAuthoredEntries(std::string_view json,
-                                                std::vector<AuthoredEntry>& entries,
-                                                std::string& error) {
-    const auto parsed = nlohmann::json::parse(json, nullptr, false);
-    if (!parsed.is_array()) {
-        error = "objectArray must be a JSON array";
-        return false;
-    }
-    std::vector<AuthoredEntry> read;
-    for (const auto& item : parsed) {
-        if (!item.is_object() || !item.contains("name") || !item["name"].is_string()) {
-            error = "each objectArray entry needs a string \"name\"";
-            return false;
-        }
-        AuthoredEntry entry{item["name"].get<std::string>(), {}, {}};
-        for (auto [member, target] :
-             {std::pair{"sceneObject", &entry.sceneObjectPath}, std::pair{"obj", &entry.objPath}}) {
-            if (!item.contains(member))
-                continue;
-            if (!item[member].is_string()) {
-                error = std::string("objectArray entry \"") + entry.name + "\": \"" + member +
-                        "\" must be a path string";
-                return false;
-            }
-            *target = item[member].get<std::string>();
-        }
-        read.push_back(std::move(entry));
-    }
-    entries = std::move(read);
-    return true;
-}
 
 engine::SceneObject* SceneObjectContainer::ObjectAt(const std::string& path) {
     if (path.empty())
@@ -83,7 +49,7 @@ void SceneObjectContainer::Resolve() {
     if (resolved_)
         return;
     resolved_ = true;
-    for (const AuthoredEntry& authored : authored_) {
+    for (const ContainerEntry& authored : authored_) {
         auto entry =
             std::make_shared<SceneObjectIndex>(authored.name, ObjectAt(authored.sceneObjectPath));
         entry->obj = ObjectAt(authored.objPath);

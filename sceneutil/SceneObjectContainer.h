@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "sceneutil/ContainerEntries.h"
 #include "sceneutil/SceneObjectIndex.h"
 
 namespace Tessel {
@@ -21,14 +22,6 @@ class SceneObjectContainer : public engine::Component {
 
     using Entries = std::vector<std::shared_ptr<SceneObjectIndex>>;
 
-    // An authored entry: its name and the paths of its objects below the container's node
-    // (an empty path: none; "." : the container's own object).
-    struct AuthoredEntry {
-        std::string name;
-        std::string sceneObjectPath;
-        std::string objPath;
-    };
-
     // The `obj` of the first non-empty entry named `name`; none when there is none.
     engine::Object* Get(const std::string& name);
     // Stores `go` in the first non-empty entry named `key` (destroying its object at once
@@ -39,14 +32,10 @@ class SceneObjectContainer : public engine::Component {
     void SetObjectArray(Entries entries);
 
     // Entries to resolve against the tree when the container first wakes or is used.
-    void SetAuthoredEntries(std::vector<AuthoredEntry> entries) {
+    void SetAuthoredEntries(std::vector<ContainerEntry> entries) {
         authored_ = std::move(entries);
         resolved_ = false;
     }
-    // Parses the "objectArray" property text: a JSON array of {"name", "sceneObject",
-    // "obj"} objects whose values are strings. False (and `error` set) when malformed.
-    static bool ParseAuthoredEntries(std::string_view json, std::vector<AuthoredEntry>& entries,
-                                     std::string& error);
 
   protected:
     void Awake() override { Resolve(); }
@@ -56,7 +45,7 @@ class SceneObjectContainer : public engine::Component {
     engine::SceneObject* ObjectAt(const std::string& path);
 
     Entries objectArray_;
-    std::vector<AuthoredEntry> authored_;
+    std::vector<ContainerEntry> authored_;
     bool resolved_ = true;
 };
 

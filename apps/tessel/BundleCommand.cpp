@@ -238,11 +238,11 @@ void CheckContainerEntries(const Json& node, const std::string& where) {
             continue;
         const Json& value = properties["objectArray"];
         const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
-        std::vector<Tessel::SceneObjectContainer::AuthoredEntry> entries;
+        std::vector<Tessel::ContainerEntry> entries;
         std::string error;
         const std::string place =
             where + ", node \"" + node.value("name", std::string("SceneObject")) + "\"";
-        if (!Tessel::SceneObjectContainer::ParseAuthoredEntries(text, entries, error))
+        if (!Tessel::ParseContainerEntries(text, entries, error))
             throw ManifestError(place, error);
         for (const auto& entry : entries)
             for (const std::string& path : {entry.sceneObjectPath, entry.objPath})

@@ -89,9 +89,9 @@ TEST_F(ContainerTest, MalformedAuthoredEntriesAreRefused) {
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
-        std::vector<SceneObjectContainer::AuthoredEntry> entries;
+        std::vector<ContainerEntry> entries;
         std::string error;
-        EXPECT_FALSE(SceneObjectContainer::ParseAuthoredEntries(text, entries, error));
+        EXPECT_FALSE(ParseContainerEntries(text, entries, error));
         EXPECT_FALSE(error.empty());
     }
 }
