@@ -1,8 +1,8 @@
 #pragma once
-// Script-visible entry points without a working body. `TesselCameraUtil.get` reads the
-// pointer position but has no camera to cast a ray from, so it always fails with an
-// error for its caller; `RaycastHit` is a record scripts may read and write.
-// `TesselAstartPathUtil.FindPath` does nothing and calls nothing back.
+// Script-visible entry points without a working body. `TesselCameraUtil.get` has no
+// camera to cast a ray from, so it always fails with an error for its caller; `RaycastHit` is a
+// record scripts may read and write. `TesselAstartPathUtil.FindPath` does nothing and calls nothing
+// back.
 
 #include "platform/engine/Math.h"
 #include "platform/script/LuaRef.h"
