@@ -13,7 +13,8 @@
 // "file" defaults to the bundle's name, "isPackage" to true, "dependencies" to none. An
 // asset's payload is its source file ("file") or the JSON text of "json". Every payload
 // is decoded as its type, each sprite must draw from a texture of its own bundle, and
-// each override controller must override clips of a controller of its own bundle, before
+// each override controller must override clips of a controller of its own bundle, and each
+// object container of a prefab or scene must name objects of its own tree, before
 // anything is written. A member not listed here is refused with its path
 // (`bundles."ui/hero".asets: unknown member`): a misspelt one would be ignored otherwise.
 
@@ -40,6 +41,7 @@
 #include "platform/assets/AssetDecoders.h"
 #include "platform/assets/BundleFile.h"
 #include "platform/assets/BundleWriter.h"
+#include "sceneutil/SceneObjectContainer.h"
 
 namespace tessel_tool {
 namespace {
@@ -223,6 +225,71 @@ void CheckControllerBases(const BundleSpec& bundle,
     }
 }
 
+// The described node at a container entry's path below `node` (a child's name per step, "."
+// for the node itself); nullptr when there is none.
+const Json* DescribedNodeAt(const Json& node, const std::string& path) {
+    if (path == ".")
+        return &node;
+    const Json* at = &node;
+    std::size_t begin = 0;
+    while (at && begin <= path.size()) {
+        const std::size_t end = std::min(path.find('/', begin), path.size());
+        const std::string step = path.substr(begin, end - begin);
+        const Json* next = nullptr;
+        const auto children = at->find("children");
+        if (children != at->end() && children->is_array())
+            for (const Json& child : *children)
+                if (child.is_object() && child.value("name", std::string("SceneObject")) == step) {
+                    next = &child;
+                    break;
+                }
+        at = next;
+        begin = end + 1;
+    }
+    return at;
+}
+
+// Every object container's authored entries are well formed and name objects of the
+// described tree, so a prefab never wakes with references to nothing.
+void CheckContainerEntries(const Json& node, const std::string& where) {
+    if (!node.is_object())
+        return;
+    for (const Json& component : node.value("components", Json::array())) {
+        if (!component.is_object() ||
+            component.value("type", std::string()) != Tessel::SceneObjectContainer::kTypeName)
+            continue;
+        const Json properties = component.value("properties", Json::object());
+        if (!properties.is_object() || !properties.contains("objectArray"))
+            continue;
+        const Json& value = properties["objectArray"];
+        const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+        std::vector<Tessel::ContainerEntry> entries;
+        std::string error;
+        const std::string place =
+            where + ", node \"" + node.value("name", std::string("SceneObject")) + "\"";
+        if (!Tessel::ParseContainerEntries(text, entries, error))
+            throw ManifestError(place, error);
+        for (const auto& entry : entries)
+            for (const std::string& path : {entry.sceneObjectPath, entry.objPath})
+                if (!path.empty() && !DescribedNodeAt(node, path))
+                    throw ManifestError(place, "container entry \"" + entry.name +
+                                                   "\" names no object at \"" + path + "\"");
+    }
+    for (const Json& child : node.value("children", Json::array()))
+        CheckContainerEntries(child, where);
+}
+
+void CheckContainers(const std::string& type, const Bytes& payload, const std::string& where) {
+    if (type != "Prefab" && type != "SceneAsset")
+        return;
+    const Json parsed = Json::parse(payload.begin(), payload.end(), nullptr, false);
+    if (type == "Prefab")
+        CheckContainerEntries(parsed, where);
+    else if (parsed.is_object())
+        for (const Json& root : parsed.value("objects", Json::array()))
+            CheckContainerEntries(root, where);
+}
+
 // The bundle's bytes, each payload checked by the decoder of its type.
 Bytes BuildBundle(const BundleSpec& bundle, const fs::path& sourceDir) {
     engine::BundleWriter writer;
@@ -246,6 +313,7 @@ Bytes BuildBundle(const BundleSpec& bundle, const fs::path& sourceDir) {
         } catch (const std::exception& error) {
             throw ManifestError(where, error.what());
         }
+        CheckContainers(type, payload, where);
         types.emplace(name, type);
         if (type == "Sprite")
             sprites.emplace(name, payload);

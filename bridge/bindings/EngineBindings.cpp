@@ -3,7 +3,7 @@
 #include <string>
 
 #include "bridge/bindings/Registrations.h"
-#include "platform/assets/Prefab.h"
+#include "platform/assets/Instantiate.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/ComponentRegistry.h"
@@ -47,38 +47,9 @@ void TieNodeLifetimeToOwner(script::LuaState& state) {
     };
 }
 
-// The description of a live tree: names, layers, active flags, local transforms and the
-// components of registered types (their state is not copied). Describing the whole tree
-// first makes a copy placed inside its own original safe.
-engine::NodeDescription Describe(const SceneObject& source) {
-    engine::NodeDescription description;
-    description.name = source.name();
-    description.active = source.activeSelf();
-    description.layer = source.layer();
-    const Node& node = source.node();
-    const Vector3 position = node.localPosition();
-    const Vector3 euler = node.localEulerAngles();
-    const Vector3 scale = node.localScale();
-    description.position = {position.x, position.y, position.z};
-    description.eulerAngles = {euler.x, euler.y, euler.z};
-    description.scale = {scale.x, scale.y, scale.z};
-    for (const auto& component : source.components()) {
-        const std::string_view type = engine::ComponentRegistry::NameOf(*component);
-        if (!type.empty() && engine::IsAlive(component.get()))
-            description.components.push_back({std::string(type), {}});
-    }
-    for (const Node* child : node.children())
-        description.children.push_back(Describe(child->sceneObject()));
-    return description;
-}
-
 SceneObject* Instantiate(Object* original, Node* parent) {
-    if (auto* prefab = dynamic_cast<engine::Prefab*>(original))
-        return prefab->Instantiate(parent);
-    if (auto* object = dynamic_cast<SceneObject*>(original))
-        return engine::InstantiateDescription(Describe(*object), parent);
-    if (auto* component = dynamic_cast<Component*>(original))
-        return engine::InstantiateDescription(Describe(component->sceneObject()), parent);
+    if (SceneObject* copy = engine::Instantiate(*original, parent))
+        return copy;
     throw script::ScriptError("Instantiate needs a prefab, a scene object or a component");
 }
 

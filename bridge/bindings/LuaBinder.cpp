@@ -37,6 +37,8 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindHttp(state);
     bindings::BindUi(state);
     bindings::BindScriptUi(state);
+    bindings::BindTracks(state);
+    bindings::BindSceneUtil(state);
     for (const Registration routine : HostRegistrations())
         routine(state);
 }

@@ -32,6 +32,11 @@ void BindHttp(script::LuaState& state);
 void BindUi(script::LuaState& state);
 // TesselEventTrggerUtil, LuaCallTween, AnimatorExt.
 void BindScriptUi(script::LuaState& state);
+// Tessel.ScriptedTrackComponent and its path kinds.
+void BindTracks(script::LuaState& state);
+// TesselUIUtil, CameraExt, TesselCameraUtil, TesselAstartPathUtil, Tessel.SceneObjectContainer,
+// Engine.Camera.
+void BindSceneUtil(script::LuaState& state);
 
 // Callback constructors.
 void BindDelegateTypes(script::LuaState& state);  // System.Action_* of plain types

@@ -1,6 +1,7 @@
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Canvas.h"
@@ -79,6 +80,17 @@ Vector2 RectTransform::screenCenter() const {
 Vector2 RectTransform::ScreenToLocal(Vector2 screen) const {
     const Canvas* root = canvas();
     return frame().FromCanvas(root ? root->ScreenToCanvas(screen) : screen);
+}
+
+bool RectTransform::TryScreenToLocal(Vector2 screen, Vector2& local) const {
+    if (!std::isfinite(screen.x) || !std::isfinite(screen.y))
+        return false;
+    const RectFrame space = frame();
+    const Canvas* root = canvas();
+    if (space.scale.x == 0.f || space.scale.y == 0.f || (root && root->scaleFactor() == 0.f))
+        return false;
+    local = space.FromCanvas(root ? root->ScreenToCanvas(screen) : screen);
+    return true;
 }
 
 bool RectTransform::ContainsScreenPoint(Vector2 screen) const {

@@ -56,6 +56,9 @@ class RectTransform final : public engine::Component {
     Vector2 screenCenter() const;
     // A screen point in this element's own space.
     Vector2 ScreenToLocal(Vector2 screen) const;
+    // The same, failing (false, `local` untouched) for a point that is not finite or an
+    // element whose space is squashed flat (a zero scale up its hierarchy).
+    bool TryScreenToLocal(Vector2 screen, Vector2& local) const;
     bool ContainsScreenPoint(Vector2 screen) const;
 
     // The nearest canvas at or above this element, or nullptr.

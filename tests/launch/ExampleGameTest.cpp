@@ -29,6 +29,9 @@ TEST(ExampleGameTest, PlaysThroughAndQuitsByItself) {
         "portrait swapped to hero_idle",
         "strike 4: stone golem has 0 hit points left",
         "the stone golem is defeated after 4 strikes",
+        "loot panel from ui/loot_panel, counter at (3.00, 2.00, 0.00)",
+        "coin landed on the counter at (3.00, 2.00, 0.00)",
+        "loot panel closed",
         "music still playing: true; sound-effect players: soul_0=audio/",
         "game over, quitting",
     };

@@ -1,10 +1,11 @@
--- The game's flow: music, the menu, the hero's portrait, a rewarded video, one fight,
--- then the game quits by itself.
+-- The game's flow: music, the menu, the hero's portrait, a rewarded video, one fight and
+-- its loot, then the game quits by itself.
 local Ads = require "game.Ads"
 local Log = require "game.Log"
 local Music = require "game.Music"
 local Portrait = require "game.Portrait"
 local Battle = require "game.Battle"
+local Loot = require "game.Loot"
 local Menu = require "game.Menu"
 
 local Game = {}
@@ -20,6 +21,7 @@ local function Play()
     Log.Info("reward granted: the hero has %d gold", gold)
   end)
   Battle.Run(portrait, { name = "stone golem", hp = 12, damagePerStrike = 3 })
+  Loot.Show("ui/loot_panel")
   WaitForSeconds(1.0)
   Music.Report()
   menu:Report()

@@ -1,0 +1,78 @@
+// The flight-path components: Tessel.ScriptedTrackComponent and its three path kinds.
+
+#include "bridge/bindings/Registrations.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Node.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/script/Binding.h"
+#include "platform/script/ValueTypes.h"
+#include "scriptui/ScriptedTrackBezier.h"
+#include "scriptui/ScriptedTrackBullet.h"
+#include "scriptui/ScriptedTrackLine.h"
+
+namespace Tessel::bindings {
+
+namespace {
+
+using engine::Component;
+using engine::Node;
+using engine::SceneObject;
+using engine::Vector3;
+using Track = ScriptedTrackComponent;
+
+SceneObject* ObjectOf(Node* node) {
+    return node ? &node->sceneObject() : nullptr;
+}
+
+}  // namespace
+
+void BindTracks(script::LuaState& state) {
+    engine::ComponentRegistry::Register<Track>(Track::kTypeName);
+    engine::ComponentRegistry::Register<ScriptedTrackLine>(ScriptedTrackLine::kTypeName);
+    engine::ComponentRegistry::Register<ScriptedTrackBullet>(ScriptedTrackBullet::kTypeName);
+    engine::ComponentRegistry::Register<ScriptedTrackBezier>(ScriptedTrackBezier::kTypeName);
+
+    // A target is a point, a scene object, a component or a node (a transform).
+    script::ClassBuilder<Track>(state, Track::kTypeName)
+        .Base<ScriptedComponent>()
+        .Method(
+            "SetFinishLuaHandle",
+            [](Track& self, script::LuaFunction f) { self.SetFinishLuaHandle(std::move(f), {}); },
+            [](Track& self, script::LuaFunction f, script::LuaTable table) {
+                self.SetFinishLuaHandle(std::move(f), std::move(table));
+            })
+        .Method(
+            "Play", [](Track& self, Vector3 to) { self.Play(to); },
+            [](Track& self, SceneObject* to) { self.Play(to); },
+            [](Track& self, Component* to) { self.Play(to); },
+            [](Track& self, Node* to) { self.Play(ObjectOf(to)); },
+            [](Track& self, Vector3 to, Vector3 from) { self.Play(to, from); },
+            [](Track& self, SceneObject* to, SceneObject* from) { self.Play(to, from); },
+            [](Track& self, Component* to, Component* from) { self.Play(to, from); },
+            [](Track& self, Node* to, Node* from) { self.Play(ObjectOf(to), ObjectOf(from)); })
+        .Field("speed", &Track::speed)
+        // Scripts see the finish handle as its function.
+        .Property(
+            "callBackHandle", [](const Track& self) { return self.callBackHandle.luaHandle(); },
+            [](Track& self, script::LuaFunction f) {
+                self.callBackHandle.SetLuaHandle(std::move(f));
+            });
+
+    script::ClassBuilder<ScriptedTrackLine>(state, ScriptedTrackLine::kTypeName).Base<Track>();
+    script::ClassBuilder<ScriptedTrackBullet>(state, ScriptedTrackBullet::kTypeName).Base<Track>();
+
+    using Bezier = ScriptedTrackBezier;
+    script::ClassBuilder<Bezier>(state, Bezier::kTypeName)
+        .Base<Track>()
+        .Method(
+            "BezierPoint",
+            [](Bezier&, float t, Vector3 p1, Vector3 p2) { return Bezier::BezierPoint(t, p1, p2); },
+            [](Bezier&, float t, Vector3 p1, Vector3 p2, Vector3 p3) {
+                return Bezier::BezierPoint(t, p1, p2, p3);
+            },
+            [](Bezier&, float t, Vector3 p1, Vector3 p2, Vector3 p3, Vector3 p4) {
+                return Bezier::BezierPoint(t, p1, p2, p3, p4);
+            });
+}
+
+}  // namespace Tessel::bindings

@@ -1,0 +1,100 @@
+// SceneObjectContainer: Add and Get, entries authored in a prefab, and scripts' use.
+
+#include <gtest/gtest.h>
+
+#include "platform/assets/Prefab.h"
+#include "platform/assets/SceneDescription.h"
+#include "sceneutil/SceneObjectContainer.h"
+#include "tests/sceneutil/SceneUtilFixture.h"
+
+namespace Tessel::testing {
+namespace {
+
+using engine::SceneObject;
+
+using ContainerTest = SceneUtilTest;
+
+TEST_F(ContainerTest, AddAppendsOrReplacesInPlaceAndGetReadsOnlyAuthoredReferences) {
+    SceneObject* holder = SceneObject::Create("holder");
+    auto* container = holder->AddComponent<SceneObjectContainer>();
+    EXPECT_EQ(container->Get("coin"), nullptr) << "no array yet";
+    SceneObject* first = SceneObject::Create("first");
+    SceneObject* second = SceneObject::Create("second");
+    container->Add("coin", first, false);
+    container->Add("gem", second, false);
+    ASSERT_EQ(container->objectArray().size(), 2u);
+    engine::Weak<SceneObject> firstHandle(first);
+    SceneObject* third = SceneObject::Create("third");
+    container->Add("coin", third, true);
+    EXPECT_FALSE(firstHandle) << "destroyed at once";
+    ASSERT_EQ(container->objectArray().size(), 2u) << "stored in the same entry";
+    EXPECT_EQ(container->objectArray()[0]->sceneObject.get(), third);
+    EXPECT_EQ(container->Get("coin"), nullptr) << "Add never sets obj";
+    container->Add("gem", third, false);
+    EXPECT_TRUE(engine::IsAlive(second)) << "kept without destoryOld";
+    EXPECT_EQ(container->objectArray()[1]->sceneObject.get(), third);
+}
+
+TEST_F(ContainerTest, EmptySlotsAreSkippedAndNamesMatchExactly) {
+    auto* container = SceneObject::Create("holder")->AddComponent<SceneObjectContainer>();
+    SceneObject* target = SceneObject::Create("target");
+    auto entry = std::make_shared<SceneObjectIndex>("Coin", nullptr);
+    entry->obj = target;
+    container->SetObjectArray({nullptr, entry});
+    EXPECT_EQ(container->Get("Coin"), target);
+    EXPECT_EQ(container->Get("coin"), nullptr);
+    container->Add("new", target, false);
+    EXPECT_EQ(container->objectArray().size(), 3u);
+    EXPECT_EQ(container->objectArray()[0], nullptr) << "the copy keeps the empty slot";
+}
+
+TEST_F(ContainerTest, EntriesAuthoredInAPrefabResolveAgainstItsTree) {
+    const nlohmann::json prefab = {
+        {"name", "Hud"},
+        {"components",
+         {{{"type", "Tessel.SceneObjectContainer"},
+           {"properties",
+            {{"objectArray",
+              {{{"name", "counter"}, {"sceneObject", "Top/Counter"}, {"obj", "Top/Counter"}},
+               {{"name", "self"}, {"obj", "."}},
+               {{"name", "lost"}, {"sceneObject", "Nowhere"}}}}}}}}},
+        {"children", {{{"name", "Top"}, {"children", {{{"name", "Counter"}}}}}}}};
+    const std::string name = AddPrefabBundle("hud", prefab);
+    Lua("hud = TesselUIUtil.CreateUI('" + name + "')");
+    SceneObject* hud = SceneObject::Find("Hud");
+    ASSERT_NE(hud, nullptr);
+    auto* container = hud->GetComponent<SceneObjectContainer>();
+    ASSERT_NE(container, nullptr);
+    SceneObject* counter = &hud->node().Find("Top/Counter")->sceneObject();
+    EXPECT_EQ(container->Get("counter"), counter);
+    EXPECT_EQ(container->Get("self"), hud);
+    ASSERT_EQ(container->objectArray().size(), 3u);
+    EXPECT_EQ(container->objectArray()[2]->sceneObject.get(), nullptr);
+    // Scripts reach it like any component.
+    Lua("box = hud:GetComponent(Tessel.SceneObjectContainer); found = box:Get('counter'); "
+        "box:Add('extra', hud, false); entries = box.objectArray");
+    EXPECT_EQ(Eval<std::string>("found.name"), "Counter");
+    EXPECT_EQ(Eval<int>("#entries"), 4);
+    EXPECT_EQ(Eval<std::string>("entries[4].name"), "extra");
+    EXPECT_TRUE(Eval<bool>("entries[4].sceneObject == hud and entries[4].obj == nil"));
+    Lua("box.objectArray = {Tessel.SceneObjectIndex.New('only', hud)}");
+    EXPECT_EQ(container->objectArray().size(), 1u);
+}
+
+TEST_F(ContainerTest, MalformedAuthoredEntriesAreRefused) {
+    const char* bad[] = {
+        R"({"name": "x"})", R"([{"sceneObject": "a"}])",
+        R"([{"name": 3}])", R"([{"name": "x", "obj": 5}])",
+        R"([1])",           "not json",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        std::vector<ContainerEntry> entries;
+        std::string error;
+        EXPECT_FALSE(ParseContainerEntries(text, entries, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace
+}  // namespace Tessel::testing
