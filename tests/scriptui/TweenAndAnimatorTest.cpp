@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
+#include <string>
 
 #include "platform/anim/Animator.h"
 #include "platform/assets/AssetBundle.h"
@@ -139,7 +141,8 @@ TEST_F(GetClipLength, ReadsControllersLoadedFromABundle) {
     writer.Add("skin", "AnimatorController",
                R"({"base": "hero", "overrides": [{"replaced": "run", "clip": null},
                    {"replaced": "walk", "clip": {"name": "stroll", "length": 1.5}}]})");
-    const std::string path = ::testing::TempDir() + "controllers.ab";
+    const std::string path =
+        ::testing::TempDir() + "controllers-" + std::to_string(::getpid()) + ".ab";
     ASSERT_EQ(writer.WriteToFile(path), "");
     engine::AssetBundle* bundle = engine::AssetBundle::LoadFromFile(path);
     ASSERT_NE(bundle, nullptr);

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
@@ -72,7 +74,8 @@ TEST(InputTimeline, ABadFileSaysWhereAndWhat) {
 class InputTimelinePlayerTest : public UiTest {
   protected:
     std::string WriteTimeline(const std::string& text) {
-        const std::string path = ::testing::TempDir() + "timeline.json";
+        const std::string path =
+            ::testing::TempDir() + "timeline-" + std::to_string(::getpid()) + ".json";
         std::ofstream(path) << text;
         return path;
     }
