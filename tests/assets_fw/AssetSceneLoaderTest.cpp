@@ -122,6 +122,28 @@ TEST_F(AssetSceneLoaderTest, FailuresReachTheErrorCallback) {
     }
 }
 
+// A load stopped early (its RESLoad object destroyed) in either phase restores the
+// loading priority and leaves the scene bundle's file free to load again.
+TEST_F(AssetSceneLoaderTest, ALoadStoppedEarlyGivesBackPriorityAndFile) {
+    const std::string scene = prefix_ + "_level";
+    const std::string path = WriteSceneBundle(scene, scene);
+    for (bool inScenePhase : {false, true}) {
+        SCOPED_TRACE(inScenePhase ? "stopped while the scene loads" : "stopped in the bundle load");
+        progress_.clear();
+        Load(scene);
+        if (inScenePhase)
+            FramesUntil([&] { return !progress_.empty() && progress_.back() >= 0.5f; });
+        engine::Engine::DestroyImmediate(&Loader().sceneObject());
+        EXPECT_EQ(engine::BackgroundLoading::priority(), engine::ThreadPriority::BelowNormal);
+        EXPECT_FALSE(BundleLoaded(path));
+        LoadFrame();
+        engine::AssetBundle* again = engine::AssetBundle::LoadFromFile(path);
+        ASSERT_NE(again, nullptr);
+        again->Unload(true);
+        Loader();
+    }
+}
+
 TEST_F(AssetSceneLoaderTest, RemovedBeginHandlerIsNotTold) {
     int told = 0;
     AssetSceneLoader::BeginHandler handler = [&told] { ++told; };
