@@ -22,8 +22,9 @@ void Report(const AssetSceneLoader::ProgressHandler& handler, float progress) {
 }
 
 // Raises the loading priority for one scene load and restores it when the routine
-// ends, however it ends; the bundle's container, once loaded, is unloaded then too
-// (keeping the objects the scene made).
+// ends, however it ends; the bundle's container, once loaded, is unloaded then too,
+// keeping the objects the scene made but not its scene assets: the scene was built
+// from them and nothing else holds them, so kept they would live for good.
 class SceneLoadHold {
   public:
     SceneLoadHold() : previous_(engine::BackgroundLoading::priority()) {
@@ -32,8 +33,12 @@ class SceneLoadHold {
     SceneLoadHold(const SceneLoadHold&) = delete;
     SceneLoadHold& operator=(const SceneLoadHold&) = delete;
     ~SceneLoadHold() {
-        if (engine::AssetBundle* container = bundle_.get())
+        if (engine::AssetBundle* container = bundle_.get()) {
+            for (const std::string& scene : container->GetAllScenePaths())
+                if (engine::Asset* asset = container->FindLoaded(scene))
+                    asset->Destroy();
             container->Unload(false);
+        }
         engine::BackgroundLoading::SetPriority(previous_);
     }
     void Keep(engine::AssetBundle* bundle) { bundle_ = bundle; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/assets/AssetBundle.h"
+#include "platform/assets/SceneAsset.h"
 #include "platform/assets/SceneManager.h"
 #include "platform/assets/ThreadPriority.h"
 #include "tests/assets_fw/AssetFixture.h"
@@ -81,6 +82,8 @@ TEST_F(AssetSceneLoaderTest, LoadsTheSceneFromItsBundleAndDropsTheContainer) {
     EXPECT_NE(engine::SceneObject::Find(scene + "Root"), nullptr);
     LoadFrame();  // the routine gives the bundle back after the scene routine ended
     EXPECT_FALSE(BundleLoaded(path));
+    for (engine::Asset* asset : engine::AssetStore::Assets())
+        EXPECT_EQ(engine::AssetCast<engine::SceneAsset>(asset), nullptr) << "a scene asset is kept";
     EXPECT_NE(engine::SceneObject::Find(scene + "Root"), nullptr);
     EXPECT_EQ(engine::BackgroundLoading::priority(), engine::ThreadPriority::BelowNormal);
 
