@@ -212,6 +212,26 @@ TEST_F(TesselCommandTest, KeyComesFromOptionThenEnvironment) {
     EXPECT_EQ(Run("inspect " + Path("k.pkg"), "TESSEL_SCRIPT_KEY=own-key-abcdefgh").exitCode, 0);
 }
 
+// A package entry of 0 bytes is an empty module: unpack writes it as an empty file, so
+// packing the directory again keeps the module.
+TEST_F(TesselCommandTest, UnpackWritesEntriesOfZeroBytesAsEmptyFiles) {
+    // The only 0-byte entries LuaScript writes are the markers of a patch.
+    LuaScript::MakePatch(MakePackage({{"empty.lua", "E"}, {"dir/a.lua", "A"}}),
+                         MakePackage({{"dir/a.lua", "B"}}, 2))
+        .SaveToFile(Path("zero.pkg"));
+    const Outcome unpacked = Run("unpack " + Path("zero.pkg") + " " + Path("out"));
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+    ASSERT_TRUE(std::filesystem::is_regular_file(Path("out/empty.lua")));
+    EXPECT_EQ(std::filesystem::file_size(Path("out/empty.lua")), 0u);
+    EXPECT_EQ(ReadText(Path("out/dir/a.lua")), "B");
+
+    const Outcome packed = Run("pack " + Path("out") + " " + Path("again.pkg"));
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    const auto again = LuaScript::CreataFrom(Path("again.pkg"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Load("empty.lua"), LuaScript::Bytes{});
+}
+
 TEST_F(TesselCommandTest, PatchMakeAndApplyTurnOldIntoNew) {
     const LuaScript oldZip =
         MakePackage({{"keep.lua", "K"}, {"gone.lua", "G"}, {"edit.lua", "1"}}, 1);
