@@ -193,6 +193,47 @@ TEST_F(TesselCommandTest, PackNamesMistakesInTheScriptNames) {
     }
 }
 
+// A key that is not 16 printable ASCII characters is refused, from either source and by
+// every command, before any file is read or written.
+TEST_F(TesselCommandTest, KeysOfTheWrongShapeAreRefused) {
+    dir_.Write("src/a.lua", "A");
+    MakePackage({{"a.lua", "A"}}).SaveToFile(Path("p.pkg"));
+    const struct {
+        std::string key;  // as the shell is to expand it
+        std::string problem;
+    } keys[] = {
+        {"short", "it has 5 bytes"},
+        {"seventeen-chars-x", "it has 17 bytes"},
+        {"tessel-development-key", "it has 22 bytes"},
+        {"\"$(printf 'sixteen\\tchars-ab')\"", "it has 16 bytes, not all printable ASCII"},
+    };
+    const std::string commands[] = {
+        "pack " + Path("src") + " " + Path("out.pkg"),
+        "unpack " + Path("p.pkg") + " " + Path("out"),
+        "inspect " + Path("p.pkg"),
+        "patch make " + Path("p.pkg") + " " + Path("p.pkg") + " " + Path("out.pkg"),
+    };
+    for (const auto& k : keys) {
+        for (const std::string& command : commands) {
+            const std::string fromOption = command + " --key " + k.key;
+            Outcome outcome = Run(fromOption);
+            EXPECT_NE(outcome.exitCode, 0) << fromOption;
+            EXPECT_NE(outcome.err.find("the script key from --key must be 16 printable ASCII "
+                                       "characters (" +
+                                       k.problem + ")"),
+                      std::string::npos)
+                << fromOption << ": " << outcome.err;
+            outcome = Run(command, "TESSEL_SCRIPT_KEY=" + k.key);
+            EXPECT_NE(outcome.exitCode, 0) << command;
+            EXPECT_NE(outcome.err.find("the script key from TESSEL_SCRIPT_KEY must be"),
+                      std::string::npos)
+                << command << ": " << outcome.err;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("out.pkg")));
+    EXPECT_FALSE(std::filesystem::exists(Path("out")));
+}
+
 TEST_F(TesselCommandTest, EverySubcommandHasHelp) {
     for (const char* command :
          {"pack", "unpack", "inspect", "patch", "patch make", "patch apply"}) {
