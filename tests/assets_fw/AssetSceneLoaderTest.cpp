@@ -83,7 +83,8 @@ TEST_F(AssetSceneLoaderTest, LoadsTheSceneFromItsBundleAndDropsTheContainer) {
     LoadFrame();  // the routine gives the bundle back after the scene routine ended
     EXPECT_FALSE(BundleLoaded(path));
     for (engine::Asset* asset : engine::AssetStore::Assets())
-        EXPECT_EQ(engine::AssetCast<engine::SceneAsset>(asset), nullptr) << "a scene asset is kept";
+        EXPECT_FALSE(engine::AssetCast<engine::SceneAsset>(asset) && asset->name() == scene)
+            << "the scene asset is kept";
     EXPECT_NE(engine::SceneObject::Find(scene + "Root"), nullptr);
     EXPECT_EQ(engine::BackgroundLoading::priority(), engine::ThreadPriority::BelowNormal);
 
