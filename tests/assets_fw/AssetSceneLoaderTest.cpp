@@ -27,6 +27,9 @@ class AssetSceneLoaderTest : public AssetTest {
         engine::BackgroundLoading::SetPriority(engine::ThreadPriority::BelowNormal);
     }
     void TearDown() override {
+        // A scene load whose routine was stopped still completes in the engine; it must not
+        // replace the scene of a later test (or of a repeated run).
+        engine::SceneManager::Reset();
         engine::BackgroundLoading::SetPriority(engine::ThreadPriority::Normal);
         fs::current_path(previousDirectory_);
         AssetTest::TearDown();
