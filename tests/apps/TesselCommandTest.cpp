@@ -194,9 +194,9 @@ TEST_F(TesselCommandTest, PackNamesMistakesInTheScriptNames) {
 }
 
 // A key that is not 16 printable ASCII characters is refused, from either source and by
-// every command, before any file is read or written.
+// every command, and nothing is written.
 TEST_F(TesselCommandTest, KeysOfTheWrongShapeAreRefused) {
-    dir_.Write("src/a.lua", "A");
+    dir_.Write("src/a.lua", "return 1");
     MakePackage({{"a.lua", "A"}}).SaveToFile(Path("p.pkg"));
     const struct {
         std::string key;  // as the shell is to expand it
@@ -257,14 +257,14 @@ TEST_F(TesselCommandTest, KeyComesFromOptionThenEnvironment) {
 // packing the directory again keeps the module.
 TEST_F(TesselCommandTest, UnpackWritesEntriesOfZeroBytesAsEmptyFiles) {
     // The only 0-byte entries LuaScript writes are the markers of a patch.
-    LuaScript::MakePatch(MakePackage({{"empty.lua", "E"}, {"dir/a.lua", "A"}}),
-                         MakePackage({{"dir/a.lua", "B"}}, 2))
+    LuaScript::MakePatch(MakePackage({{"empty.lua", "return 1"}, {"dir/a.lua", "return 1"}}),
+                         MakePackage({{"dir/a.lua", "return 2"}}, 2))
         .SaveToFile(Path("zero.pkg"));
     const Outcome unpacked = Run("unpack " + Path("zero.pkg") + " " + Path("out"));
     ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
     ASSERT_TRUE(std::filesystem::is_regular_file(Path("out/empty.lua")));
     EXPECT_EQ(std::filesystem::file_size(Path("out/empty.lua")), 0u);
-    EXPECT_EQ(ReadText(Path("out/dir/a.lua")), "B");
+    EXPECT_EQ(ReadText(Path("out/dir/a.lua")), "return 2");
 
     const Outcome packed = Run("pack " + Path("out") + " " + Path("again.pkg"));
     ASSERT_EQ(packed.exitCode, 0) << packed.err;
