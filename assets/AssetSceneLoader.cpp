@@ -21,6 +21,33 @@ void Report(const AssetSceneLoader::ProgressHandler& handler, float progress) {
         handler(progress);
 }
 
+// Raises the loading priority for one scene load and restores it when the routine
+// ends, however it ends; the bundle's container, once loaded, is unloaded then too,
+// keeping the objects the scene made but not its scene assets: the scene was built
+// from them and nothing else holds them, so kept they would live for good.
+class SceneLoadHold {
+  public:
+    SceneLoadHold() : previous_(engine::BackgroundLoading::priority()) {
+        engine::BackgroundLoading::SetPriority(engine::ThreadPriority::High);
+    }
+    SceneLoadHold(const SceneLoadHold&) = delete;
+    SceneLoadHold& operator=(const SceneLoadHold&) = delete;
+    ~SceneLoadHold() {
+        if (engine::AssetBundle* container = bundle_.get()) {
+            for (const std::string& scene : container->GetAllScenePaths())
+                if (engine::Asset* asset = container->FindLoaded(scene))
+                    asset->Destroy();
+            container->Unload(false);
+        }
+        engine::BackgroundLoading::SetPriority(previous_);
+    }
+    void Keep(engine::AssetBundle* bundle) { bundle_ = bundle; }
+
+  private:
+    engine::ThreadPriority previous_;
+    engine::Weak<engine::AssetBundle> bundle_;
+};
+
 }  // namespace
 
 void AssetSceneLoader::RemoveOnBeginLoadScene(const BeginHandler& handler) {
@@ -56,8 +83,7 @@ engine::Routine AssetSceneLoader::LoadBundle(std::string sceneName, bool addtive
                                              ProgressHandler onUpdateProgress,
                                              AssetLoadHandler::OnLoadError onError) {
     const std::string path = GetBundleName(sceneName);
-    const engine::ThreadPriority previous = engine::BackgroundLoading::priority();
-    engine::BackgroundLoading::SetPriority(engine::ThreadPriority::High);
+    SceneLoadHold hold;
     std::shared_ptr<engine::AssetBundleCreateRequest> load =
         engine::AssetBundle::LoadFromFileAsync(path);
     load->priority = kBundleLoadPriority;
@@ -65,19 +91,16 @@ engine::Routine AssetSceneLoader::LoadBundle(std::string sceneName, bool addtive
         Report(onUpdateProgress, load->progress() * 0.5f);
         co_await engine::NextFrame{};
     }
-    engine::Weak<engine::AssetBundle> bundle = load->assetBundle();
+    engine::AssetBundle* bundle = load->assetBundle();
     if (!bundle) {
         TesselDebug::LogError("Load <" + path + "> AssetBundle is null");
         if (onError)
             onError(sceneName);
-        engine::BackgroundLoading::SetPriority(previous);
         co_return;
     }
+    hold.Keep(bundle);
     engine::Routine scene = LoadScene(sceneName, addtive, onFinish, onUpdateProgress, onError);
     co_await scene;
-    if (engine::AssetBundle* container = bundle.get())
-        container->Unload(false);
-    engine::BackgroundLoading::SetPriority(previous);
 }
 
 engine::Routine AssetSceneLoader::LoadScene(std::string sceneName, bool addtive,

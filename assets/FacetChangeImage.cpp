@@ -1,6 +1,5 @@
 #include "assets/FacetChangeImage.h"
 
-#include "platform/assets/Sprite.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Image.h"
@@ -37,8 +36,29 @@ void FacetChangeImage::OnUpdateAsset() {
     } else if (auto* texture = engine::AssetCast<engine::Texture2D>(entry->asset())) {
         const engine::Rect whole{0.f, 0.f, static_cast<float>(texture->width()),
                                  static_cast<float>(texture->height())};
-        image->SetSprite(engine::Sprite::Create(texture, whole, engine::Vector2{0.f, 0.f}));
+        engine::Sprite* made = engine::Sprite::Create(texture, whole, engine::Vector2{0.f, 0.f});
+        image->SetSprite(made);
+        FreeMadeSprite();
+        madeSprite_ = made;
+        return;
     }
+    FreeMadeSprite();
+}
+
+void FacetChangeImage::OnDestroy() {
+    FacetChaneResorce::OnDestroy();
+    FreeMadeSprite();
+}
+
+void FacetChangeImage::FreeMadeSprite() {
+    engine::Sprite* made = madeSprite_.get();
+    if (!made)
+        return;
+    const engine::ui::Image* image = sceneObject().GetComponent<engine::ui::Image>();
+    if (image && image->sprite() == made)
+        return;
+    madeSprite_ = nullptr;
+    made->Destroy();
 }
 
 }  // namespace Tessel

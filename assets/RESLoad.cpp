@@ -41,6 +41,39 @@ constexpr const char* kAsyncLoadError = "AsyncLoad Error . Can not find asset na
 
 }  // namespace
 
+// What one load routine holds: its slot and a reference on each dependency it adopted.
+// Both are given back when the routine ends, whether it delivered or was stopped.
+class RESLoad::LoadHold {
+  public:
+    LoadHold(RESLoad& owner, std::string name) : owner_(&owner), name_(std::move(name)) {}
+    LoadHold(const LoadHold&) = delete;
+    LoadHold& operator=(const LoadHold&) = delete;
+    ~LoadHold() {
+        ReleaseDependencies();
+        if (RESLoad* owner = owner_.get(); owner && !delivered_)
+            owner->Requeue(name_);
+    }
+
+    std::vector<std::shared_ptr<AssetInfo>>& adopted() { return adopted_; }
+    void ReleaseDependencies() {
+        for (const auto& dependency : adopted_)
+            dependency->Release();
+        adopted_.clear();
+    }
+    void Deliver(const std::shared_ptr<AssetInfo>& entry) {
+        ReleaseDependencies();
+        delivered_ = true;
+        if (RESLoad* owner = owner_.get())
+            owner->Deliver(name_, entry);
+    }
+
+  private:
+    engine::Weak<RESLoad> owner_;
+    std::string name_;
+    std::vector<std::shared_ptr<AssetInfo>> adopted_;
+    bool delivered_ = false;
+};
+
 std::shared_ptr<AssetInfo> RESLoad::Load(const std::string& pAbName) {
     ResourceCacheManager& cache = ResourceCacheManager::Instance();
     if (std::shared_ptr<AssetInfo> cached = cache.GetAssetByName(pAbName))
@@ -124,7 +157,8 @@ std::shared_ptr<AssetLoadRequest> RESLoad::PendingRequest(std::string_view name)
 }
 
 void RESLoad::StartWaitingLoad() {
-    if (curLoadNum_ >= MAX_LOAD || waitLoads_.empty())
+    // An inactive object runs no routines: the names wait for OnEnable.
+    if (curLoadNum_ >= MAX_LOAD || waitLoads_.empty() || !sceneObject().activeInHierarchy())
         return;
     std::string name = std::move(waitLoads_.front());
     waitLoads_.pop_front();
@@ -132,17 +166,29 @@ void RESLoad::StartWaitingLoad() {
     StartRoutine(LoadRoutine(std::move(name)));
 }
 
+void RESLoad::Requeue(const std::string& name) {
+    --curLoadNum_;
+    if (asyncRequestDic_.contains(name))
+        waitLoads_.push_front(name);
+}
+
+void RESLoad::OnEnable() {
+    for (int started = curLoadNum_; started < MAX_LOAD && !waitLoads_.empty(); ++started)
+        StartWaitingLoad();
+}
+
 engine::Routine RESLoad::LoadRoutine(std::string name) {
+    LoadHold hold(*this, name);
     ResourceCacheManager& cache = ResourceCacheManager::Instance();
     const ResInfo* found = ResConfigManager::Instance().GetResInfo(name);
     if (!found) {
         TesselDebug::LogError(kAsyncLoadError + name);
-        Deliver(name, nullptr);
+        hold.Deliver(nullptr);
         co_return;
     }
     const ResInfo info = *found;  // the routine outlives any single frame's view
 
-    std::vector<std::shared_ptr<AssetInfo>> adopted;
+    std::vector<std::shared_ptr<AssetInfo>>& adopted = hold.adopted();
     std::vector<AssetRequest> pending;
     for (const std::string& dependency : info.dependencies) {
         if (std::shared_ptr<AssetInfo> cached = cache.GetAssetByName(dependency)) {
@@ -177,10 +223,7 @@ engine::Routine RESLoad::LoadRoutine(std::string name) {
             result->LoadAllAsset();
         }
     }
-    for (const auto& dependency : adopted)
-        dependency->Release();
-    adopted.clear();
-    Deliver(name, result);
+    hold.Deliver(result);
 }
 
 engine::Routine RESLoad::AwaitDependencies(std::vector<AssetRequest> pending,

@@ -65,9 +65,17 @@ class RESLoad : public SingletonComponent<RESLoad> {
 
     std::string_view TypeName() const override { return kTypeName; }
 
+  protected:
+    // Loads stopped by a deactivation wait in the queue; they start again here.
+    void OnEnable() override;
+
   private:
+    class LoadHold;
     // Starts the first waiting name when a slot is free (at most one per call).
     void StartWaitingLoad();
+    // A load routine that ended before delivering (its component was deactivated or
+    // destroyed) gives back its slot; its callers wait for the name to load again.
+    void Requeue(const std::string& name);
     engine::Routine LoadRoutine(std::string name);
     // Waits for the pending dependency loads, adopting (and holding) each entry.
     engine::Routine AwaitDependencies(std::vector<AssetRequest> pending,

@@ -42,6 +42,14 @@ void ResourceCacheManager::Check() {
     }
 }
 
+void ResourceCacheManager::Clear() {
+    std::vector<std::shared_ptr<AssetInfo>> entries;
+    entries.swap(assetList_);
+    assetDic_.clear();
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        (*entry)->Unload(true);
+}
+
 std::string ResourceCacheManager::RetainCout() const {
     std::string lines;
     for (const auto& entry : assetList_)

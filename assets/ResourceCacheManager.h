@@ -30,6 +30,9 @@ class ResourceCacheManager : public Singleton<ResourceCacheManager> {
     // (with all loaded objects) each one whose count is 0. Dependencies registered before
     // their dependents are thereby swept in the same walk.
     void Check();
+    // Unloads every entry, whatever its count, and empties the cache: a fresh start for a
+    // test program that runs its tests again in the same process.
+    void Clear();
     // One line per entry in registration order: name, two spaces, count, "\n".
     std::string RetainCout() const;
 

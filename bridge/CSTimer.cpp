@@ -1,6 +1,7 @@
 #include "bridge/CSTimer.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/TesselDebug.h"
 #include "platform/engine/Application.h"
@@ -23,24 +24,55 @@ std::shared_ptr<TaskType> FindByName(const std::vector<std::shared_ptr<TaskType>
     return nullptr;
 }
 
+}  // namespace
+
+// Adds a task at the end of a kind's two parallel lists.
 template <class TaskType>
-void RemoveCollected(std::vector<std::shared_ptr<TaskType>>& tasks,
-                     std::vector<std::shared_ptr<TaskType>>& collected) {
+void CSTimer::Append(TaskList<TaskType>& tasks, std::vector<TaskState>& states,
+                     std::shared_ptr<TaskType> task) {
+    states.push_back(task->state());
+    task->Attach(&states, states.size() - 1);
+    tasks.push_back(std::move(task));
+}
+
+template <class TaskType>
+void CSTimer::DetachAll(TaskList<TaskType>& tasks) {
+    for (const auto& task : tasks)
+        task->Detach();
+}
+
+template <class TaskType>
+void CSTimer::RemoveCollected(TaskList<TaskType>& tasks, std::vector<TaskState>& states,
+                              TaskList<TaskType>& collected) {
     for (const auto& task : collected) {
         // A task re-armed after it was collected stays.
-        if (task->isValid)
+        if (task->isValid())
             continue;
         task->Dispose();
-        std::erase(tasks, task);
+        auto found = std::find(tasks.begin(), tasks.end(), task);
+        if (found == tasks.end())
+            continue;
+        const auto at = static_cast<std::size_t>(found - tasks.begin());
+        task->Detach();
+        tasks.erase(found);
+        states.erase(states.begin() + static_cast<std::ptrdiff_t>(at));
+        for (std::size_t i = at; i < tasks.size(); ++i)
+            tasks[i]->Attach(&states, i);
     }
     collected.clear();
 }
 
-}  // namespace
-
 CSTimer::CSTimer() {
     cdTasks_.reserve(kInitialCapacity);
+    cdStates_.reserve(kInitialCapacity);
     timerTasks_.reserve(kInitialCapacity);
+    timerStates_.reserve(kInitialCapacity);
+}
+
+CSTimer::~CSTimer() {
+    // Tasks held elsewhere keep working on their own state.
+    DetachAll(cdTasks_);
+    DetachAll(timerTasks_);
 }
 
 CSTimer* CSTimer::Instance() {
@@ -85,7 +117,7 @@ std::shared_ptr<CdTask> CSTimer::SetupCoolDown(std::string_view taskName, float 
     }
     auto task = std::make_shared<CdTask>(std::string(taskName), totalTime, onUpdate, onFinished,
                                          updateFrequence, timeScale);
-    cdTasks_.push_back(task);
+    Append(cdTasks_, cdStates_, task);
     return task;
 }
 
@@ -96,14 +128,14 @@ std::shared_ptr<CdTask> CSTimer::GetCdTask(std::string_view taskName) const {
 bool CSTimer::PauseCd(std::string_view taskName) {
     auto task = GetCdTask(taskName);
     if (task)
-        task->isPause = true;
+        task->SetPause(true);
     return task != nullptr;
 }
 
 bool CSTimer::ResumeCd(std::string_view taskName) {
     auto task = GetCdTask(taskName);
     if (task)
-        task->isPause = false;
+        task->SetPause(false);
     return task != nullptr;
 }
 
@@ -114,7 +146,7 @@ void CSTimer::CancelCd(std::string_view taskName) {
 
 float CSTimer::GetRemainTime(std::string_view taskName) const {
     auto task = GetCdTask(taskName);
-    return task ? task->remainTime : 0.f;
+    return task ? task->remainTime() : 0.f;
 }
 
 void CSTimer::AddCdUpdateHandler(std::string_view taskName, const OnCdUpdate& handler) {
@@ -148,7 +180,7 @@ std::shared_ptr<TimerTask> CSTimer::SetupTimer(std::string_view taskName,
     }
     auto task =
         std::make_shared<TimerTask>(std::string(taskName), onUpdate, updateFrequence, timeScale);
-    timerTasks_.push_back(task);
+    Append(timerTasks_, timerStates_, task);
     return task;
 }
 
@@ -159,14 +191,14 @@ std::shared_ptr<TimerTask> CSTimer::GetTimerTask(std::string_view taskName) cons
 bool CSTimer::PauseTimer(std::string_view taskName) {
     auto task = GetTimerTask(taskName);
     if (task)
-        task->isPause = true;
+        task->SetPause(true);
     return task != nullptr;
 }
 
 bool CSTimer::ResumeTimer(std::string_view taskName) {
     auto task = GetTimerTask(taskName);
     if (task)
-        task->isPause = false;
+        task->SetPause(false);
     return task != nullptr;
 }
 
@@ -186,8 +218,19 @@ void CSTimer::RemoveTimerUpdateHandler(std::string_view taskName, const OnTimerU
 }
 
 void CSTimer::Dispose() {
+    // A pass in progress still runs a handler of one of these tasks: they are freed when
+    // the pass ends.
+    DetachAll(cdTasks_);
+    DetachAll(timerTasks_);
+    if (passDepth_ > 0) {
+        std::move(cdTasks_.begin(), cdTasks_.end(), std::back_inserter(disposedInPass_.cooldowns));
+        std::move(timerTasks_.begin(), timerTasks_.end(),
+                  std::back_inserter(disposedInPass_.timers));
+    }
     cdTasks_.clear();
+    cdStates_.clear();
     timerTasks_.clear();
+    timerStates_.clear();
     timerToRemove_.clear();
     coolDownToRemove_.clear();
     ++disposals_;
@@ -206,6 +249,18 @@ void CSTimer::RunPass(float scaledDelta, float unscaledDelta) {
     // again if still due; left over, it could remove a task re-armed since.
     timerToRemove_.clear();
     coolDownToRemove_.clear();
+    // The task whose handler runs is used through a plain reference; Dispose keeps the
+    // tasks it drops until the outermost pass ends.
+    ++passDepth_;
+    struct EndPass {
+        CSTimer& timer;
+        ~EndPass() {
+            if (--timer.passDepth_ == 0) {
+                timer.disposedInPass_.timers.clear();
+                timer.disposedInPass_.cooldowns.clear();
+            }
+        }
+    } end{*this};
     if (!PassTimers(scaledDelta, unscaledDelta))
         return;
     RemoveCollectedTimers();
@@ -216,9 +271,10 @@ void CSTimer::RunPass(float scaledDelta, float unscaledDelta) {
 
 bool CSTimer::PassTimers(float scaledDelta, float unscaledDelta) {
     const unsigned disposals = disposals_;
-    const std::size_t count = timerTasks_.size();
+    const std::size_t count = timerStates_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        TimerTask& task = *timerTasks_[i];
+        // Looked up afresh each step: a handler may add tasks (and move the array).
+        TaskState& task = timerStates_[i];
         if (!task.isValid) {
             timerToRemove_.push_back(timerTasks_[i]);
             continue;
@@ -229,8 +285,7 @@ bool CSTimer::PassTimers(float scaledDelta, float unscaledDelta) {
         if (task.cumulativeTime < task.updateFrequence)
             continue;
         task.cumulativeTime = 0.f;
-        const std::shared_ptr<TimerTask> running = timerTasks_[i];
-        running->DoUpdate();
+        timerTasks_[i]->DoUpdate();
         if (disposals_ != disposals)
             return false;
     }
@@ -239,9 +294,9 @@ bool CSTimer::PassTimers(float scaledDelta, float unscaledDelta) {
 
 bool CSTimer::PassCooldowns(float scaledDelta, float unscaledDelta) {
     const unsigned disposals = disposals_;
-    const std::size_t count = cdTasks_.size();
+    const std::size_t count = cdStates_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        CdTask& task = *cdTasks_[i];
+        TaskState& task = cdStates_[i];
         if (!task.isValid) {
             coolDownToRemove_.push_back(cdTasks_[i]);
             continue;
@@ -253,18 +308,17 @@ bool CSTimer::PassCooldowns(float scaledDelta, float unscaledDelta) {
         if (task.remainTime <= 0.f) {
             task.remainTime = 0.f;
             task.isValid = false;
-            const std::shared_ptr<CdTask> running = cdTasks_[i];
-            running->DoUpdate();
+            CdTask* finishing = cdTasks_[i].get();
+            finishing->DoUpdate();
             if (disposals_ != disposals)
                 return false;
-            running->DoFinish();
+            finishing->DoFinish();
         } else {
             task.cumulativeTime += delta;
             if (task.cumulativeTime < task.updateFrequence)
                 continue;
             task.cumulativeTime = 0.f;
-            const std::shared_ptr<CdTask> running = cdTasks_[i];
-            running->DoUpdate();
+            cdTasks_[i]->DoUpdate();
         }
         if (disposals_ != disposals)
             return false;
@@ -273,11 +327,11 @@ bool CSTimer::PassCooldowns(float scaledDelta, float unscaledDelta) {
 }
 
 void CSTimer::RemoveCollectedTimers() {
-    RemoveCollected(timerTasks_, timerToRemove_);
+    RemoveCollected(timerTasks_, timerStates_, timerToRemove_);
 }
 
 void CSTimer::RemoveCollectedCooldowns() {
-    RemoveCollected(cdTasks_, coolDownToRemove_);
+    RemoveCollected(cdTasks_, cdStates_, coolDownToRemove_);
 }
 
 }  // namespace Tessel

@@ -20,6 +20,9 @@ class CSTimer : public engine::Component {
     static constexpr const char* kTypeName = "Tessel.CSTimer";
 
     CSTimer();
+    ~CSTimer() override;
+    CSTimer(const CSTimer&) = delete;
+    CSTimer& operator=(const CSTimer&) = delete;
 
     // The one component: the stored one, else the first found in the scene (the others'
     // objects are destroyed), else a new surviving object "CSTimer". Once the application
@@ -70,6 +73,18 @@ class CSTimer : public engine::Component {
     void OnApplicationQuit() override;
 
   private:
+    template <class TaskType>
+    using TaskList = std::vector<std::shared_ptr<TaskType>>;
+    template <class TaskType>
+    static void Append(TaskList<TaskType>& tasks, std::vector<TaskState>& states,
+                       std::shared_ptr<TaskType> task);
+    template <class TaskType>
+    static void DetachAll(TaskList<TaskType>& tasks);
+    // Removes the collected tasks that are still invalid from both parallel lists.
+    template <class TaskType>
+    static void RemoveCollected(TaskList<TaskType>& tasks, std::vector<TaskState>& states,
+                                TaskList<TaskType>& collected);
+
     // False when a Dispose during the handler call ended the pass.
     bool PassTimers(float scaledDelta, float unscaledDelta);
     bool PassCooldowns(float scaledDelta, float unscaledDelta);
@@ -79,12 +94,21 @@ class CSTimer : public engine::Component {
     static inline engine::Weak<CSTimer> instance_;
     static inline bool isQuit_ = false;
 
+    // Each kind's tasks and, at the same positions, their states (what a pass touches).
     std::vector<std::shared_ptr<CdTask>> cdTasks_;
+    std::vector<TaskState> cdStates_;
     std::vector<std::shared_ptr<TimerTask>> timerTasks_;
+    std::vector<TaskState> timerStates_;
     std::vector<std::shared_ptr<TimerTask>> timerToRemove_;
     std::vector<std::shared_ptr<CdTask>> coolDownToRemove_;
     // Counts Dispose calls, so a pass notices one made by a handler.
     unsigned disposals_ = 0;
+    // Passes running (a handler may run one); tasks disposed meanwhile wait here.
+    int passDepth_ = 0;
+    struct Disposed {
+        std::vector<std::shared_ptr<TimerTask>> timers;
+        std::vector<std::shared_ptr<CdTask>> cooldowns;
+    } disposedInPass_;
 };
 
 }  // namespace Tessel

@@ -14,9 +14,9 @@ void CdTask::Reset(float total, const OnCdUpdate& updateHandler, const OnCdFinis
                    float interval, bool scaled) {
     Rearm(interval, scaled);
     totalTime = total;
-    remainTime = total;
-    onUpdate = HandlerList<void(float)>(updateHandler);
-    onFinished = HandlerList<void()>(finishHandler);
+    state().remainTime = total;
+    onUpdate.Replace(updateHandler);
+    onFinished.Replace(finishHandler);
 }
 
 }  // namespace Tessel

@@ -19,17 +19,18 @@ class CdTask : public Task {
     // Re-arms the cooldown with a full total time; both handler lists are replaced.
     void Reset(float total, const OnCdUpdate& updateHandler, const OnCdFinish& finishHandler,
                float interval, bool scaled);
-    void DoUpdate() const { onUpdate.Invoke(remainTime); }
+    void DoUpdate() const { onUpdate.Invoke(state().remainTime); }
     void DoFinish() const { onFinished.Invoke(); }
     void Dispose() {
         onUpdate.Clear();
         onFinished.Clear();
     }
 
+    float remainTime() const { return state().remainTime; }
+
+    float totalTime = 0.f;
     HandlerList<void(float)> onUpdate;
     HandlerList<void()> onFinished;
-    float totalTime = 0.f;
-    float remainTime = 0.f;
 };
 
 }  // namespace Tessel

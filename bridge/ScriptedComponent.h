@@ -1,11 +1,14 @@
 #pragma once
 // A scene component whose behaviour is a script table. The table's hook functions are
-// looked up once, when the table is bound, and called with the table as receiver:
+// looked up once, when the table is bound (as ordinary field reads, so methods a
+// class-style table inherits through __index count), and called with the table as
+// receiver:
 //   "onExable"      each time the component becomes enabled
 //   "onDisable"     each time it becomes disabled (also before destruction)
 //   "onUpdate"      every frame while enabled
 //   "onFiexdUpdate" every physics step while enabled
 //   "onDestroy"     once, when the component is destroyed
+// A table with "onEnable" or "onFixedUpdate" but not the names above gets one warning.
 // Errors raised by a hook go to the engine's handling of that callback. Derived
 // components add hooks of their own by overriding the two virtual operations and
 // calling the base first. Main thread only.
@@ -37,6 +40,7 @@ class ScriptedComponent : public engine::Component {
 
     // Calls `hook` with the table as its argument (none when there is no table).
     void CallHook(const script::LuaFunction& hook) const;
+    void WarnOfUsualHookNames(const script::LuaTable& table) const;
 
     script::LuaTable mLuaTarget;
     script::LuaFunction mOnExable;

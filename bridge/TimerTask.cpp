@@ -11,7 +11,7 @@ TimerTask::TimerTask(std::string name, const OnTimerUpdate& handler, float inter
 
 void TimerTask::Reset(const OnTimerUpdate& handler, float interval, bool scaled) {
     Rearm(interval, scaled);
-    onUpdate = HandlerList<void()>(handler);
+    onUpdate.Replace(handler);
 }
 
 }  // namespace Tessel

@@ -4,15 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <system_error>
 
 #include "bytes/TextEncoding.h"
 #include "bytes/ZipLibUtils.h"
 #include "core/TesselDebug.h"
+#include "platform/engine/AtomicFile.h"
 
 namespace Tessel {
 namespace {
@@ -21,7 +22,7 @@ namespace {
     throw std::system_error(errno, std::generic_category(), std::string(what) + " '" + path + "'");
 }
 
-// Closes a descriptor on scope exit unless released.
+// Closes a descriptor on scope exit.
 class FileDescriptor {
   public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -32,12 +33,6 @@ class FileDescriptor {
             ::close(fd_);
     }
     int get() const { return fd_; }
-    // Closes now, reporting the error that a deferred write may only show here.
-    bool Close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
 
   private:
     int fd_;
@@ -69,54 +64,17 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     }
 }
 
-void WriteFully(int fd, const uint8_t* data, std::size_t size, const std::string& path) {
-    while (size > 0) {
-        ssize_t count = ::write(fd, data, size);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            ThrowErrno("Could not write file", path);
-        data += count;
-        size -= static_cast<std::size_t>(count);
-    }
-}
-
-// A name beside the target that no other writer in this or another process picks.
-std::string TemporaryNameFor(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-}
-
-// Makes a finished rename survive a crash; a directory that cannot be synced still holds
-// the complete new file, so failure here is not an error of the write.
-void SyncDirectoryOf(const std::string& path) {
-    std::filesystem::path directory = std::filesystem::path(path).parent_path();
-    FileDescriptor dir(
-        ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
-}
-
-// Writes the bytes to a temporary file beside the target, syncs it and renames it over
-// the target. On failure the temporary file is removed and the target is untouched.
+// Replaces the target through the engine's crash-safe write; failures carry this
+// helper's messages.
 void ReplaceFileAtomically(const std::string& path, const uint8_t* data, std::size_t size) {
-    const std::string temporary = TemporaryNameFor(path);
-    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (file.get() < 0)
-        ThrowErrno("Could not write file", path);
     try {
-        WriteFully(file.get(), data, size, path);
-        if (::fsync(file.get()) != 0)
-            ThrowErrno("Could not write file", path);
-        if (!file.Close())
-            ThrowErrno("Could not write file", path);
-        if (::rename(temporary.c_str(), path.c_str()) != 0)
-            ThrowErrno("Could not replace file", path);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
+        engine::AtomicFile::Replace(path, std::span<const uint8_t>(data, size));
+    } catch (const engine::AtomicFile::Error& error) {
+        errno = error.code().value();
+        ThrowErrno(error.step == engine::AtomicFile::Step::Write ? "Could not write file"
+                                                                 : "Could not replace file",
+                   path);
     }
-    SyncDirectoryOf(path);
 }
 
 void WriteContent(const std::string& path, const uint8_t* data, std::size_t size, bool compress) {

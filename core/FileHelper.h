@@ -14,7 +14,8 @@ namespace Tessel {
 
 class FileHelper {
   public:
-    FileHelper() = delete;
+    // Only static members; scripts may still make an instance (New), as of any class.
+    FileHelper() = default;
 
     // The file's bytes, gunzipped first when pIsUnCompress; logs the failure and returns
     // nullopt when the file cannot be read or decompressed.

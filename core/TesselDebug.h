@@ -25,7 +25,8 @@ concept LogMessage = std::convertible_to<const M&, std::string_view> ||
 
 class TesselDebug {
   public:
-    TesselDebug() = delete;
+    // Only static members; scripts may still make an instance (New), as of any class.
+    TesselDebug() = default;
 
     template <LogMessage M>
     static void Log(const M& message) {

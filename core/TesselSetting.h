@@ -5,7 +5,8 @@
 
 class TesselSetting {
   public:
-    TesselSetting() = delete;
+    // Only static members; scripts may still make an instance (New), as of any class.
+    TesselSetting() = default;
 
     // A flag for the scripts; the framework itself never reads it.
     static bool IsLAN;

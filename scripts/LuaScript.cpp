@@ -48,6 +48,9 @@ bool EndsWith(const std::string& text, std::string_view ending) {
 
 }  // namespace
 
+// The build refuses other lengths at configure time; this keeps the two in step.
+static_assert(sizeof(kScriptKey) - 1 == 16, "the script key must be 16 characters");
+
 const LuaScript::Bytes& LuaScript::LUA_KEY() {
     static const Bytes key(std::begin(kScriptKey), std::end(kScriptKey) - 1);
     return key;

@@ -1,5 +1,6 @@
 #include "apps/tessel/ToolSupport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -17,15 +18,30 @@ void AddKeyOption(CLI::App* command, std::string& key) {
                         "Package key (default: $TESSEL_SCRIPT_KEY, else the build's key)");
 }
 
+void ValidateKey(const std::string& key, const std::string& origin) {
+    const bool printable = std::all_of(key.begin(), key.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7e;
+    });
+    if (key.size() != kScriptKeyLength || !printable) {
+        throw std::runtime_error(
+            "the script key from " + origin + " must be " + std::to_string(kScriptKeyLength) +
+            " printable ASCII characters (it has " + std::to_string(key.size()) + " bytes" +
+            (printable ? "" : ", not all printable ASCII") + ")");
+    }
+}
+
 Tessel::LuaScript::Bytes ResolveKey(const std::string& option) {
     std::string key = option;
+    std::string origin = "--key";
     if (key.empty()) {
         const char* fromEnvironment = std::getenv("TESSEL_SCRIPT_KEY");
         if (fromEnvironment == nullptr || *fromEnvironment == '\0') {
             return Tessel::LuaScript::LUA_KEY();
         }
         key = fromEnvironment;
+        origin = "TESSEL_SCRIPT_KEY";
     }
+    ValidateKey(key, origin);
     return Tessel::LuaScript::Bytes(key.begin(), key.end());
 }
 

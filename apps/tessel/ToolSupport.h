@@ -20,7 +20,13 @@ class ReportedFailure : public std::runtime_error {
 
 // Adds --key to a subcommand; the value lands in key.
 void AddKeyOption(CLI::App* command, std::string& key);
-// The key to use: the option, else the environment's TESSEL_SCRIPT_KEY, else the build's.
+// The length every script key has: the cipher uses exactly 16 bytes.
+inline constexpr std::size_t kScriptKeyLength = 16;
+// Throws std::runtime_error naming `origin` (where the key came from) unless `key` is
+// 16 printable ASCII characters.
+void ValidateKey(const std::string& key, const std::string& origin);
+// The key to use: the option, else the environment's TESSEL_SCRIPT_KEY, else the build's;
+// a given key is validated. Every subcommand that reads or writes packages calls this.
 Tessel::LuaScript::Bytes ResolveKey(const std::string& option);
 
 // Option checks whose refusal reads `--frames: expected a whole number, got "abc"`.

@@ -46,10 +46,8 @@ void Unpack(const UnpackOptions& options) {
     ProgressBar progress("unpacking", script.fileDict().size());
     for (const auto& [name, info] : script.fileDict()) {
         progress.Advance();
-        if (info.isDeletionMarker() && info.compressData.empty()) {
-            std::cout << "-" << name << " (deletion marker, not written)\n";
-            continue;
-        }
+        // A 0-byte entry is written as an empty file: the loader serves it as an empty
+        // module, and packed again it is still a deletion when the package is a patch.
         Tessel::FileHelper::WriteAllBytes(options.outputDir + "/" + name, *script.Load(name),
                                           false);
         ++written;

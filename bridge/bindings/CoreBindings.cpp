@@ -102,6 +102,7 @@ int LogException(lua_State* L) {
 
 void BindCoreGlobals(script::LuaState& state) {
     script::ClassBuilder<TesselDebug>(state, "TesselDebug")
+        .Constructor<>()
         .Raw("Log", Log)
         .Raw("LogWarning", LogWarning)
         .Raw("LogError", LogError)
@@ -109,6 +110,7 @@ void BindCoreGlobals(script::LuaState& state) {
         .Raw("LogErrorInEditor", LogErrorInEditor);
 
     script::ClassBuilder<TesselSetting>(state, "TesselSetting")
+        .Constructor<>()
         .StaticProperty(
             "IsLAN", [] { return TesselSetting::IsLAN; },
             [](bool value) { TesselSetting::IsLAN = value; })

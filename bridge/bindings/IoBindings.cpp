@@ -98,9 +98,14 @@ Json ToJson(lua_State* L, int index, int depth) {
 }
 
 // FileHelper.WriteJsonObj(path, value, compress, prettyPrint) for any script value.
+// Its arguments are checked like those of any bound method: (string, value, boolean,
+// boolean), or the surface's "invalid arguments" error.
 int WriteJsonObj(lua_State* L) {
+    if (lua_gettop(L) != 4 || lua_type(L, 1) != LUA_TSTRING || !lua_isboolean(L, 3) ||
+        !lua_isboolean(L, 4))
+        return luaL_error(L, "invalid arguments to method: Tessel.FileHelper.WriteJsonObj");
     try {
-        const std::string path = luaL_checkstring(L, 1);
+        const std::string path = lua_tostring(L, 1);
         const Json json = ToJson(L, 2, 0);
         FileHelper::WriteAllText(path, JsonHelper::Dump(json, lua_toboolean(L, 4) != 0),
                                  lua_toboolean(L, 3) != 0);
@@ -113,6 +118,7 @@ int WriteJsonObj(lua_State* L) {
 
 void BindFileHelper(script::LuaState& state) {
     script::ClassBuilder<FileHelper>(state, "Tessel.FileHelper")
+        .Constructor<>()
         .Raw("WriteJsonObj", WriteJsonObj)
         .Static("WriteAllBytes", &FileHelper::WriteAllBytes)
         .Static("WriteAllText", &FileHelper::WriteAllText)

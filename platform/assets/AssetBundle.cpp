@@ -262,6 +262,11 @@ void AssetBundle::OnObjectDestroyed() {
         registry.unloaded.push_back(std::move(node.mapped()));
 }
 
+AssetBundleCreateRequest::~AssetBundleCreateRequest() {
+    if (!finished_)
+        TheRegistry().pending.erase(key_);
+}
+
 void AssetBundleCreateRequest::Finish() const {
     finished_ = true;
     TheRegistry().pending.erase(key_);

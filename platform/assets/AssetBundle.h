@@ -45,6 +45,8 @@ class AssetBundle final : public Object {
     T* LoadAsset(std::string_view name) {
         return static_cast<T*>(LoadAsset(name, T::StaticType()));
     }
+    // The named asset when it is loaded and alive; loads nothing.
+    Asset* FindLoaded(std::string_view name) const { return LoadedAlive(name); }
     // Every asset of `type` (or derived), in the bundle's order; damaged ones are skipped.
     std::vector<Asset*> LoadAllAssets(const AssetType& type = AssetType::Any());
     std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string_view name,

@@ -4,6 +4,8 @@
 // engine objects are only ever made on the main thread. Poll them from the main
 // thread (routines do, through WaitUntilDone). A changed `priority` reaches the loader
 // thread with the next isDone() call, and reorders the request while it still waits.
+// A bundle request dropped before it finished gives its file back: the loader's result
+// is discarded and the file may be loaded again at once.
 
 #include <atomic>
 #include <memory>
@@ -28,6 +30,9 @@ struct LoadState {
 class AssetBundleCreateRequest final : public AsyncOperation {
   public:
     AssetBundleCreateRequest(std::string path, std::string key);
+    ~AssetBundleCreateRequest() override;
+    AssetBundleCreateRequest(const AssetBundleCreateRequest&) = delete;
+    AssetBundleCreateRequest& operator=(const AssetBundleCreateRequest&) = delete;
 
     bool isDone() const override;
     float progress() const override;

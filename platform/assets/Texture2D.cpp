@@ -62,6 +62,12 @@ void Texture2D::CheckReadable() const {
         throw std::runtime_error("texture '" + name() + "' is not readable");
 }
 
+void Texture2D::CheckSampleable() const {
+    CheckReadable();
+    if (width_ <= 0 || height_ <= 0)
+        throw std::runtime_error("texture '" + name() + "' is empty (0x0): nothing to sample");
+}
+
 int Texture2D::Wrap(int coordinate, int size) const {
     if (wrapMode() == TextureWrapMode::Clamp)
         return std::clamp(coordinate, 0, size - 1);
@@ -75,12 +81,12 @@ Color Texture2D::Texel(int x, int y) const {
 }
 
 Color Texture2D::GetPixel(int x, int y) const {
-    CheckReadable();
+    CheckSampleable();
     return Texel(std::clamp(x, 0, width_ - 1), std::clamp(y, 0, height_ - 1));
 }
 
 Color Texture2D::GetPixelBilinear(float u, float v) const {
-    CheckReadable();
+    CheckSampleable();
     // Texel centres sit at half-integer positions.
     const float x = u * width_ - 0.5f;
     const float y = v * height_ - 0.5f;
@@ -131,7 +137,7 @@ void Texture2D::Apply(bool /*updateMipmaps*/, bool makeNoLongerReadable) {
 }
 
 std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
-    if (!readable_)
+    if (!readable_ || pixels_.empty())
         return {};
     return EncodePng(RgbaImage{width_, height_, pixels_});
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A 2D texture held as RGBA8 pixels on the CPU. Pixel (0, 0) is the lower-left
 // corner. GetPixel and friends throw std::runtime_error on a texture that is not
-// readable (one made no longer readable by Apply).
+// readable (one made no longer readable by Apply); GetPixel and GetPixelBilinear also
+// throw it on an empty (0x0) texture, which has no texel to give.
 
 #include <cstdint>
 #include <memory>
@@ -47,7 +48,7 @@ class Texture2D final : public Texture {
     void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
     // True when SetPixel/SetPixels changed pixels since the last Apply.
     bool hasPendingChanges() const { return pendingChanges_; }
-    // PNG bytes of the pixels; empty when the texture is not readable.
+    // PNG bytes of the pixels; empty when the texture is not readable or empty.
     std::vector<std::uint8_t> EncodeToPNG() const;
 
     std::span<const std::uint8_t> rawPixels() const { return pixels_; }
@@ -55,6 +56,7 @@ class Texture2D final : public Texture {
   private:
     Texture2D(std::string name, int width, int height, TextureFormat format, bool mipChain);
     void CheckReadable() const;
+    void CheckSampleable() const;
     Color Texel(int x, int y) const;
     int Wrap(int coordinate, int size) const;
 

@@ -1,7 +1,10 @@
 #pragma once
 // The engine log: four severities, a log-message event and a stderr sink.
 // Safe from any thread; handlers run on the thread that logged, outside any lock.
+// Unsubscribe returns only once the handler is not running on another thread, and it
+// is never called again afterwards, so a handler may hold a raw pointer to its owner.
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -31,14 +34,18 @@ class Log {
 
     // Adds a handler of the log-message event; an equal handler is replaced.
     static void Subscribe(const Handler& handler);
+    // Removes the handler and waits for its calls on other threads to end. A handler
+    // may unsubscribe itself (its own call is not waited for).
     static void Unsubscribe(const Handler& handler);
 
     // The stderr sink is on by default; tests that capture through a handler may mute it.
     static void SetStderrEnabled(bool enabled);
 
   private:
+    struct Subscription;
+    static void EndCall(Subscription& subscription);
     static std::mutex& Mutex();
-    static std::vector<Handler>& Handlers();
+    static std::vector<std::shared_ptr<Subscription>>& Subscriptions();
 };
 
 }  // namespace engine

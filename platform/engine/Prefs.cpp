@@ -1,14 +1,14 @@
 #include "platform/engine/Prefs.h"
 
-#include <unistd.h>
-
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <span>
 #include <sstream>
 
 #include "platform/engine/Application.h"
+#include "platform/engine/AtomicFile.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrefsFile.h"
 
@@ -74,8 +74,9 @@ void LoadFile(Store& store, const std::string& directory) {
     store.values = std::move(values);
 }
 
-// Writes a temporary file beside the real one and renames it over, so a crash leaves
-// either the old or the new file, never a torn one.
+// Replaces the file through a uniquely named temporary, so a crash leaves either the old
+// or the new file, never a torn one, and processes sharing the directory do not spoil
+// each other's saves.
 bool WriteFile(Store& store) {
     if (store.directory.empty()) {
         Log::Warning("Preferences cannot be saved: there is no persistent data directory");
@@ -83,20 +84,15 @@ bool WriteFile(Store& store) {
     }
     std::error_code error;
     fs::create_directories(store.directory, error);
-    fs::path file = FileIn(store.directory);
-    fs::path temporary = file;
-    temporary += ".tmp";
-    std::string text = detail::FormatPrefs(store.values);
-    FILE* out = std::fopen(temporary.c_str(), "wb");
-    bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
-                   std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
-    if (out && std::fclose(out) != 0)
-        written = false;
-    if (written)
-        fs::rename(temporary, file, error);
-    if (!written || error) {
-        fs::remove(temporary, error);
-        Log::Warning("Preferences could not be saved to '" + file.string() + "'");
+    const fs::path file = FileIn(store.directory);
+    const std::string text = detail::FormatPrefs(store.values);
+    try {
+        AtomicFile::Replace(
+            file.string(),
+            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    } catch (const AtomicFile::Error& failure) {
+        Log::Warning("Preferences could not be saved to '" + file.string() +
+                     "': " + failure.code().message());
         return false;
     }
     store.dirty = false;

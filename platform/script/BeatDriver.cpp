@@ -49,7 +49,10 @@ void BeatDriver::LateUpdate() {
     if (!state_ || lateUpdateBeat_.empty())
         return;
     lateUpdateBeat_.Call(engine::Time::deltaTime(), engine::Time::unscaledDeltaTime());
-    state_->Collect();
+    // A handler may have stopped the driver (a script closing the host); the state is
+    // then being disposed and has nothing left to collect.
+    if (state_)
+        state_->Collect();
 }
 
 void BeatDriver::FixedUpdate() {

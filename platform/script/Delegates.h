@@ -27,6 +27,10 @@ class LuaCallbackTarget<R(A...)> final : public engine::Callback<R(A...)>::Targe
         : function_(std::move(function)), self_(std::move(self)) {}
 
     R Invoke(A... args) override {
+        // The function was valid when the callback was made; empty now means its state
+        // was closed, and a callback of a closed state does nothing.
+        if (function_.empty())
+            return R();
         if (self_.empty())
             return function_.template Call<R>(args...);
         return function_.template Call<R>(self_, args...);

@@ -65,8 +65,8 @@ std::string WebRequest::text() const {
 }
 
 void WebRequest::Release() {
-    released_.store(true, std::memory_order_release);
-    if (isDone()) {
+    // Once done the response is the main thread's; before that the completer drops it.
+    if (state_.fetch_or(kReleased, std::memory_order_acq_rel) & kDone) {
         response_.data = {};
         response_.headers = {};
     }
@@ -77,15 +77,20 @@ void WebRequest::ReportProgress(float progress) {
 }
 
 void WebRequest::Complete(WebResponse response) {
-    if (completing_.exchange(true, std::memory_order_acq_rel)) {
+    if (state_.fetch_or(kCompleting, std::memory_order_acq_rel) & kCompleting) {
         return;
     }
-    if (released_.load(std::memory_order_acquire)) {
-        response.data = {};
-        response.headers = {};
-    }
     response_ = std::move(response);
-    done_.store(true, std::memory_order_release);
+    // Publishes done only from a state that already shows any release; a release that
+    // slips in first fails the exchange, and the data is dropped on the next round.
+    unsigned state = state_.load(std::memory_order_acquire);
+    do {
+        if (state & kReleased) {
+            response_.data = {};
+            response_.headers = {};
+        }
+    } while (!state_.compare_exchange_weak(state, state | kDone, std::memory_order_acq_rel,
+                                           std::memory_order_acquire));
 }
 
 void WebRequest::Fail(std::string error) {

@@ -43,7 +43,7 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
     // Hands the request to its backend; a second call throws std::logic_error.
     void Send();
 
-    bool isDone() const override { return done_.load(std::memory_order_acquire); }
+    bool isDone() const override { return (state_.load(std::memory_order_acquire) & kDone) != 0; }
     // 0 to 1; 1 once done.
     float progress() const override;
 
@@ -60,7 +60,7 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
     // Drops the response data; a request still running discards its response when it ends.
     void Release();
     // Any thread: whether Release was called (a backend then may abort the transfer).
-    bool released() const { return released_.load(std::memory_order_acquire); }
+    bool released() const { return (state_.load(std::memory_order_acquire) & kReleased) != 0; }
 
     const std::string& method() const { return method_; }
     const std::string& url() const { return url_; }
@@ -82,10 +82,13 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
     RequestHeaders requestHeaders_;
     bool sent_ = false;
 
+    // One atomic word orders release against completion: whichever of the two changes it
+    // last sees the other's bit, so a release made before done is never missed.
+    static constexpr unsigned kCompleting = 1;  // a backend has begun to complete
+    static constexpr unsigned kDone = 2;        // response_ is published
+    static constexpr unsigned kReleased = 4;    // Release was called
     WebResponse response_;
-    std::atomic<bool> completing_{false};
-    std::atomic<bool> done_{false};
-    std::atomic<bool> released_{false};
+    std::atomic<unsigned> state_{0};
     std::atomic<float> progress_{0.f};
 };
 

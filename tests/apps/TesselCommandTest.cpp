@@ -193,6 +193,47 @@ TEST_F(TesselCommandTest, PackNamesMistakesInTheScriptNames) {
     }
 }
 
+// A key that is not 16 printable ASCII characters is refused, from either source and by
+// every command, and nothing is written.
+TEST_F(TesselCommandTest, KeysOfTheWrongShapeAreRefused) {
+    dir_.Write("src/a.lua", "return 1");
+    MakePackage({{"a.lua", "A"}}).SaveToFile(Path("p.pkg"));
+    const struct {
+        std::string key;  // as the shell is to expand it
+        std::string problem;
+    } keys[] = {
+        {"short", "it has 5 bytes"},
+        {"seventeen-chars-x", "it has 17 bytes"},
+        {"tessel-development-key", "it has 22 bytes"},
+        {"\"$(printf 'sixteen\\tchars-ab')\"", "it has 16 bytes, not all printable ASCII"},
+    };
+    const std::string commands[] = {
+        "pack " + Path("src") + " " + Path("out.pkg"),
+        "unpack " + Path("p.pkg") + " " + Path("out"),
+        "inspect " + Path("p.pkg"),
+        "patch make " + Path("p.pkg") + " " + Path("p.pkg") + " " + Path("out.pkg"),
+    };
+    for (const auto& k : keys) {
+        for (const std::string& command : commands) {
+            const std::string fromOption = command + " --key " + k.key;
+            Outcome outcome = Run(fromOption);
+            EXPECT_NE(outcome.exitCode, 0) << fromOption;
+            EXPECT_NE(outcome.err.find("the script key from --key must be 16 printable ASCII "
+                                       "characters (" +
+                                       k.problem + ")"),
+                      std::string::npos)
+                << fromOption << ": " << outcome.err;
+            outcome = Run(command, "TESSEL_SCRIPT_KEY=" + k.key);
+            EXPECT_NE(outcome.exitCode, 0) << command;
+            EXPECT_NE(outcome.err.find("the script key from TESSEL_SCRIPT_KEY must be"),
+                      std::string::npos)
+                << command << ": " << outcome.err;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("out.pkg")));
+    EXPECT_FALSE(std::filesystem::exists(Path("out")));
+}
+
 TEST_F(TesselCommandTest, EverySubcommandHasHelp) {
     for (const char* command :
          {"pack", "unpack", "inspect", "patch", "patch make", "patch apply"}) {
@@ -210,6 +251,26 @@ TEST_F(TesselCommandTest, KeyComesFromOptionThenEnvironment) {
     EXPECT_NE(Run("inspect " + Path("k.pkg")).exitCode, 0);
     EXPECT_EQ(Run("inspect " + Path("k.pkg") + " --key own-key-abcdefgh").exitCode, 0);
     EXPECT_EQ(Run("inspect " + Path("k.pkg"), "TESSEL_SCRIPT_KEY=own-key-abcdefgh").exitCode, 0);
+}
+
+// A package entry of 0 bytes is an empty module: unpack writes it as an empty file, so
+// packing the directory again keeps the module.
+TEST_F(TesselCommandTest, UnpackWritesEntriesOfZeroBytesAsEmptyFiles) {
+    // The only 0-byte entries LuaScript writes are the markers of a patch.
+    LuaScript::MakePatch(MakePackage({{"empty.lua", "return 1"}, {"dir/a.lua", "return 1"}}),
+                         MakePackage({{"dir/a.lua", "return 2"}}, 2))
+        .SaveToFile(Path("zero.pkg"));
+    const Outcome unpacked = Run("unpack " + Path("zero.pkg") + " " + Path("out"));
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+    ASSERT_TRUE(std::filesystem::is_regular_file(Path("out/empty.lua")));
+    EXPECT_EQ(std::filesystem::file_size(Path("out/empty.lua")), 0u);
+    EXPECT_EQ(ReadText(Path("out/dir/a.lua")), "return 2");
+
+    const Outcome packed = Run("pack " + Path("out") + " " + Path("again.pkg"));
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    const auto again = LuaScript::CreataFrom(Path("again.pkg"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Load("empty.lua"), LuaScript::Bytes{});
 }
 
 TEST_F(TesselCommandTest, PatchMakeAndApplyTurnOldIntoNew) {

@@ -23,6 +23,7 @@
 #include "assets/ResConfigManager.h"
 #include "assets/ResourceCacheManager.h"
 #include "bytes/ZipLibUtils.h"
+#include "platform/assets/AssetBundle.h"
 #include "platform/assets/BundleWriter.h"
 #include "platform/assets/LoadWorker.h"
 #include "platform/engine/Application.h"
@@ -96,6 +97,10 @@ class AssetTest : public EngineTest {
     void TearDown() override {
         engine::LoadWorker::Drain();
         EngineTest::TearDown();
+        // The cache and the bundle registry outlive a test; a repeated run of the program
+        // (same names again) must find them empty.
+        ResourceCacheManager::Instance().Clear();
+        engine::AssetBundle::UnloadAllAssetBundles(true);
     }
 
     static fs::path PersistentConfigPath() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/assets/AssetBundle.h"
+#include "platform/assets/SceneAsset.h"
 #include "platform/assets/SceneManager.h"
 #include "platform/assets/ThreadPriority.h"
 #include "tests/assets_fw/AssetFixture.h"
@@ -26,6 +27,9 @@ class AssetSceneLoaderTest : public AssetTest {
         engine::BackgroundLoading::SetPriority(engine::ThreadPriority::BelowNormal);
     }
     void TearDown() override {
+        // A scene load whose routine was stopped still completes in the engine; it must not
+        // replace the scene of a later test (or of a repeated run).
+        engine::SceneManager::Reset();
         engine::BackgroundLoading::SetPriority(engine::ThreadPriority::Normal);
         fs::current_path(previousDirectory_);
         AssetTest::TearDown();
@@ -81,6 +85,9 @@ TEST_F(AssetSceneLoaderTest, LoadsTheSceneFromItsBundleAndDropsTheContainer) {
     EXPECT_NE(engine::SceneObject::Find(scene + "Root"), nullptr);
     LoadFrame();  // the routine gives the bundle back after the scene routine ended
     EXPECT_FALSE(BundleLoaded(path));
+    for (engine::Asset* asset : engine::AssetStore::Assets())
+        EXPECT_FALSE(engine::AssetCast<engine::SceneAsset>(asset) && asset->name() == scene)
+            << "the scene asset is kept";
     EXPECT_NE(engine::SceneObject::Find(scene + "Root"), nullptr);
     EXPECT_EQ(engine::BackgroundLoading::priority(), engine::ThreadPriority::BelowNormal);
 
@@ -119,6 +126,28 @@ TEST_F(AssetSceneLoaderTest, FailuresReachTheErrorCallback) {
             for (float p : progress_)
                 EXPECT_LE(p, 0.5f);
         }
+    }
+}
+
+// A load stopped early (its RESLoad object destroyed) in either phase restores the
+// loading priority and leaves the scene bundle's file free to load again.
+TEST_F(AssetSceneLoaderTest, ALoadStoppedEarlyGivesBackPriorityAndFile) {
+    const std::string scene = prefix_ + "_level";
+    const std::string path = WriteSceneBundle(scene, scene);
+    for (bool inScenePhase : {false, true}) {
+        SCOPED_TRACE(inScenePhase ? "stopped while the scene loads" : "stopped in the bundle load");
+        progress_.clear();
+        Load(scene);
+        if (inScenePhase)
+            FramesUntil([&] { return !progress_.empty() && progress_.back() >= 0.5f; });
+        engine::Engine::DestroyImmediate(&Loader().sceneObject());
+        EXPECT_EQ(engine::BackgroundLoading::priority(), engine::ThreadPriority::BelowNormal);
+        EXPECT_FALSE(BundleLoaded(path));
+        LoadFrame();
+        engine::AssetBundle* again = engine::AssetBundle::LoadFromFile(path);
+        ASSERT_NE(again, nullptr);
+        again->Unload(true);
+        Loader();
     }
 }
 

@@ -188,10 +188,48 @@ TEST_F(RESLoadTest, TwoCallersOfOneNameShareOneLoad) {
     EXPECT_EQ(Loader().AsyncLoad(N("A"), first.finish(), first.error()), nullptr);
     EXPECT_EQ(Loader().AsyncLoad(N("A"), second.finish(), second.error()), nullptr);
     EXPECT_EQ(Loader().curLoadNum(), 1);
+    ASSERT_NE(Loader().PendingRequest(N("A")), nullptr);
     EXPECT_EQ(Loader().PendingRequest(N("A"))->handles().size(), 2u);
     FramesUntil([&] { return !Loader().PendingRequest(N("A")); });
     EXPECT_EQ(Events(),
               (std::vector<std::string>{"first finish A", "second finish A", "script A entry"}));
+}
+
+// A load stopped halfway (its object deactivated) gives back its slot, its hold on the
+// dependency and the bundle file; it starts again when the object is active again.
+TEST_F(RESLoadTest, ALoadStoppedByDeactivationReleasesWhatItHeldAndResumesLater) {
+    AddBundle("B");
+    AddBundle("A", {"B"});
+    LoadConfig();
+    ASSERT_NE(Loader().Load(N("B")), nullptr);
+    Recorder caller = Caller("x");
+    Loader().AsyncLoad(N("A"), caller.finish(), caller.error());
+    EXPECT_EQ(Cached(N("B"))->GetRetainCount(), 1);
+
+    Loader().sceneObject().SetActive(false);
+    EXPECT_EQ(Cached(N("B"))->GetRetainCount(), 0);
+    EXPECT_EQ(Loader().curLoadNum(), 0);
+    EXPECT_EQ(Loader().waitLoads(), std::deque<std::string>{N("A")});
+    LoadFrame();
+    EXPECT_TRUE(Events().empty());
+
+    Loader().sceneObject().SetActive(true);
+    FramesUntil([&] { return !Loader().PendingRequest(N("A")); });
+    EXPECT_EQ(Events(), (std::vector<std::string>{"x finish A", "script A entry"}));
+    EXPECT_EQ(Cached(N("B"))->GetRetainCount(), 1);  // held once, by A
+    EXPECT_EQ(Loader().curLoadNum(), 0);
+}
+
+TEST_F(RESLoadTest, ALoadEndedByDestroyingItsComponentLeavesTheFileLoadable) {
+    AddBundle("A");
+    LoadConfig();
+    Recorder caller = Caller("x");
+    Loader().AsyncLoad(N("A"), caller.finish(), caller.error());
+    engine::Engine::DestroyImmediate(&Loader().sceneObject());
+    LoadFrame();
+    LogCapture log;
+    ASSERT_NE(Loader().Load(N("A")), nullptr);
+    EXPECT_TRUE(log.messages().empty()) << log.messages().front();
 }
 
 TEST_F(RESLoadTest, TheSameCallerAskingTwiceIsToldOnce) {

@@ -246,6 +246,33 @@ TEST_F(FacetChangeImageTest, BundleSpriteIsPreferredToItsMainTexture) {
     EXPECT_EQ(Shown(swap)->name(), "icon");
 }
 
+// Each swap to a texture-only bundle makes a sprite; the one no longer shown is freed.
+TEST_F(FacetChangeImageTest, SpritesMadeForSwapsDoNotPileUp) {
+    auto liveSprites = [] {
+        int count = 0;
+        for (engine::Asset* asset : engine::AssetStore::Assets())
+            count += engine::AssetCast<engine::Sprite>(asset) != nullptr;
+        return count;
+    };
+    AddTextureBundle("T1");
+    AddTextureBundle("T2");
+    LoadConfig();
+    const int before = liveSprites();
+    FacetChangeImage* swap = MakeImageSwap();
+    for (int i = 0; i < 10; ++i)
+        swap->Load(N(i % 2 ? "T2" : "T1"));
+    EXPECT_EQ(liveSprites(), before + 1);
+    ASSERT_NE(Shown(swap), nullptr);
+    EXPECT_TRUE(Shown(swap)->alive());
+    engine::Engine::DestroyImmediate(swap);
+    EXPECT_EQ(liveSprites(), before + 1) << "the image still shows it";
+    swap = MakeImageSwap();
+    swap->Load(N("T1"));
+    engine::Engine::DestroyImmediate(swap->sceneObject().GetComponent<engine::ui::Image>());
+    engine::Engine::DestroyImmediate(swap);
+    EXPECT_EQ(liveSprites(), before + 1);
+}
+
 TEST_F(FacetChangeImageTest, BundleWithoutImagesLeavesTheImageAsItWas) {
     AddTextureBundle("T");
     AddBundle("Text");  // one text asset

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/TesselSetting.h"
+#include "platform/assets/ImageCodec.h"
 #include "tests/core/EngineTest.h"
 #include "tests/support/LogCapture.h"
 
@@ -78,10 +80,16 @@ TEST_F(TextureHelperTest, FailedResizeLogsAndReturnsTheSource) {
         const char* what;
         bool readable;
         int width, height;
+        bool emptySource;  // 0x0, as bytes that are not an image give
     };
-    for (const Case& c : {Case{"unreadable", false, 2, 2}, Case{"zero size", true, 0, 3}}) {
+    for (const Case& c :
+         {Case{"unreadable", false, 2, 2, false}, Case{"zero size", true, 0, 3, false},
+          Case{"empty source", true, 2, 2, true}}) {
         LogCapture log;
-        engine::Texture2D* source = Texture(4, 4);
+        engine::Texture2D* source =
+            c.emptySource ? engine::AssetStore::Adopt(
+                                std::make_unique<engine::Texture2D>("empty", engine::RgbaImage{}))
+                          : Texture(4, 4);
         if (!c.readable)
             source->Apply(false, /*makeNoLongerReadable=*/true);
         EXPECT_EQ(TextureHelper::ResizeTexture(source, c.width, c.height, true), source) << c.what;

@@ -128,7 +128,7 @@ TEST_F(CSTimerTest, ACooldownReportsAtItsIntervalThenZeroOnceThenFinishes) {
 
     // Finished but not yet removed: still found, with no time left.
     EXPECT_TRUE(timer.IsCdExist("cd"));
-    EXPECT_FALSE(timer.GetCdTask("cd")->isValid);
+    EXPECT_FALSE(timer.GetCdTask("cd")->isValid());
     EXPECT_EQ(timer.GetRemainTime("cd"), 0.f);
     Pass(0.25f);
     EXPECT_FALSE(timer.IsCdExist("cd"));
@@ -169,11 +169,11 @@ TEST_F(CSTimerTest, SettingUpANameAgainReArmsTheOneTaskWithTheNewValues) {
     task->Cancel();
     EXPECT_EQ(timer.SetupTimer("t", Count(second), 0.3f, false), task);
     EXPECT_EQ(timer.TimerTasks().size(), 1u);
-    EXPECT_EQ(task->updateFrequence, 0.3f);
-    EXPECT_FALSE(task->timeScale);
-    EXPECT_FALSE(task->isPause);
-    EXPECT_TRUE(task->isValid);
-    EXPECT_EQ(task->cumulativeTime, 0.f);
+    EXPECT_EQ(task->updateFrequence(), 0.3f);
+    EXPECT_FALSE(task->timeScale());
+    EXPECT_FALSE(task->isPause());
+    EXPECT_TRUE(task->isValid());
+    EXPECT_EQ(task->cumulativeTime(), 0.f);
     timer.RunPass(0.f, 0.3f);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
@@ -183,7 +183,7 @@ TEST_F(CSTimerTest, SettingUpANameAgainReArmsTheOneTaskWithTheNewValues) {
     EXPECT_EQ(timer.SetupCoolDown("c", 3.f, {}, {}, 0.2f, true), cd);
     EXPECT_EQ(timer.CdTasks().size(), 1u);
     EXPECT_EQ(cd->totalTime, 3.f);
-    EXPECT_EQ(cd->remainTime, 3.f);
+    EXPECT_EQ(cd->remainTime(), 3.f);
 }
 
 TEST_F(CSTimerTest, CancelRemovesOnTheNextPassWithoutACallUnlessSetUpAgainFirst) {
@@ -329,6 +329,51 @@ TEST_F(CSTimerTest, DisposeFromAHandlerEndsThePass) {
     timer.SetupTimer("fresh", Count(later), 0.f, true);
     Pass();
     EXPECT_EQ(later, 1);
+}
+
+// Tasks removed from the middle leave the others running on their own state; a task
+// held after its timer is gone keeps its last state.
+TEST_F(CSTimerTest, RemovingTasksKeepsEveryOtherTaskOnItsOwnState) {
+    int first = 0, third = 0;
+    timer.SetupTimer("first", Count(first), 0.f, true);
+    timer.SetupTimer("second", {}, 0.f, true);
+    timer.SetupTimer("third", Count(third), 0.3f, true);
+    timer.SetupCoolDown("a", 5.f, {}, {}, 1.f, true);
+    timer.SetupCoolDown("b", 9.f, {}, {}, 1.f, true);
+    timer.CancelTimer("second");
+    timer.CancelCd("a");
+    Pass();
+    Pass();
+    EXPECT_EQ(timer.TimerTasks().size(), 2u);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(third, 1);  // 0.2 + 0.2 reached its 0.3
+    EXPECT_FLOAT_EQ(timer.GetRemainTime("b"), 8.6f);
+    timer.PauseCd("b");
+    Pass();
+    EXPECT_FLOAT_EQ(timer.GetRemainTime("b"), 8.6f);
+
+    std::shared_ptr<CdTask> kept = timer.GetCdTask("b");
+    timer.Dispose();
+    EXPECT_FLOAT_EQ(kept->remainTime(), 8.6f);
+    EXPECT_TRUE(kept->isPause());
+}
+
+// A handler may replace or remove itself while it runs.
+TEST_F(CSTimerTest, AHandlerMayReplaceOrRemoveItselfWhileItRuns) {
+    int replaced = 0, removed = 0;
+    timer.SetupTimer(
+        "replace", OnTimerUpdate([&] { timer.SetupTimer("replace", Count(replaced), 0.f, true); }),
+        0.f, true);
+    OnTimerUpdate removeSelf;
+    removeSelf = OnTimerUpdate([&] {
+        ++removed;
+        timer.RemoveTimerUpdateHandler("remove", removeSelf);
+    });
+    timer.SetupTimer("remove", removeSelf, 0.f, true);
+    Pass();
+    Pass();
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(removed, 1);
 }
 
 }  // namespace

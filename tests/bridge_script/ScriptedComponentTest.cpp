@@ -152,6 +152,57 @@ TEST_F(ScriptedComponentTest, AFailingHookIsLoggedAndCalledAgainNextFrame) {
     EXPECT_EQ(errors, 2);
 }
 
+// The usual class pattern: the hooks are methods of a class table reached through the
+// instance's metatable.
+TEST_F(ScriptedComponentTest, HooksOfAClassStyleTableAreCalled) {
+    Run(R"(
+        Behaviour = {}
+        Behaviour.__index = Behaviour
+        function Behaviour:onExable() note(self, "enable") end
+        function Behaviour:onUpdate() note(self, "update") end
+        function Behaviour:onFiexdUpdate() note(self, "fixed") end
+        Instance = setmetatable({ name = "I" }, Behaviour)
+    )");
+    component_->SetLuaTableCallback(Table("Instance"));
+    component_->SetEnabled(false);
+    component_->SetEnabled(true);
+    Frame(0.f);    // starts the component: one update
+    Frame(0.02f);  // one fixed step, one update
+    EXPECT_EQ(Seen(), "I:enable,I:update,I:fixed,I:update");
+}
+
+// "onEnable" / "onFixedUpdate" instead of the framework's names: one warning per table.
+TEST_F(ScriptedComponentTest, UsualHookNamesInsteadOfTheFrameworksAreWarnedOfOncePerTable) {
+    Run(R"(
+        Usual = { onEnable = function() end, onFixedUpdate = function() end }
+        Both = { onEnable = function() end, onExable = function() end }
+    )");
+    auto warnings = [&] {
+        int count = 0;
+        for (const auto& entry : log_.entries())
+            count += entry.severity == engine::LogSeverity::Warning &&
+                     entry.message.find("\"onEnable\"") != std::string::npos;
+        return count;
+    };
+    component_->SetLuaTableCallback(Table("Usual"));
+    ASSERT_EQ(warnings(), 1);
+    EXPECT_THAT(log_.entries().back().message, HasSubstr("\"onFixedUpdate\""));
+    auto* other = engine::SceneObject::Create("Other")->AddComponent<ScriptedComponent>();
+    other->SetLuaTableCallback(Table("Usual"));
+    component_->SetLuaTableCallback(Table("Both"));
+    EXPECT_EQ(warnings(), 1);
+}
+
+TEST_F(ScriptedComponentTest, AnIndexThatRaisesIsReportedToTheBinder) {
+    Run("Raising = setmetatable({}, { __index = function() error('no such field') end })");
+    try {
+        component_->SetLuaTableCallback(Table("Raising"));
+        ADD_FAILURE() << "no error";
+    } catch (const script::LuaException& error) {
+        EXPECT_THAT(error.message(), HasSubstr("no such field"));
+    }
+}
+
 TEST_F(ScriptedComponentTest, TheSeekerIsItsOwnRegisteredType) {
     auto* seeker = component_->sceneObject().AddComponent("ScriptedSeekerComponent");
     ASSERT_NE(seeker, nullptr);

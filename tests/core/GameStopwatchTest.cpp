@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "tests/support/LogCapture.h"
 
@@ -15,6 +16,9 @@ using Tessel::testing::LogCapture;
 
 // The map's absence is process state; this runs before any Begin in this program.
 TEST(GameStopwatch, BeforeAnyBeginEveryDumpSaysThereAreNoRecords) {
+    static bool ranBefore = false;
+    if (std::exchange(ranBefore, true))
+        GTEST_SKIP() << "only the first run in a process comes before any Begin";
     EXPECT_EQ(GameStopwatch::DumpInfo("load"), "=======暂无任何计时器记录=======");
     EXPECT_EQ(GameStopwatch::DumpAllInfo(), "=======暂无任何计时器记录=======");
     EXPECT_EQ(GameStopwatch::GetStopwatch("load"), nullptr);

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Text.h"
@@ -72,6 +74,31 @@ TEST_F(ShowLogToScreenTest, StopsListeningWhenDestroyed) {
     engine::Log::Error("after");
     EXPECT_EQ(label->text(), "ready");
     EXPECT_EQ(capture.messages(), std::vector<std::string>{"after"});
+}
+
+// Workers keep logging errors while components are made and destroyed: no handler call
+// may reach a freed component (ASan and TSan builds report one).
+TEST_F(ShowLogToScreenTest, DestroyingItWhileWorkersLogIsSafe) {
+    engine::Log::SetStderrEnabled(false);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t)
+        workers.emplace_back([&] {
+            while (!stop)
+                engine::Log::Error("from a worker");
+        });
+    for (int i = 0; i < 200; ++i) {
+        engine::Engine::DestroyImmediate(shower);
+        Frame();  // frees the destroyed component
+        shower = label->sceneObject().AddComponent<ShowLogToScreen>();
+    }
+    stop = true;
+    for (auto& worker : workers)
+        worker.join();
+    engine::Log::SetStderrEnabled(true);
+    std::thread([] { engine::Log::Error("last"); }).join();
+    Frame();
+    EXPECT_EQ(shower->output(), "last");
 }
 
 }  // namespace

@@ -47,6 +47,9 @@ struct FlakyService : Tessel::Singleton<FlakyService> {
 };
 
 TEST(Singleton, FailedConstructionPropagatesAndALaterCallRetries) {
+    // The instance lives for the process: only the first run sees its construction.
+    if (FlakyService::Exists())
+        GTEST_SKIP() << "the service was made by an earlier run in this process";
     EXPECT_FALSE(FlakyService::Exists());
     EXPECT_THROW(FlakyService::Instance(), std::runtime_error);
     EXPECT_FALSE(FlakyService::Exists());

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -168,6 +170,42 @@ TEST_F(FileHelperTest, FailedWriteLeavesThePreviousFileIntact) {
     EXPECT_EQ(failure, "Could not write file '" + path + "': File too large");
     EXPECT_EQ(FileHelper::ReadAllText(path, false), "previous content");
     EXPECT_THAT(FilesInRoot(), ElementsAre("save.dat"));
+}
+
+// A writer that dies mid-write (here: killed by the file size limit) leaves at most its
+// one temporary file, and the next write of that target removes it.
+TEST_F(FileHelperTest, AWriterKilledMidWriteLeavesATemporaryTheNextWriteClears) {
+    const std::string target = PathOf("save.bin");
+    const std::vector<uint8_t> large(1 << 20, 'x');
+    for (int round = 0; round < 3; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            const rlimit small{4096, 4096};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            std::signal(SIGXFSZ, SIG_DFL);
+            FileHelper::WriteAllBytes(target, large, false);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was to die mid-write";
+        EXPECT_EQ(FilesInRoot().size(), round == 0 ? 1u : 2u) << "the target and one temporary";
+
+        FileHelper::WriteAllBytes(target, {'o', 'k'}, false);
+        EXPECT_THAT(FilesInRoot(), ElementsAre("save.bin"));
+    }
+}
+
+// Every name the file system takes works, up to 255 bytes: the temporary name is short.
+TEST_F(FileHelperTest, TargetsWithTheLongestNamesCanBeWritten) {
+    for (std::size_t length : {245u, 255u}) {
+        const std::string path = PathOf(std::string(length - 4, 'n') + ".txt");
+        FileHelper::WriteAllText(path, "long", false);
+        EXPECT_EQ(FileHelper::ReadAllText(path, false), "long") << length;
+    }
 }
 
 TEST_F(FileHelperTest, WriteBelowAFileThrowsAndLeavesNothing) {

@@ -429,6 +429,7 @@ TEST_F(BindingsTest, FilesAndGzipFromScripts) {
         local Z = Tessel.ZipLibUtils
         roundTrip = Z.Uncompress(Z.Compress("abc" .. string.rep("z", 100))) == "abc" .. string.rep("z", 100)
         zipNew = Z.New() ~= nil
+        classesNew = F.New() ~= nil and TesselDebug.New() ~= nil and TesselSetting.New() ~= nil
         local array = Tessel.ByteArray.CreateFromUtf8("packed")
         array:Compress()
         array:UnCompress()
@@ -443,6 +444,7 @@ TEST_F(BindingsTest, FilesAndGzipFromScripts) {
     EXPECT_TRUE(Global<bool>("missing"));
     EXPECT_TRUE(Global<bool>("roundTrip"));
     EXPECT_TRUE(Global<bool>("zipNew"));
+    EXPECT_TRUE(Global<bool>("classesNew"));
     EXPECT_EQ(Global<std::string>("arrayText"), "packed");
     EXPECT_EQ(Global<int>("arrayLength"), 6);
 
@@ -451,6 +453,14 @@ TEST_F(BindingsTest, FilesAndGzipFromScripts) {
                 HasSubstr("nested too deeply"));
     EXPECT_THAT(ErrorOf("Tessel.FileHelper.ReadAllBytes(1, 2, 3)"),
                 HasSubstr("invalid arguments to method: Tessel.FileHelper.ReadAllBytes"));
+    for (const char* call :
+         {"Tessel.FileHelper.WriteJsonObj()", "Tessel.FileHelper.WriteJsonObj(1, {}, false, false)",
+          "Tessel.FileHelper.WriteJsonObj(dir .. '/e.json', {}, 'no', false)",
+          "Tessel.FileHelper.WriteJsonObj(dir .. '/e.json', {})"})
+        EXPECT_THAT(ErrorOf(call),
+                    HasSubstr("invalid arguments to method: Tessel.FileHelper.WriteJsonObj"))
+            << call;
+    EXPECT_FALSE(std::filesystem::exists(dir / "e.json"));
     EXPECT_THAT(ErrorOf("Tessel.ZipLibUtils.Uncompress('not gzip')"), Not(::testing::IsEmpty()));
     std::filesystem::remove_all(dir);
 }

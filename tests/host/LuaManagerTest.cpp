@@ -209,7 +209,7 @@ TEST_F(HostTest, CloseStopsTheBeatsDisposesTheStateAndLeavesTheHostInert) {
     EXPECT_EQ(host->loop(), nullptr);
     EXPECT_FALSE(driver->running());
     EXPECT_TRUE(handle.luaHandle().empty());
-    handle.Call(1);  // a handle of the closed state calls nothing
+    handle.Call(1);    // a handle of the closed state calls nothing
     handle.Dispose();  // releasing into the closed state frees nothing twice
     EXPECT_EQ(core->liveReferences(), 0);
 
@@ -245,6 +245,37 @@ TEST_F(HostTest, AScriptClosingTheHostFinishesItsBeatFirst) {
     log_.Clear();
     Frame();
     EXPECT_TRUE(log_.entries().empty());
+}
+
+// Every place a script can run from may close the host; the frame (and the next ones)
+// must end cleanly, with the state gone and nothing logged as an error.
+TEST_F(HostTest, AScriptMayCloseTheHostFromAnyCaller) {
+    const char* const closers[] = {
+        "UpdateBeat:Add(close)",
+        "LateUpdateBeat:Add(close)",
+        "FixedUpdateBeat:Add(close)",
+        "StartCoroutine(function() WaitForEndOfFrame() close() end)",
+        "StartCoroutine(function() WaitForFixedUpdate() close() end)",
+        "StartCoroutine(function() WaitForSeconds(0) close() end)",
+        "Tessel.CSTimer.Instance:SetupTimer('t', function() close() end, 0, false)",
+    };
+    for (const char* closer : closers) {
+        SCOPED_TRACE(closer);
+        LuaManager* host = StartHost(std::string(R"(
+            function GameStart()
+                local function close() Tessel.LuaManager.Instance:Close() end
+                )") + closer + R"(
+            end
+        )");
+        for (int frame = 0; frame < 4; ++frame)
+            Frame();
+        EXPECT_EQ(host->lua(), nullptr);
+        EXPECT_EQ(host->loop(), nullptr);
+        for (const auto& entry : log_.entries())
+            EXPECT_LT(entry.severity, engine::LogSeverity::Error) << entry.message;
+        engine::Engine::Get().Reset();
+        log_.Clear();
+    }
 }
 
 TEST_F(HostTest, AScriptClosingTheHostDuringItsStartGetsNoBeats) {

@@ -15,8 +15,8 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/script/FileLoader.h"
 #include "tests/core/EngineTest.h"
-#include "tests/support/LogCapture.h"
 #include "tests/launch/GameDir.h"
+#include "tests/support/LogCapture.h"
 
 namespace Tessel {
 namespace {
@@ -29,19 +29,19 @@ function GameStart()
 end
 )";
 
-// One game directory for the whole program: the resource configuration's paths are
-// fixed on first use. Each test writes the package it needs.
+// One game directory for the whole program, kept until it exits: the resource
+// configuration's paths are fixed on first use, also for a repeated run of the tests.
+// Each test writes the package it needs.
 class LauncherTest : public testing::EngineTest {
   protected:
     static void SetUpTestSuite() {
-        game_ = new testing::TempDir();
-        engine::Application::SetDataPaths(game_->path().string(),
-                                          (game_->path() / "persistent").string());
-        testing::WriteConfig(game_->path());
+        engine::Application::SetDataPaths(Game().path().string(),
+                                          (Game().path() / "persistent").string());
+        testing::WriteConfig(Game().path());
     }
-    static void TearDownTestSuite() {
-        delete game_;
-        game_ = nullptr;
+    static testing::TempDir& Game() {
+        static testing::TempDir game;
+        return game;
     }
     void TearDown() override {
         testing::EngineTest::TearDown();
@@ -49,7 +49,7 @@ class LauncherTest : public testing::EngineTest {
     }
 
     static void WritePackage(const testing::Scripts& scripts) {
-        testing::WritePackage(game_->path(), scripts);
+        testing::WritePackage(Game().path(), scripts);
     }
     static GameLauncher* CreateLauncher() {
         return engine::SceneObject::Create("Launcher")->AddComponent<GameLauncher>();
@@ -62,8 +62,6 @@ class LauncherTest : public testing::EngineTest {
                 return frame;
         return -1;
     }
-
-    static inline testing::TempDir* game_ = nullptr;
 };
 
 TEST_F(LauncherTest, StepsRunOneFrameApart) {
@@ -147,7 +145,7 @@ TEST_F(LauncherTest, SecondLauncherStopsAtTheSingletonError) {
 }
 
 TEST_F(LauncherTest, UndecodablePackageStopsTheLaunchBeforeTheHost) {
-    game_->Write("gameres/script", "not a package at all");
+    Game().Write("gameres/script", "not a package at all");
     LogCapture capture;
     CreateLauncher();
     for (int frame = 0; frame < 4; ++frame)
@@ -161,14 +159,14 @@ TEST_F(LauncherTest, UndecodablePackageStopsTheLaunchBeforeTheHost) {
 
 TEST_F(LauncherTest, MissingConfigurationDoesNotStopTheLaunch) {
     WritePackage({{"GameLaunch.lua", kEntryScript}});
-    std::filesystem::rename(game_->path() / "gameres" / "resconfig.jz",
-                            game_->path() / "gameres" / "resconfig.off");
+    std::filesystem::rename(Game().path() / "gameres" / "resconfig.jz",
+                            Game().path() / "gameres" / "resconfig.off");
     LogCapture capture;
     CreateLauncher();
     for (int frame = 0; frame < 4; ++frame)
         Frame();
-    std::filesystem::rename(game_->path() / "gameres" / "resconfig.off",
-                            game_->path() / "gameres" / "resconfig.jz");
+    std::filesystem::rename(Game().path() / "gameres" / "resconfig.off",
+                            Game().path() / "gameres" / "resconfig.jz");
     const std::vector<std::string> messages = capture.messages();
     EXPECT_NE(std::find(messages.begin(), messages.end(), "GameStart ran"), messages.end());
 }

@@ -169,7 +169,8 @@ TEST_F(RunCommandTest, CopiesInThePersistentDirectoryThatReplaceThePackagedOnesA
 }
 
 TEST_F(RunCommandTest, KeyComesFromTheOptionOrTheEnvironment) {
-    LuaScript package(LuaScript::Bytes{'g', 'a', 'm', 'e', '-', 'k', 'e', 'y', '-', '1', '2', '3'});
+    const std::string key = "game-key-1234567";  // a key has 16 characters
+    LuaScript package(LuaScript::Bytes(key.begin(), key.end()));
     for (const std::string& name : script::BaseScriptNames())
         package.AddScript(name,
                           testing::ToBytes(testing::ReadText(testing::SourceDir() + "/runtime/" +
@@ -179,8 +180,8 @@ TEST_F(RunCommandTest, KeyComesFromTheOptionOrTheEnvironment) {
                                           Engine.Application.Quit()
                                         end)"));
     package.SaveToFile((Game("keyed") / "gameres" / "script").string(), 1);
-    EXPECT_NE(Run("keyed", "--fast --key game-key-123").out.find("launched"), std::string::npos);
-    EXPECT_NE(Run("keyed", "--fast", "TESSEL_SCRIPT_KEY=game-key-123").out.find("launched"),
+    EXPECT_NE(Run("keyed", "--fast --key " + key).out.find("launched"), std::string::npos);
+    EXPECT_NE(Run("keyed", "--fast", "TESSEL_SCRIPT_KEY=" + key).out.find("launched"),
               std::string::npos);
     const Outcome wrong = Run("keyed", "--fast --frames 10");
     EXPECT_EQ(wrong.exitCode, 1);

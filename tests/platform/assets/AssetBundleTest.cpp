@@ -231,6 +231,22 @@ TEST_F(AssetBundleTest, AsyncLoadOfAMissingFileEndsWithoutBundle) {
     EXPECT_EQ(Logged(LogSeverity::Error).find("already loaded"), std::string::npos);
 }
 
+TEST_F(AssetBundleTest, ADroppedAsyncLoadGivesItsFileBack) {
+    const std::string path = WriteEveryKind();
+    for (bool loaderDone : {false, true}) {
+        SCOPED_TRACE(loaderDone ? "dropped after the loader ended" : "dropped while loading");
+        auto dropped = AssetBundle::LoadFromFileAsync(path);
+        if (loaderDone)
+            engine::LoadWorker::Drain();
+        dropped.reset();
+        auto again = AssetBundle::LoadFromFileAsync(path);
+        engine::LoadWorker::Drain();
+        AssetBundle* bundle = again->assetBundle();
+        ASSERT_NE(bundle, nullptr) << Logged(LogSeverity::Error);
+        bundle->Unload(true);
+    }
+}
+
 TEST_F(AssetBundleTest, AssetRequestOfAnUnloadedBundleGivesNothing) {
     AssetBundle* bundle = AssetBundle::LoadFromFile(WriteEveryKind());
     ASSERT_NE(bundle, nullptr);

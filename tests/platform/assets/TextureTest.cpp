@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AssetsFixture.h"
+#include "platform/assets/ImageCodec.h"
 #include "platform/assets/RenderTexture.h"
 #include "platform/assets/Sprite.h"
 
@@ -67,6 +68,21 @@ TEST_F(TextureTest, UnreadableTextureRefusesPixelAccess) {
     EXPECT_THROW(texture->GetPixels(), std::runtime_error);
     EXPECT_THROW(texture->SetPixel(0, 0, {}), std::runtime_error);
     EXPECT_TRUE(texture->EncodeToPNG().empty());
+}
+
+// A 0x0 texture (bytes that were not an image): sampling is an error, the rest is empty.
+TEST_F(TextureTest, EmptyTextureRefusesSamplingAndHasNoPixels) {
+    for (auto mode : {engine::TextureWrapMode::Repeat, engine::TextureWrapMode::Clamp}) {
+        Texture2D texture("empty", engine::RgbaImage{});
+        texture.SetWrapMode(mode);
+        EXPECT_THROW(texture.GetPixel(0, 0), std::runtime_error);
+        EXPECT_THROW(texture.GetPixelBilinear(0.5f, 0.5f), std::runtime_error);
+        EXPECT_TRUE(texture.GetPixels().empty());
+        texture.SetPixel(0, 0, {1, 1, 1, 1});
+        texture.SetPixels({});
+        EXPECT_FALSE(texture.hasPendingChanges());
+        EXPECT_TRUE(texture.EncodeToPNG().empty());
+    }
 }
 
 TEST_F(TextureTest, SetPixelsNeedsOneColourPerPixel) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -62,6 +64,83 @@ TEST(Log, ManyThreadsLogConcurrently) {
     engine::Log::SetStderrEnabled(true);
     engine::Log::Unsubscribe(handler);
     EXPECT_EQ(calls.load(), 1000);
+}
+
+// A handler of an owner that another thread is logging through: Unsubscribe must not
+// return while that call runs, so that the owner can be freed right after it.
+TEST(Log, UnsubscribeWaitsForACallRunningOnAnotherThread) {
+    engine::Log::SetStderrEnabled(false);
+    std::atomic<bool> entered{false};
+    std::atomic<bool> finished{false};
+    std::atomic<int> callsAfterLeaving{0};
+    std::atomic<bool> left{false};
+    engine::Log::Handler handler([&](const std::string&, const std::string&, engine::LogSeverity) {
+        if (left)
+            ++callsAfterLeaving;
+        if (entered.exchange(true))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        finished = true;
+    });
+    engine::Log::Subscribe(handler);
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop)
+            engine::Log::Info("from the worker");
+    });
+    while (!entered)
+        std::this_thread::yield();
+    engine::Log::Unsubscribe(handler);
+    left = true;
+    EXPECT_TRUE(finished);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    worker.join();
+    engine::Log::SetStderrEnabled(true);
+    EXPECT_EQ(callsAfterLeaving, 0);
+}
+
+// Owners on the heap, freed right after they unsubscribe while workers keep logging
+// (ASan reports a call on a freed owner).
+TEST(Log, OwnersFreedAfterUnsubscribingAreNeverCalled) {
+    struct Owner {
+        std::atomic<int> calls{0};
+        void Handle(const std::string&, const std::string&, engine::LogSeverity) { ++calls; }
+    };
+    engine::Log::SetStderrEnabled(false);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t)
+        workers.emplace_back([&] {
+            while (!stop)
+                engine::Log::Warning("w");
+        });
+    for (int i = 0; i < 300; ++i) {
+        auto owner = std::make_unique<Owner>();
+        auto handler = engine::Log::Handler::Member(owner.get(), &Owner::Handle);
+        engine::Log::Subscribe(handler);
+        while (owner->calls == 0)
+            std::this_thread::yield();
+        engine::Log::Unsubscribe(handler);
+    }
+    stop = true;
+    for (auto& worker : workers)
+        worker.join();
+    engine::Log::SetStderrEnabled(true);
+}
+
+TEST(Log, AHandlerMayUnsubscribeItselfWhileItRuns) {
+    int calls = 0;
+    engine::Log::Handler handler;
+    handler =
+        engine::Log::Handler([&](const std::string&, const std::string&, engine::LogSeverity) {
+            ++calls;
+            engine::Log::Unsubscribe(handler);
+        });
+    engine::Log::Subscribe(handler);
+    engine::Log::Info("once");
+    engine::Log::Info("twice");
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "platform/engine/Prefs.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <filesystem>
@@ -48,7 +52,8 @@ TEST_F(PrefsTest, ValuesSurviveARestart) {
     Prefs::SetInt("gone", 1);
     Prefs::DeleteKey("gone");
     ASSERT_TRUE(Prefs::Save());
-    EXPECT_FALSE(fs::exists(directory / "prefs.json.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 1)
+        << "only the preferences file, no temporary";
 
     Prefs::SetInt("unsaved", 9);
     Prefs::Reload();  // as after a restart
@@ -58,6 +63,30 @@ TEST_F(PrefsTest, ValuesSurviveARestart) {
     EXPECT_TRUE(std::isinf(Prefs::GetFloat("odd")));
     EXPECT_FALSE(Prefs::HasKey("gone"));
     EXPECT_FALSE(Prefs::HasKey("unsaved"));
+}
+
+// Two processes of one game share the persistent directory: neither spoils the other's
+// saves.
+TEST_F(PrefsTest, TwoProcessesSavingIntoOneDirectoryBothSucceed) {
+    auto saveMany = [](int value) {
+        int failed = 0;
+        for (int i = 0; i < 150; ++i) {
+            Prefs::SetInt("writer", value * 1000 + i);
+            failed += !Prefs::Save();
+        }
+        return failed;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(std::min(saveMany(2), 100));
+    const int failedHere = saveMany(1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed in the other process";
+    EXPECT_EQ(failedHere, 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 1);
 }
 
 TEST_F(PrefsTest, MissingKeysAndOtherTypesReadAsTheDefault) {

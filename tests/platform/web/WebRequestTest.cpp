@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,46 @@ TEST_F(ManualFixture, NothingIsReadableBeforeDoneAndReleaseDropsTheData) {
     running->Complete(response);
     EXPECT_TRUE(running->isDone());
     EXPECT_TRUE(running->data().empty());  // released while running: response discarded
+}
+
+// Release and completion racing on two threads: a request released before it is done,
+// by any margin, must end without its data (a completer that misses the release would
+// keep the response alive for good).
+TEST_F(ManualFixture, AReleaseRacingTheCompletionAlwaysDropsTheData) {
+    std::atomic<WebRequest*> handoff{nullptr};
+    std::atomic<bool> stop{false};
+    std::thread completer([&] {
+        while (!stop.load()) {
+            WebRequest* request = handoff.exchange(nullptr);
+            if (!request) {
+                std::this_thread::yield();
+                continue;
+            }
+            WebResponse response;
+            response.data = {'x'};
+            request->Complete(std::move(response));
+        }
+    });
+    int kept = 0;
+    int releasedWhileRunning = 0;
+    for (int i = 0; i < 100000; ++i) {
+        auto request = WebRequest::Get("manual://race");
+        request->Send();
+        handoff.store(request.get());
+        std::atomic<int> spin{0};  // a delay of 0 to 96 steps between send and release
+        while (spin.fetch_add(1, std::memory_order_relaxed) < i % 97) {
+        }
+        const bool running = !request->isDone();
+        request->Release();
+        releasedWhileRunning += running;
+        while (!request->isDone())
+            std::this_thread::yield();
+        kept += !request->data().empty();
+    }
+    stop = true;
+    completer.join();
+    EXPECT_EQ(kept, 0) << "of " << releasedWhileRunning << " released while running";
+    EXPECT_GT(releasedWhileRunning, 0);
 }
 
 }  // namespace
