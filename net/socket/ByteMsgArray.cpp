@@ -81,7 +81,7 @@ void ByteMsgArray::Put(const std::uint8_t* data, std::size_t count) {
         count > mDataBuff->size() - static_cast<std::size_t>(mPosition))
         throw RangeError("write");
     if (count != 0)
-        std::memcpy(mDataBuff->data() + mPosition, data, count);
+        std::memmove(mDataBuff->data() + mPosition, data, count);  // may be its own bytes
     mPosition += static_cast<int>(count);
     mLength = mPosition;
 }

@@ -242,5 +242,13 @@ TEST(ByteMsgArrayTest, WriteBytesFromAnotherBufferTakesItsLength) {
     EXPECT_EQ(Written(target), (Bytes{2, 0, 5, 6}));
 }
 
+TEST(ByteMsgArrayTest, ABufferCanWriteItsOwnBytesIntoItself) {
+    ByteMsgArray buffer(8);
+    buffer.WriteBytes(Bytes{1, 2, 3}, 3, false);
+    buffer.SetPostion(2);
+    buffer.WriteBytes(buffer, false);  // source and target overlap
+    EXPECT_EQ(Written(buffer), (Bytes{1, 2, 1, 2, 3}));
+}
+
 }  // namespace
 }  // namespace Tessel::testing
