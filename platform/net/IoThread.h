@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide I/O thread: one asio context whose thread runs every asynchronous
-// connect. Started on first use; stopped and joined at process exit.
+// connect. Started on first use; stopped and joined at process exit, while the context
+// itself stays valid for sockets that are closed later in the exit.
 
 #include <asio/io_context.hpp>
 

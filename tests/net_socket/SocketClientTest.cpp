@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "net/socket/ByteMsgPacket.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/net/BackgroundThreads.h"
 #include "tests/net_socket/SocketFixture.h"
 #include "tests/support/FrameServer.h"
@@ -431,6 +433,30 @@ TEST_F(SocketClientTest, DestroyingAConnectedClientEndsItsThreads) {
     client_.reset();  // no notice, no wait; the threads end on their own
     EXPECT_TRUE(WaitUntil([] { return net::RunningBackgroundThreads() == 0; }));
     EXPECT_EQ(disconnects_, 0);
+}
+
+// The process ends while a client is connected and its threads are busy: the exit must be
+// clean (a sanitizer finding at exit changes the exit code).
+TEST(SocketClientExitTest, ExitingWithAConnectedClientIsClean) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            engine::Log::SetStderrEnabled(false);
+            engine::Engine::Get().Reset();
+            engine::SceneObject::Create("launcher")->AddComponent<MainThreadRun>();
+            static FrameServer server(FrameServer::Echo());
+            static SocketClient client(1, [](const std::shared_ptr<IMsgPacket>&) {});
+            client.Connect(server.host(), server.port());
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!client.IsConnected() && std::chrono::steady_clock::now() < deadline) {
+                engine::Engine::Get().Tick(0.001f);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            for (int i = 0; i < 50; ++i)
+                client.SendMsg(Outgoing(1, Bytes(4096, 1)));
+            std::exit(client.IsConnected() ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

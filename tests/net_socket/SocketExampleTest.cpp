@@ -1,5 +1,6 @@
 // The socket example end to end: the built echo server and `tessel run` on the example's
-// Lua client, as its run script starts them.
+// Lua client, as its run script starts them. Real-time pacing: the connect timeout counts
+// game seconds, which a virtual clock (--fast) runs through faster than a real connect.
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,8 @@ TEST(SocketExampleTest, TheClientGetsEveryReplyAndQuits) {
     TempDir dir;
     const Outcome outcome =
         RunTessel(dir.path(),
-                  std::string("run ") + TESSEL_SOCKET_EXAMPLE_DIR +
-                      " --fast --frames 3000 --persistent " + (dir.path() / "persistent").string(),
+                  std::string("run ") + TESSEL_SOCKET_EXAMPLE_DIR + " --frames 3000 --persistent " +
+                      (dir.path() / "persistent").string(),
                   "TESSEL_ECHO_PORT=" + port);
     if (outcome.out.find("[socket demo] connected") == std::string::npos)
         Knock(std::stoi(port));
