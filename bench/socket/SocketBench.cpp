@@ -57,7 +57,8 @@ class ConnectedClient {
         while (!client_->IsConnected()) {
             if (std::chrono::steady_clock::now() > deadline)
                 throw std::runtime_error("no connection to the echo server");
-            engine::Engine::Get().Tick(0.01f);
+            engine::Engine::Get().Tick(0.001f);  // the connect timeout counts game time
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     ~ConnectedClient() {
@@ -71,9 +72,13 @@ class ConnectedClient {
         packet->SetSendData(payload);
         client_->SendMsg(std::move(packet));
     }
+    // The owner's frame loop, as fast as it can go; it yields so that it does not keep
+    // the worker threads off a busy machine's cores.
     void DeliverUntil(long count) {
-        while (received < count)
+        while (received < count) {
             client_->Update();
+            std::this_thread::yield();
+        }
     }
 
     long received = 0;
@@ -94,6 +99,8 @@ class RawPair {
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             throw std::runtime_error("no connection to the echo server");
+        const int one = 1;  // as the client's socket
+        ::setsockopt(descriptor_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
     ~RawPair() { ::close(descriptor_); }
 

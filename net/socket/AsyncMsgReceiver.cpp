@@ -50,6 +50,7 @@ void AsyncMsgReceiver::ReceiveLoop(const std::shared_ptr<Shared>& shared) {
                 return;  // oversize: the socket is left as it is
             std::lock_guard guard(shared->lock);
             shared->receiveQueue.push_back(std::move(packet));
+            shared->received.fetch_add(1, std::memory_order_release);
         }
     } catch (const Stopped&) {
     } catch (const std::exception& error) {
@@ -66,11 +67,12 @@ void AsyncMsgReceiver::Interrupt(Shared& shared) {
 void AsyncMsgReceiver::Update() {
     if (!handlerQueue)
         return;
-    {
+    if (shared_->received.load(std::memory_order_acquire) != 0) {
         std::lock_guard guard(shared_->lock);
         for (auto& packet : shared_->receiveQueue)
             handlerQueue->push_back(std::move(packet));
         shared_->receiveQueue.clear();
+        shared_->received.store(0, std::memory_order_relaxed);
     }
     for (int delivered = 0; delivered < MaxPacketNum && handlerQueue && !handlerQueue->empty();
          ++delivered) {
@@ -103,6 +105,7 @@ void AsyncMsgReceiver::Close() {
     {
         std::lock_guard guard(shared_->lock);
         shared_->receiveQueue.clear();
+        shared_->received.store(0, std::memory_order_relaxed);
     }
     Interrupt(*shared_);
 }

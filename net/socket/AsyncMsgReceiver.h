@@ -43,6 +43,8 @@ class AsyncMsgReceiver : public IMsgProcess {
         const std::shared_ptr<const SocketClientView> view;
         std::mutex lock;
         std::deque<std::shared_ptr<IMsgPacket>> receiveQueue;
+        // Packets in receiveQueue, so that Update takes the lock only when there are any.
+        std::atomic<std::size_t> received{0};
     };
 
     static void ReceiveLoop(const std::shared_ptr<Shared>& shared);

@@ -1,6 +1,8 @@
 #include "platform/net/TcpSocket.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <asio/post.hpp>
 
