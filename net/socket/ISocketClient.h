@@ -2,8 +2,10 @@
 // The socket client as its workers see it. Members marked "any thread" are what the
 // worker threads use; the rest belong to the main thread.
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "net/socket/IMsgPacket.h"
@@ -18,21 +20,28 @@ using ConnectCallback = std::function<void(int socketType, bool success)>;
 using DisConnectCallback = std::function<void(int socketType)>;
 
 // The part of a client that outlives it for as long as a worker thread holds it: the
-// current socket and the status, both published atomically.
+// current socket (behind its own lock, held only to copy the reference) and the status.
 class SocketClientView {
   public:
     explicit SocketClientView(int socketType) : socketType_(socketType) {}
 
     int socketType() const { return socketType_; }
-    std::shared_ptr<net::TcpSocket> GetSocket() const { return socket_.load(); }
-    void SetSocket(std::shared_ptr<net::TcpSocket> socket) { socket_.store(std::move(socket)); }
+    std::shared_ptr<net::TcpSocket> GetSocket() const {
+        std::lock_guard guard(socketLock_);
+        return socket_;
+    }
+    void SetSocket(std::shared_ptr<net::TcpSocket> socket) {
+        std::lock_guard guard(socketLock_);
+        socket_.swap(socket);  // the previous one is released with the parameter, unlocked
+    }
     SocketStatus Status() const { return status_.load(); }
     void SetStatus(SocketStatus status) { status_.store(status); }
     bool IsConnected() const { return Status() == SocketStatus::CONNECTED; }
 
   private:
     const int socketType_;
-    std::atomic<std::shared_ptr<net::TcpSocket>> socket_;
+    mutable std::mutex socketLock_;
+    std::shared_ptr<net::TcpSocket> socket_;
     std::atomic<SocketStatus> status_{SocketStatus::DIS_CONNECT};
 };
 

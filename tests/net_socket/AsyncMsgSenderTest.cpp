@@ -77,10 +77,6 @@ class ProbePacket : public ByteMsgPacket {
 
 class AsyncMsgSenderTest : public SocketTest {
   protected:
-    void TearDown() override {
-        EXPECT_TRUE(WaitUntil([] { return net::RunningBackgroundThreads() == 0; }));
-        SocketTest::TearDown();
-    }
     static constexpr const char* kLost = " send exception:4 cannot send due to connection lost";
 
     OfflineClient client_;

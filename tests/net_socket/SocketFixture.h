@@ -1,6 +1,7 @@
 #pragma once
 // A main thread for socket clients: an empty engine with MainThreadRun, a log capture,
-// and frame pumping with a generous real-time bound.
+// and frame pumping with a generous real-time bound. A test ends once every worker
+// thread has.
 
 #include <chrono>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "core/MainThreadRun.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/net/BackgroundThreads.h"
 #include "tests/core/EngineTest.h"
 #include "tests/support/LogCapture.h"
 
@@ -20,6 +22,12 @@ class SocketTest : public EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         engine::SceneObject::Create("launcher")->AddComponent<MainThreadRun>();
+    }
+    // Worker threads may still log after their client has gone; the capture must outlive
+    // them.
+    void TearDown() override {
+        EXPECT_TRUE(WaitUntil([] { return net::RunningBackgroundThreads() == 0; }));
+        EngineTest::TearDown();
     }
 
     // Runs frames (calling `perFrame` in each) until `done` holds or 10 s have passed.
