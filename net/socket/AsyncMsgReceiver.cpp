@@ -1,6 +1,8 @@
 #include "net/socket/AsyncMsgReceiver.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -68,11 +70,17 @@ void AsyncMsgReceiver::Update() {
     if (!handlerQueue)
         return;
     if (shared_->received.load(std::memory_order_acquire) != 0) {
-        std::lock_guard guard(shared_->lock);
-        for (auto& packet : shared_->receiveQueue)
-            handlerQueue->push_back(std::move(packet));
-        shared_->receiveQueue.clear();
-        shared_->received.store(0, std::memory_order_relaxed);
+        // The lock is held only to take the whole queue; the packets move on outside it.
+        std::deque<std::shared_ptr<IMsgPacket>> arrived;
+        {
+            std::lock_guard guard(shared_->lock);
+            arrived.swap(shared_->receiveQueue);
+            shared_->received.store(0, std::memory_order_relaxed);
+        }
+        if (handlerQueue->empty())
+            handlerQueue->swap(arrived);
+        else
+            std::move(arrived.begin(), arrived.end(), std::back_inserter(*handlerQueue));
     }
     for (int delivered = 0; delivered < MaxPacketNum && handlerQueue && !handlerQueue->empty();
          ++delivered) {
