@@ -39,6 +39,7 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindScriptUi(state);
     bindings::BindTracks(state);
     bindings::BindSceneUtil(state);
+    bindings::BindSocket(state);
     for (const Registration routine : HostRegistrations())
         routine(state);
 }

@@ -37,6 +37,8 @@ void BindTracks(script::LuaState& state);
 // TesselUIUtil, CameraExt, TesselCameraUtil, TesselAstartPathUtil, Tessel.SceneObjectContainer,
 // Engine.Camera.
 void BindSceneUtil(script::LuaState& state);
+// Tessel.ByteMsgArray, ByteMsgPacket, SocketClient and its workers, SocketStatus, NetRetryManager.
+void BindSocket(script::LuaState& state);
 
 // Callback constructors.
 void BindDelegateTypes(script::LuaState& state);  // System.Action_* of plain types

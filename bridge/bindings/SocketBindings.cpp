@@ -1,0 +1,193 @@
+// Socket networking for scripts: the message buffer, packets, the client and its workers,
+// the status enumeration and the request throttle. Byte arrays cross as Lua strings.
+// Packets are copied at the boundary: a script's packet handed to SendMsg stays the
+// script's, and a received packet becomes a script-owned one before the handler sees it.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "bridge/bindings/Registrations.h"
+#include "net/socket/AsyncMsgReceiver.h"
+#include "net/socket/AsyncMsgSender.h"
+#include "net/socket/ByteMsgArray.h"
+#include "net/socket/ByteMsgPacket.h"
+#include "net/socket/NetRetryManager.h"
+#include "net/socket/SocketClient.h"
+#include "platform/script/Binding.h"
+
+namespace Tessel::bindings {
+namespace {
+
+using Bytes = ByteMsgArray::Bytes;
+
+void BindByteMsgArray(script::LuaState& state) {
+    script::ClassBuilder<ByteMsgArray>(state, "Tessel.ByteMsgArray")
+        .Factory([](int maxSize) { return script::Owned<ByteMsgArray>{new ByteMsgArray(maxSize)}; },
+                 [](const Bytes& bytes) {
+                     return script::Owned<ByteMsgArray>{
+                         new ByteMsgArray(std::make_shared<Bytes>(bytes))};
+                 })
+        .Method("InitBytesArray", &ByteMsgArray::InitBytesArray)
+        .Method("CreateFromSocketBuff", &ByteMsgArray::CreateFromSocketBuff)
+        // Returns `bytes` with its start overwritten by the first Length bytes.
+        .Method("CopyFromByteArray",
+                [](const ByteMsgArray& self, Bytes bytes) {
+                    int size = 0;
+                    self.CopyFromByteArray(bytes, size);
+                    return bytes;
+                })
+        .Method("WriteBool", &ByteMsgArray::WriteBool)
+        .Method("WriteByte", &ByteMsgArray::WriteByte)
+        .Method(
+            "WriteBytes",
+            [](ByteMsgArray& self, const Bytes& bytes, int length, bool writeSize) {
+                self.WriteBytes(bytes, length, writeSize);
+            },
+            [](ByteMsgArray& self, const ByteMsgArray& other, bool writeSize) {
+                self.WriteBytes(other, writeSize);
+            })
+        .Method("WriteDouble", &ByteMsgArray::WriteDouble)
+        .Method("WriteFloat", &ByteMsgArray::WriteFloat)
+        .Method("WriteInt", &ByteMsgArray::WriteInt)
+        .Method("WriteUInt", &ByteMsgArray::WriteUInt)
+        .Method("WriteShort", &ByteMsgArray::WriteShort)
+        .Method("WriteUShort", &ByteMsgArray::WriteUShort)
+        .Method("WriteString",
+                [](ByteMsgArray& self, const std::string& text) { self.WriteString(text); })
+        .Method("ReadBoolean", &ByteMsgArray::ReadBoolean)
+        .Method("ReadByte", &ByteMsgArray::ReadByte)
+        .Method(
+            "ReadBytes", [](ByteMsgArray& self, int count) { return self.ReadBytes(count); },
+            [](ByteMsgArray& self) {
+                return script::Owned<ByteMsgArray>{new ByteMsgArray(self.ReadBytes())};
+            })
+        .Method("ReadDouble", &ByteMsgArray::ReadDouble)
+        .Method("ReadFloat", &ByteMsgArray::ReadFloat)
+        .Method("ReadInt", &ByteMsgArray::ReadInt)
+        .Method("ReadUInt", &ByteMsgArray::ReadUInt)
+        .Method("ReadShort", &ByteMsgArray::ReadShort)
+        .Method("ReadUShort", &ByteMsgArray::ReadUShort)
+        .Method("ReadString", &ByteMsgArray::ReadString)
+        .ReadOnly("Buff", [](const ByteMsgArray& self) { return self.Buff(); })
+        .ReadOnly("Length", &ByteMsgArray::Length)
+        .Property("Postion", &ByteMsgArray::Postion, &ByteMsgArray::SetPostion);
+}
+
+template <std::atomic<int>& Setting>
+void AddSetting(script::ClassBuilder<ByteMsgPacket>& builder, const std::string& name) {
+    builder.StaticProperty(
+        name, [] { return Setting.load(); }, [](int value) { Setting.store(value); });
+}
+
+void BindByteMsgPacket(script::LuaState& state) {
+    auto make = [] { return script::Owned<ByteMsgPacket>{new ByteMsgPacket()}; };
+    script::ClassBuilder<ByteMsgPacket> builder(state, "Tessel.ByteMsgPacket");
+    builder.Factory(make)
+        .Static("GetInstance", make)
+        .Method("Serialize", &ByteMsgPacket::Serialize)
+        .Method("parseHead", &ByteMsgPacket::parseHead)
+        .Method("SetSendData",
+                [](ByteMsgPacket& self, Bytes data) { self.SetSendData(std::move(data)); })
+        .ReadOnly("Size", &ByteMsgPacket::Size)
+        .Property("Oid", &ByteMsgPacket::Oid, &ByteMsgPacket::SetOid)
+        .Property("Eid", &ByteMsgPacket::Eid, &ByteMsgPacket::SetEid)
+        .Property("Type", &ByteMsgPacket::Type, &ByteMsgPacket::SetType)
+        .Property("Ttl", &ByteMsgPacket::Ttl, &ByteMsgPacket::SetTtl)
+        .Property("Flag", &ByteMsgPacket::Flag, &ByteMsgPacket::SetFlag)
+        .Property(
+            "Buffer", [](const ByteMsgPacket& self) { return self.Buffer(); },
+            [](ByteMsgPacket& self, Bytes value) { self.SetBuffer(std::move(value)); });
+    AddSetting<ByteMsgPacket::RECEIVE_HEADER_SIZE>(builder, "RECEIVE_HEADER_SIZE");
+    AddSetting<ByteMsgPacket::SEND_HEADER_SIZE>(builder, "SEND_HEADER_SIZE");
+    AddSetting<ByteMsgPacket::MAX_RECV_SIZE>(builder, "MAX_RECV_SIZE");
+}
+
+// A received packet as a script-owned one (the framework does not use it afterwards).
+script::Owned<ByteMsgPacket> ForScript(const std::shared_ptr<IMsgPacket>& packet) {
+    auto* bytePacket = dynamic_cast<ByteMsgPacket*>(packet.get());
+    if (bytePacket == nullptr)
+        throw std::logic_error("only a ByteMsgPacket can be handed to a script");
+    return {new ByteMsgPacket(std::move(*bytePacket))};
+}
+
+void BindSocketClient(script::LuaState& state) {
+    script::EnumBuilder<SocketStatus>(state, "Tessel.SocketStatus")
+        .Value("DIS_CONNECT", SocketStatus::DIS_CONNECT)
+        .Value("CONNECTED", SocketStatus::CONNECTED)
+        .Value("CONNECTING", SocketStatus::CONNECTING);
+
+    script::ClassBuilder<SocketClient>(state, "Tessel.SocketClient")
+        .Factory([](int socketType, script::LuaFunction handler) {
+            MsgHandlerFn onPacket;
+            if (!handler.empty())
+                onPacket = [handler](const std::shared_ptr<IMsgPacket>& packet) {
+                    handler.Call(ForScript(packet));
+                };
+            return script::Owned<SocketClient>{new SocketClient(socketType, std::move(onPacket))};
+        })
+        .Method("Connect", &SocketClient::Connect)
+        .Method("DisConnect", &SocketClient::DisConnect)
+        .Method("Destroy", &SocketClient::Destroy)
+        .Method("SendMsg",
+                [](SocketClient& self, const ByteMsgPacket& packet) {
+                    self.SendMsg(std::make_shared<ByteMsgPacket>(packet));
+                })
+        .Method("Update", &SocketClient::Update)
+        .Method("SetConnectCallback",
+                [](SocketClient& self, script::LuaFunction function, script::LuaTable table) {
+                    self.SetConnectCallback(std::move(function), std::move(table));
+                })
+        .Method("SetDisConnectCallback",
+                [](SocketClient& self, script::LuaFunction function, script::LuaTable table) {
+                    self.SetDisConnectCallback(std::move(function), std::move(table));
+                })
+        .Method("GetClientType", &SocketClient::GetClientType)
+        .ReadOnly("IsConnected", &SocketClient::IsConnected)
+        .ReadOnly("Status",
+                  [](const SocketClient& self) { return static_cast<int>(self.Status()); })
+        .Field("Version", &SocketClient::Version)
+        .Field("monitorWait", &SocketClient::monitorWait);
+
+    script::ClassBuilder<AsyncMsgSender>(state, "Tessel.AsyncMsgSender")
+        .Factory([](SocketClient& client) {
+            return script::Owned<AsyncMsgSender>{new AsyncMsgSender(client)};
+        })
+        .Method("SendMsg",
+                [](AsyncMsgSender& self, const ByteMsgPacket& packet) {
+                    self.SendMsg(std::make_shared<ByteMsgPacket>(packet));
+                })
+        .Method("Update", &AsyncMsgSender::Update)
+        .Method("Close", &AsyncMsgSender::Close)
+        .Field("Version", &AsyncMsgSender::Version);
+
+    script::ClassBuilder<AsyncMsgReceiver>(state, "Tessel.AsyncMsgReceiver")
+        .Factory([](SocketClient& client) {
+            return script::Owned<AsyncMsgReceiver>{new AsyncMsgReceiver(client)};
+        })
+        .Method("Update", &AsyncMsgReceiver::Update)
+        .Method("Close", &AsyncMsgReceiver::Close)
+        .Field("Version", &AsyncMsgReceiver::Version);
+}
+
+void BindNetRetryManager(script::LuaState& state) {
+    script::ClassBuilder<NetRetryManager>(state, "Tessel.NetRetryManager")
+        .StaticReadOnly("Instance", [] { return &NetRetryManager::Instance(); })
+        .Method("AddOptionFailedTime", &NetRetryManager::AddOptionFailedTime)
+        .ReadOnly("CanRetry", &NetRetryManager::CanRetry)
+        .ReadOnly("ErrorTip", &NetRetryManager::ErrorTip)
+        .Method("Reset", &NetRetryManager::Reset)
+        .Method("Dispose", &NetRetryManager::Dispose);
+}
+
+}  // namespace
+
+void BindSocket(script::LuaState& state) {
+    BindByteMsgArray(state);
+    BindByteMsgPacket(state);
+    BindSocketClient(state);
+    BindNetRetryManager(state);
+}
+
+}  // namespace Tessel::bindings

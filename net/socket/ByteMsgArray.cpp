@@ -1,0 +1,175 @@
+#include "net/socket/ByteMsgArray.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "bytes/TextEncoding.h"
+
+namespace Tessel {
+namespace {
+
+std::out_of_range RangeError(const char* what) {
+    return std::out_of_range(std::string("ByteMsgArray: ") + what + " outside the storage");
+}
+
+}  // namespace
+
+ByteMsgArray::ByteMsgArray(int pMaxSize)
+    : mMaxSize(pMaxSize), mDataBuff(static_cast<std::size_t>(pMaxSize < 0 ? 0 : pMaxSize)) {
+    if (pMaxSize < 0)
+        throw std::invalid_argument("ByteMsgArray: negative size");
+}
+
+ByteMsgArray::ByteMsgArray(std::shared_ptr<Bytes> pBytes)
+    : adopted_(pBytes ? std::move(pBytes) : throw std::invalid_argument("ByteMsgArray: null")) {
+    mLength = static_cast<int>(adopted_->size());
+}
+
+void ByteMsgArray::InitBytesArray(const Bytes& pBytes, int pLength) {
+    if (pLength > mMaxSize)
+        throw std::length_error(kOverLimit);
+    if (pLength < 0 || static_cast<std::size_t>(pLength) > pBytes.size() ||
+        static_cast<std::size_t>(pLength) > Storage().size())
+        throw RangeError("InitBytesArray length");
+    std::memcpy(Storage().data(), pBytes.data(), static_cast<std::size_t>(pLength));
+    mLength = pLength;
+    mPosition = 0;
+}
+
+bool ByteMsgArray::CreateFromSocketBuff(const Bytes& pBytes, int) {
+    if (pBytes.size() < 2)
+        throw RangeError("CreateFromSocketBuff prefix");
+    const int total = pBytes[0] | (pBytes[1] << 8);
+    if (total == 0 || total > mMaxSize) {
+        // The length is left as it was: a rejected prefix never widens what can be read.
+        return false;
+    }
+    if (static_cast<std::size_t>(total) > pBytes.size() ||
+        static_cast<std::size_t>(total) > Storage().size())
+        throw RangeError("CreateFromSocketBuff message");
+    std::memcpy(Storage().data(), pBytes.data(), static_cast<std::size_t>(total));
+    mLength = total;
+    mPosition = 0;
+    return true;
+}
+
+bool ByteMsgArray::CopyFromByteArray(Bytes& pBytes, int& pSize) const {
+    if (pBytes.size() < static_cast<std::size_t>(mLength))
+        throw RangeError("CopyFromByteArray target");
+    std::memcpy(pBytes.data(), Storage().data(), static_cast<std::size_t>(mLength));
+    pSize = mLength;
+    return true;
+}
+
+void ByteMsgArray::Put(const std::uint8_t* data, std::size_t count) {
+    if (!Fits(count))
+        ThrowWriteRange();
+    if (count != 0)
+        std::memmove(Storage().data() + mPosition, data, count);  // may be its own bytes
+    mPosition += static_cast<int>(count);
+    mLength = mPosition;
+}
+
+std::string ByteMsgArray::ReadOutEx(const std::string& str) {
+    return str + kReadSuffix;
+}
+
+void ByteMsgArray::ThrowRead(const char* tag) {
+    throw std::out_of_range(ReadOutEx(tag));
+}
+void ByteMsgArray::ThrowWriteRange() {
+    throw RangeError("write");
+}
+void ByteMsgArray::ThrowOverLimit() {
+    throw std::length_error(kOverLimit);
+}
+
+void ByteMsgArray::WriteString(std::string_view value) {
+    const std::size_t count = value.size();
+    // Prefix and text fit together or nothing is written.
+    if (count > static_cast<std::size_t>(INT32_MAX) - 4 || !Fits(4 + count))
+        throw RangeError("string");
+    const std::uint8_t prefix[4] = {
+        static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
+        static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)};
+    Put(prefix, 4);
+    Put(reinterpret_cast<const std::uint8_t*>(value.data()), count);
+    CheckBuffSize();
+}
+
+void ByteMsgArray::WriteBytes(const std::uint8_t* pBytes, int pLength, bool pIsWriteSize) {
+    // Prefix and bytes fit together or nothing is written.
+    if (pLength < 0 || !Fits((pIsWriteSize ? 2 : 0) + static_cast<std::size_t>(pLength)))
+        throw RangeError("byte block");
+    if (pIsWriteSize) {
+        const std::uint8_t prefix[2] = {static_cast<std::uint8_t>(pLength),
+                                        static_cast<std::uint8_t>(pLength >> 8)};
+        Put(prefix, 2);
+    }
+    Put(pBytes, static_cast<std::size_t>(pLength));
+    CheckBuffSize();
+}
+
+void ByteMsgArray::WriteBytes(const Bytes& pBytes, int pLength, bool pIsWriteSize) {
+    if (pLength < 0 || static_cast<std::size_t>(pLength) > pBytes.size())
+        throw RangeError("byte block source");
+    WriteBytes(pBytes.data(), pLength, pIsWriteSize);
+}
+
+void ByteMsgArray::WriteBytes(const ByteMsgArray& pByteMsgs, bool pIsWriteSize) {
+    WriteBytes(pByteMsgs.Buff(), pByteMsgs.Length(), pIsWriteSize);
+}
+
+ByteMsgArray::Bytes ByteMsgArray::TakeBuff() {
+    Bytes storage = std::move(Storage());
+    Storage().clear();
+    mLength = 0;
+    mPosition = 0;
+    return storage;
+}
+
+std::string ByteMsgArray::ReadString() {
+    NeedReadable(4, "ReadString[0]");
+    const int start = mPosition;
+    const auto count = static_cast<std::int32_t>(GetLittleEndian<std::uint32_t>("ReadString[0]"));
+    mPosition = start;
+    if (count < 0)
+        throw std::out_of_range(ReadOutEx("ReadString[1]"));
+    NeedReadable(static_cast<std::int64_t>(count) + 4, "ReadString[1]");
+    const std::uint8_t* text = Storage().data() + mPosition + 4;
+    const std::uint8_t* end = text + count;
+    // ASCII text is valid as it stands; anything else is checked sequence by sequence.
+    std::string value = std::all_of(text, end, [](std::uint8_t byte) { return byte < 0x80; })
+                            ? std::string(reinterpret_cast<const char*>(text), end - text)
+                            : DecodeUtf8Replacing(text, static_cast<std::size_t>(count));
+    mPosition += 4 + count;
+    return value;
+}
+
+ByteMsgArray::Bytes ByteMsgArray::ReadBytes(int byteNum) {
+    NeedReadable(byteNum, "ReadBytes");
+    const auto begin = Storage().begin() + mPosition;
+    Bytes value(begin, begin + byteNum);
+    mPosition += byteNum;
+    return value;
+}
+
+ByteMsgArray ByteMsgArray::ReadBytes() {
+    NeedReadable(2, "ReadBytes[0]");
+    const int count = GetLittleEndian<std::uint16_t>("ReadBytes[0]");
+    if (count > mMaxSize)
+        throw std::out_of_range(ReadOutEx("ReadBytes[1]"));
+    // Compared with the maximum, not the length: the block may reach into storage past
+    // the logical length, but never past the storage or the new buffer's capacity.
+    if (static_cast<std::size_t>(mPosition) + count > Storage().size() || count > kDefaultMaxSize)
+        throw RangeError("nested byte block");
+    ByteMsgArray block(kDefaultMaxSize);
+    std::memcpy(block.mDataBuff.data(), Storage().data() + mPosition,
+                static_cast<std::size_t>(count));
+    block.mLength = count;
+    mPosition += count;
+    return block;
+}
+
+}  // namespace Tessel

@@ -1,0 +1,132 @@
+#pragma once
+// A fixed-capacity byte buffer for building and reading socket messages: little-endian
+// primitives, length-prefixed strings and byte blocks at one movable position. Every
+// failure is an error thrown to the caller. One thread at a time.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Tessel {
+
+class ByteMsgArray {
+  public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    static constexpr int kDefaultMaxSize = 2048;
+    static constexpr const char* kOverLimit = "Init ByteMsgArray 初始化失败，超出字节流最大限制";
+    static constexpr const char* kReadSuffix = " 读取数据失败，读取数据超出字节流范围";
+
+    // New zero-filled storage of pMaxSize bytes.
+    explicit ByteMsgArray(int pMaxSize);
+    // Adopts the caller's array as storage without copying; the maximum stays 2048.
+    explicit ByteMsgArray(std::shared_ptr<Bytes> pBytes);
+
+    void InitBytesArray(const Bytes& pBytes, int pLength);
+    // One message whose first two bytes hold its total length.
+    bool CreateFromSocketBuff(const Bytes& pBytes, int pSize);
+    // Copies the first Length bytes to the start of pBytes (which must be large enough).
+    bool CopyFromByteArray(Bytes& pBytes, int& pSize) const;
+
+    void WriteBool(bool value) { PutLittleEndian<std::uint16_t>(value ? 1 : 0); }
+    void WriteByte(std::uint8_t value) { PutLittleEndian(value); }
+    void WriteShort(std::int16_t value) { PutLittleEndian(static_cast<std::uint16_t>(value)); }
+    void WriteUShort(std::uint16_t value) { PutLittleEndian(value); }
+    void WriteInt(std::int32_t value) { PutLittleEndian(static_cast<std::uint32_t>(value)); }
+    void WriteUInt(std::uint32_t value) { PutLittleEndian(value); }
+    void WriteFloat(float value) { PutLittleEndian(std::bit_cast<std::uint32_t>(value)); }
+    void WriteDouble(double value) { PutLittleEndian(std::bit_cast<std::uint64_t>(value)); }
+    void WriteString(std::string_view value);
+    void WriteBytes(const std::uint8_t* pBytes, int pLength, bool pIsWriteSize);
+    void WriteBytes(const Bytes& pBytes, int pLength, bool pIsWriteSize);
+    void WriteBytes(const ByteMsgArray& pByteMsgs, bool pIsWriteSize);
+
+    // A boolean is two bytes; only the first is looked at.
+    bool ReadBoolean() { return (GetLittleEndian<std::uint16_t>("ReadBoolean") & 0xFF) != 0; }
+    std::uint8_t ReadByte() { return GetLittleEndian<std::uint8_t>("ReadByte"); }
+    std::int16_t ReadShort() {
+        return static_cast<std::int16_t>(GetLittleEndian<std::uint16_t>("ReadShort"));
+    }
+    std::uint16_t ReadUShort() { return GetLittleEndian<std::uint16_t>("ReadUShort"); }
+    std::int32_t ReadInt() {
+        return static_cast<std::int32_t>(GetLittleEndian<std::uint32_t>("ReadInt"));
+    }
+    std::uint32_t ReadUInt() { return GetLittleEndian<std::uint32_t>("ReadUInt"); }
+    float ReadFloat() { return std::bit_cast<float>(GetLittleEndian<std::uint32_t>("ReadFloat")); }
+    double ReadDouble() {
+        return std::bit_cast<double>(GetLittleEndian<std::uint64_t>("ReadDouble"));
+    }
+    std::string ReadString();
+    Bytes ReadBytes(int byteNum);
+    ByteMsgArray ReadBytes();
+
+    // The storage itself, full capacity.
+    const Bytes& Buff() const { return Storage(); }
+    int Length() const { return mLength; }
+    int Postion() const { return mPosition; }
+    void SetPostion(int value) { mPosition = value; }
+    int MaxSize() const { return mMaxSize; }
+    // Moves the storage out, leaving an empty buffer (length and position 0).
+    Bytes TakeBuff();
+
+  private:
+    // Whether `count` bytes fit between the position and the end of the storage.
+    bool Fits(std::size_t count) const {
+        return mPosition >= 0 && static_cast<std::size_t>(mPosition) <= Storage().size() &&
+               count <= Storage().size() - static_cast<std::size_t>(mPosition);
+    }
+    // Stores `count` bytes at the position, or throws a range error changing nothing.
+    void Put(const std::uint8_t* data, std::size_t count);
+    // An unsigned value, byte by byte from the lowest, whatever the host's order.
+    template <class U>
+    void PutLittleEndian(U bits) {
+        if (!Fits(sizeof(U)))
+            ThrowWriteRange();
+        std::uint8_t* out = Storage().data() + mPosition;
+        for (std::size_t i = 0; i < sizeof(U); ++i)
+            out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        mPosition += static_cast<int>(sizeof(U));
+        mLength = mPosition;
+        CheckBuffSize();
+    }
+    template <class U>
+    U GetLittleEndian(const char* tag) {
+        NeedReadable(sizeof(U), tag);
+        const std::uint8_t* in = Storage().data() + mPosition;
+        U bits = 0;
+        for (std::size_t i = 0; i < sizeof(U); ++i)
+            bits = static_cast<U>(bits | static_cast<U>(static_cast<U>(in[i]) << (8 * i)));
+        mPosition += static_cast<int>(sizeof(U));
+        return bits;
+    }
+    // Throws the tagged read error unless `count` bytes remain before the length (the
+    // length never exceeds the storage).
+    void NeedReadable(std::int64_t count, const char* tag) const {
+        if (count < 0 || mPosition < 0 || count > static_cast<std::int64_t>(mLength) - mPosition)
+            ThrowRead(tag);
+    }
+    void CheckBuffSize() const {
+        if (mPosition > mMaxSize)
+            ThrowOverLimit();
+    }
+    [[noreturn]] static void ThrowRead(const char* tag);
+    [[noreturn]] static void ThrowWriteRange();
+    [[noreturn]] static void ThrowOverLimit();
+    static std::string ReadOutEx(const std::string& str);
+
+    int mMaxSize = kDefaultMaxSize;
+    // The storage: an adopted caller's array, else the buffer's own.
+    const Bytes& Storage() const { return adopted_ ? *adopted_ : mDataBuff; }
+    Bytes& Storage() { return adopted_ ? *adopted_ : mDataBuff; }
+
+    Bytes mDataBuff;
+    std::shared_ptr<Bytes> adopted_;
+    int mLength = 0;
+    int mPosition = 0;
+};
+
+}  // namespace Tessel

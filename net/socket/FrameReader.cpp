@@ -1,0 +1,78 @@
+#include "net/socket/FrameReader.h"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "core/TesselDebug.h"
+#include "net/socket/ByteMsgPacket.h"
+
+namespace Tessel {
+namespace {
+
+std::size_t HeaderSize() {
+    const int size = ByteMsgPacket::RECEIVE_HEADER_SIZE.load();
+    if (size < 0)
+        throw std::invalid_argument("RECEIVE_HEADER_SIZE is negative");
+    return static_cast<std::size_t>(size);
+}
+
+std::string RetryText(const std::vector<std::uint8_t>& header, std::size_t received, int retry) {
+    std::string text = ": RECEIVE_HEADER_SIZE = " + std::to_string(received) + ";retry " +
+                       std::to_string(retry) + ";\n content:(";
+    for (std::size_t i = 0; i < received; ++i) {
+        if (i != 0)
+            text += ',';
+        text += std::to_string(header[i]);
+    }
+    return text + ")\n";
+}
+
+}  // namespace
+
+FrameReader::FrameReader(Receive receive) : receive_(std::move(receive)), header_(HeaderSize()) {}
+
+void FrameReader::ReadHeader() {
+    const std::size_t size = header_.size();
+    std::size_t received = receive_(header_.data(), size);
+    int retry = 0;
+    while (received < size) {
+        received += receive_(header_.data() + received, size - received);
+        ++retry;
+        const std::string text = RetryText(header_, received, retry);
+        TesselDebug::Log(text);
+        if (retry == kHeaderRetries)
+            throw std::runtime_error(text);
+    }
+}
+
+std::vector<std::uint8_t> FrameReader::ReadBody(std::size_t length) {
+    std::vector<std::uint8_t> body(length);
+    std::size_t received = 0;
+    while (received < length) {
+        const std::size_t count = receive_(body.data() + received, length - received);
+        if (count == 0)
+            throw std::runtime_error("RECEIVE_HEADER_SIZE=" + std::to_string(count));
+        received += count;
+    }
+    return body;
+}
+
+std::shared_ptr<IMsgPacket> FrameReader::ReadFrame() {
+    ReadHeader();
+    std::shared_ptr<IMsgPacket> packet = ByteMsgPacket::GetInstance();
+    packet->parseHead(header_);
+    // Signed 32-bit, wrapping, as the size field is defined on the wire.
+    const auto length =
+        static_cast<std::int32_t>(packet->Size() + 4u - static_cast<std::uint32_t>(header_.size()));
+    const int maxSize = ByteMsgPacket::MAX_RECV_SIZE.load();
+    if (length > maxSize) {
+        TesselDebug::LogWarning("packet size > " + std::to_string(maxSize) + " ");
+        return nullptr;
+    }
+    if (length > 0)
+        packet->SetBuffer(ReadBody(static_cast<std::size_t>(length)));
+    return packet;
+}
+
+}  // namespace Tessel

@@ -1,0 +1,271 @@
+#include "net/socket/SocketClient.h"
+
+#include <asio/ip/address.hpp>
+
+#include <atomic>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "core/MainThreadRun.h"
+#include "core/TesselDebug.h"
+
+namespace Tessel {
+namespace {
+
+const char* TrueFalse(bool value) {
+    return value ? "True" : "False";
+}
+
+std::string SecondsText(float seconds) {
+    std::ostringstream text;
+    text << seconds;
+    return text.str();
+}
+
+}  // namespace
+
+// One connect attempt. The I/O thread writes the outcome, then sets `completed`.
+struct SocketClient::Attempt {
+    Attempt(int number, std::shared_ptr<net::TcpSocket> attemptSocket)
+        : version(number), socket(std::move(attemptSocket)) {}
+    const int version;
+    // Weak: a pending timeout check must not keep a dropped socket's descriptor open.
+    const std::weak_ptr<net::TcpSocket> socket;
+    std::error_code error;
+    std::atomic<bool> completed{false};
+    bool reported = false;  // main thread: its connect notice has been sent
+};
+
+SocketClient::SocketClient(int socketType, MsgHandlerFn msgHandler)
+    : socketType(socketType),
+      msgHandler(std::move(msgHandler)),
+      view_(std::make_shared<SocketClientView>(socketType)),
+      handoff_(std::make_shared<Handoff>()),
+      self_(std::make_shared<SocketClient*>(this)) {}
+
+SocketClient::~SocketClient() {
+    self_.reset();
+    {
+        std::lock_guard guard(handoff_->lock);
+        handoff_->run = nullptr;
+    }
+    CloseWorkers();
+    if (const auto socket = view_->GetSocket())
+        socket->Close();
+    view_->SetSocket(nullptr);
+    view_->SetStatus(SocketStatus::DIS_CONNECT);
+    connectLuaHandler.Dispose();
+    disconnectLuaHandler.Dispose();
+}
+
+void SocketClient::Connect(const std::string& pHost, int pPort) {
+    if (Status() == SocketStatus::CONNECTING) {
+        TesselDebug::LogWarning(Tag() + " Socket is connecting.");
+        return;
+    }
+    if (Status() == SocketStatus::CONNECTED) {
+        TesselDebug::LogWarning(Tag() + " Socket is already connected.");
+        return;
+    }
+    std::error_code parseError;
+    const asio::ip::address address = asio::ip::make_address(pHost, parseError);
+    if (parseError) {
+        TesselDebug::Log(Tag() + " IP or port Error " + pHost + ":" + std::to_string(pPort));
+        return;
+    }
+    if (pPort < 0 || pPort > 65535)
+        throw std::out_of_range("port " + std::to_string(pPort) + " is outside 0-65535");
+    const asio::ip::tcp::endpoint endpoint(address, static_cast<unsigned short>(pPort));
+
+    Destroy();
+    MainThreadRun* run = MainThreadRun::Instance();
+    if (run == nullptr) {
+        TesselDebug::LogError(Tag() + " Connecting error!\nno MainThreadRun to complete on");
+        return;
+    }
+    TesselDebug::Log(std::string("===============> network connect IPV") +
+                     (address.is_v6() ? "6" : "4"));
+    std::shared_ptr<net::TcpSocket> socket;
+    try {
+        socket = net::TcpSocket::Open(endpoint);
+    } catch (const std::system_error& error) {
+        TesselDebug::LogError(Tag() + " Connecting error!\n" + error.what());
+        return;
+    }
+    view_->SetSocket(socket);
+    ++Version;
+    SetStatus(SocketStatus::CONNECTING);
+    TesselDebug::Log(Tag() + " connect,ip=" + pHost + ",port=" + std::to_string(pPort) +
+                     ",verson=" + std::to_string(Version));
+    {
+        std::lock_guard guard(handoff_->lock);
+        handoff_->run = run;
+    }
+
+    auto attempt = std::make_shared<Attempt>(Version, socket);
+    socket->BeginConnect(endpoint, [handoff = handoff_, client = std::weak_ptr(self_),
+                                    attempt](const std::error_code& error) {
+        attempt->error = error;
+        attempt->completed.store(true, std::memory_order_release);
+        CompletionEntry(handoff, client, attempt, "system");
+    });
+    if (!attempt->completed.load(std::memory_order_acquire))
+        StartMonitor(attempt);
+}
+
+void SocketClient::StartMonitor(const std::shared_ptr<Attempt>& attempt) {
+    MainThreadRun::Instance()->WaitAndExecute(
+        monitorWait, MainThreadRun::Action([client = std::weak_ptr(self_), attempt] {
+            if (const auto self = client.lock())
+                (*self)->OnMonitor(attempt);
+        }));
+}
+
+void SocketClient::OnMonitor(const std::shared_ptr<Attempt>& attempt) {
+    if (attempt->completed.load(std::memory_order_acquire))
+        return;
+    if (Status() == SocketStatus::CONNECTED || attempt->version != Version)
+        return;
+    TesselDebug::Log(Tag() + " targetSocket beginconnect time out, close it,version=" +
+                     std::to_string(attempt->version));
+    if (const auto socket = attempt->socket.lock())
+        socket->Close();
+    CompletionEntry(handoff_, self_, attempt, "monitor");
+}
+
+void SocketClient::CompletionEntry(const std::shared_ptr<Handoff>& handoff,
+                                   const std::weak_ptr<SocketClient*>& client,
+                                   const std::shared_ptr<Attempt>& attempt, const char* source) {
+    std::lock_guard guard(handoff->lock);
+    if (handoff->run == nullptr)
+        return;  // the client is gone
+    handoff->run->RunOnMainThread([client, attempt, source] {
+        if (const auto self = client.lock())
+            (*self)->AsyncConnectCallBack(attempt, source);
+    });
+}
+
+void SocketClient::AsyncConnectCallBack(const std::shared_ptr<Attempt>& attempt,
+                                        const char* source) {
+    const int v = attempt->version;
+    TesselDebug::Log(Tag() + " AsyncConnectCallBack call by " + source + SecondsText(monitorWait) +
+                     ",connectingVersion=" + std::to_string(v));
+    if (v != Version) {
+        TesselDebug::Log(Tag() +
+                         " Version has changed before this AsyncConnectCallBack,connecting=" +
+                         std::to_string(v) + ",now=" + std::to_string(Version));
+        return;
+    }
+    // A timed-out attempt completes a second time once its socket is closed; its
+    // failure has already been reported.
+    if (attempt->reported)
+        return;
+    attempt->reported = true;
+
+    std::string error;
+    const std::shared_ptr<net::TcpSocket> socket = GetSocket();
+    if (!socket)
+        error = "the socket was closed";
+    else if (!attempt->completed.load(std::memory_order_acquire))
+        error = "the connect timed out";
+    else if (attempt->error)
+        error = attempt->error.message();
+    if (!error.empty()) {
+        TesselDebug::LogError(Tag() + " Connecting error!\n" + error);
+        Destroy();
+        SendConnectNotice(false);
+        return;
+    }
+    const bool connected = socket->Connected();
+    TesselDebug::Log(Tag() + " AsyncConnectCallBack End:" + TrueFalse(connected));
+    if (!connected) {
+        Destroy();
+        SendConnectNotice(false);
+        return;
+    }
+    msgSender = std::make_shared<AsyncMsgSender>(*this);
+    msgReceiver = std::make_shared<AsyncMsgReceiver>(*this);
+    SetStatus(SocketStatus::CONNECTED);
+    SendConnectNotice(true);
+}
+
+void SocketClient::SendConnectNotice(bool success) {
+    TesselDebug::Log(Tag() + " Connect Success " + TrueFalse(success));
+    if (connectCallBack)
+        connectCallBack(socketType, success);
+    connectLuaHandler.Call(socketType, success);
+}
+
+void SocketClient::SetStatus(SocketStatus value) {
+    const SocketStatus previous = Status();
+    if (value == previous)
+        return;
+    view_->SetStatus(value);
+    TesselDebug::Log(Tag() + " status:" + SocketStatusName(value));
+    if (previous != SocketStatus::CONNECTED)
+        return;
+    if (disconnectCallback)
+        disconnectCallback(socketType);
+    disconnectLuaHandler.Call(socketType);
+}
+
+void SocketClient::CloseWorkers() {
+    if (msgReceiver) {
+        msgReceiver->Close();
+        msgReceiver.reset();
+    }
+    if (msgSender) {
+        msgSender->Close();
+        msgSender.reset();
+    }
+}
+
+void SocketClient::Destroy() {
+    CloseWorkers();
+    if (const auto socket = GetSocket()) {
+        socket->Close();
+        view_->SetSocket(nullptr);
+    }
+    SetStatus(SocketStatus::DIS_CONNECT);
+}
+
+void SocketClient::Disconnect() {
+    throw std::logic_error("SocketClient.Disconnect is not implemented; use DisConnect");
+}
+
+void SocketClient::SendMsg(std::shared_ptr<IMsgPacket> packet) {
+    if (!packet)
+        return;
+    if (Status() == SocketStatus::CONNECTED && msgSender) {
+        msgSender->SendMsg(std::move(packet));
+        return;
+    }
+    TesselDebug::LogWarning(
+        Tag() + " DisConnect!!!  Dispose IMsgPacket====> ExtId=" + std::to_string(packet->Eid()) +
+        ", CmdId=" + std::to_string(packet->Ttl()));
+}
+
+void SocketClient::Update() {
+    // Held here: a handler may disconnect, which drops the workers.
+    if (const auto sender = msgSender)
+        sender->Update();
+    if (const auto receiver = msgReceiver)
+        receiver->Update();
+}
+
+void SocketClient::SetConnectCallback(ConnectCallback callback) {
+    connectCallBack = std::move(callback);
+}
+void SocketClient::SetDisConnectCallback(DisConnectCallback callback) {
+    disconnectCallback = std::move(callback);
+}
+void SocketClient::SetConnectCallback(script::LuaFunction function, script::LuaTable self) {
+    connectLuaHandler.SetLuaHandle(std::move(function), std::move(self));
+}
+void SocketClient::SetDisConnectCallback(script::LuaFunction function, script::LuaTable self) {
+    disconnectLuaHandler.SetLuaHandle(std::move(function), std::move(self));
+}
+
+}  // namespace Tessel
