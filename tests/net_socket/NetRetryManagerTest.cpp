@@ -102,7 +102,7 @@ TEST_F(NetRetryManagerTest, ResetClearsEverything) {
     EXPECT_TRUE(manager_->CanRetry());
     EXPECT_FALSE(Prefs::HasKey(NetRetryManager::Prefs_NETRETRY_COUNT));
     EXPECT_FALSE(Prefs::HasKey(NetRetryManager::Prefs_NETRETRY));
-    EXPECT_FALSE(CSTimer::Instance()->GetCdTask(NetRetryManager::TIMER_NETRETRY)->isValid);
+    EXPECT_FALSE(CSTimer::Instance()->GetCdTask(NetRetryManager::TIMER_NETRETRY)->isValid());
 }
 
 TEST_F(NetRetryManagerTest, TheTipRoundsHalvesToEven) {
