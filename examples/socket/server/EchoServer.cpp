@@ -1,6 +1,9 @@
 // A local echo server for the socket example: it speaks the channel's frames (a 16-byte
 // little-endian header whose first field counts the bytes after it, then the payload)
-// and sends every frame back unchanged.
+// and sends every frame back unchanged. It also reads the example's protobuf payloads
+// with the generated C++ classes and prints one line for each frame:
+// "frame type 1: chat 1 from ada: hello", "frame type 2: move 2 of player 7",
+// or that the payload is not a message of its packet type.
 //
 //   tessel_socket_echo_server [PORT] [--once]
 //
@@ -20,10 +23,29 @@
 #include <thread>
 #include <vector>
 
+#include "socketdemo.pb.h"
+
 namespace {
 
 // Frames larger than this are refused: the connection is closed.
 constexpr std::uint32_t kMaxPayload = 10 * 1024 * 1024;
+
+// The example's packet types.
+constexpr std::uint16_t kChat = 1;
+constexpr std::uint16_t kMove = 2;
+
+std::string Describe(std::uint16_t type, const std::vector<std::uint8_t>& payload) {
+    const void* data = payload.data();
+    const int size = static_cast<int>(payload.size());
+    std::string line = "frame type " + std::to_string(type) + ": ";
+    if (socketdemo::Chat chat; type == kChat && chat.ParseFromArray(data, size))
+        return line + "chat " + std::to_string(chat.seq()) + " from " + chat.sender().name() +
+               ": " + chat.text();
+    if (socketdemo::Move move; type == kMove && move.ParseFromArray(data, size))
+        return line + "move " + std::to_string(move.seq()) + " of player " +
+               std::to_string(move.player_id());
+    return line + std::to_string(payload.size()) + " bytes that are not a message of its type";
+}
 
 void Echo(asio::ip::tcp::socket socket) {
     std::array<std::uint8_t, 16> header{};
@@ -44,6 +66,9 @@ void Echo(asio::ip::tcp::socket socket) {
         asio::read(socket, asio::buffer(payload), error);
         if (error)
             return;
+        const std::uint16_t type = static_cast<std::uint16_t>(header[12] | header[13] << 8);
+        // One write per line, so that lines of concurrent clients do not mix.
+        std::cout << Describe(type, payload) + "\n" << std::flush;
         const std::array<asio::const_buffer, 2> frame = {asio::buffer(header),
                                                          asio::buffer(payload)};
         asio::write(socket, frame, error);

@@ -1,17 +1,43 @@
--- The payload encoding of the example's messages: one length-prefixed UTF-8 text.
--- Every payload passes through Encode and Decode, so another encoding replaces only these.
+-- The payload encoding of the example's messages: protobuf messages of
+-- proto/socketdemo.proto, one message type per packet type. The descriptor set that
+-- protoc builds from it ships as the TextAsset "socketdemo" of the bundle
+-- "proto/socketdemo"; Load hands it to pb once, before the first Encode or Decode.
 local Codec = {}
 
-local MAX_MESSAGE = 1024
+Codec.CHAT = 1
+Codec.MOVE = 2
 
-function Codec.Encode(text)
-  local buffer = Tessel.ByteMsgArray.New(MAX_MESSAGE)
-  buffer:WriteString(text)
-  return string.sub(buffer.Buff, 1, buffer.Length)
+local MESSAGE_TYPES = {
+  [Codec.CHAT] = "socketdemo.Chat",
+  [Codec.MOVE] = "socketdemo.Move",
+}
+
+local SCHEMA_BUNDLE = "proto/socketdemo"
+local SCHEMA_ASSET = "socketdemo"
+
+-- True, or false and why the schema could not be loaded.
+function Codec.Load()
+  local entry = Tessel.RESLoad.Instance:Load(SCHEMA_BUNDLE)
+  local schema = entry and entry:LoadAsset(SCHEMA_ASSET, "Engine.TextAsset")
+  if not schema then
+    return false, "cannot load the TextAsset " .. SCHEMA_ASSET .. " of the bundle " .. SCHEMA_BUNDLE
+  end
+  return pb.load(schema.bytes)
 end
 
-function Codec.Decode(bytes)
-  return Tessel.ByteMsgArray.New(bytes):ReadString()
+local function MessageType(packetType)
+  return MESSAGE_TYPES[packetType] or error("no message type for packet type " .. packetType, 3)
+end
+
+-- The payload bytes of a message table sent as a packet of packetType.
+function Codec.Encode(packetType, message)
+  return pb.encode(MessageType(packetType), message)
+end
+
+-- The message table of a received payload (a script error when the bytes are not a
+-- message of the packet's type). Fields that are zero or empty are absent.
+function Codec.Decode(packetType, bytes)
+  return pb.decode(MessageType(packetType), bytes)
 end
 
 return Codec
