@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the socket example, starts the echo server on a free port, runs the Lua client
-# with `tessel run` (extra arguments go to it) and stops the server afterwards.
+# with `tessel run` (extra arguments go to it), prints the lines in which the server
+# read the client's messages and stops the server afterwards.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 "$root/tools/setup.sh" build
@@ -13,3 +14,4 @@ until grep -q "listening on" "$server_log"; do sleep 0.1; done
 port=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$server_log")
 TESSEL_ECHO_PORT=$port "$root/build/apps/tessel/tessel" run \
     "$root/build/examples/socket/socket-demo" "$@"
+sed -n 's/^frame/echo server: frame/p' "$server_log"
