@@ -1,0 +1,131 @@
+#include "platform/render/Rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::render {
+
+namespace {
+
+struct Rgba {
+    float r, g, b, a;
+};
+
+std::uint8_t ToByte(float value) {
+    return static_cast<std::uint8_t>(std::clamp(value, 0.f, 1.f) * 255.f + 0.5f);
+}
+
+Rgba Texel(const PixelSource& source, int x, int y) {
+    x = std::clamp(x, 0, source.width - 1);
+    y = std::clamp(y, 0, source.height - 1);
+    const std::size_t at = (static_cast<std::size_t>(y) * source.width + x) * source.channels;
+    constexpr float k = 1.f / 255.f;
+    if (source.channels == 1)
+        return {1.f, 1.f, 1.f, source.pixels[at] * k};
+    const std::uint8_t* p = source.pixels + at;
+    return {p[0] * k, p[1] * k, p[2] * k, p[3] * k};
+}
+
+// Samples at normalised (u, v): the nearest texel, or between the four nearest texel
+// centres, clamped to the source's edges.
+Rgba Sample(const PixelSource& source, float u, float v) {
+    const float x = u * source.width;
+    const float y = v * source.height;
+    if (!source.bilinear)
+        return Texel(source, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+    const float fx = x - 0.5f, fy = y - 0.5f;
+    const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+    const float tx = fx - x0, ty = fy - y0;
+    const Rgba p00 = Texel(source, x0, y0), p10 = Texel(source, x0 + 1, y0);
+    const Rgba p01 = Texel(source, x0, y0 + 1), p11 = Texel(source, x0 + 1, y0 + 1);
+    auto mix = [&](float Rgba::*channel) {
+        const float bottom = p00.*channel + (p10.*channel - p00.*channel) * tx;
+        const float top = p01.*channel + (p11.*channel - p01.*channel) * tx;
+        return bottom + (top - bottom) * ty;
+    };
+    return {mix(&Rgba::r), mix(&Rgba::g), mix(&Rgba::b), mix(&Rgba::a)};
+}
+
+// Straight-alpha "over": the source colour with alpha `sa` on top of the pixel.
+void Blend(std::uint8_t* pixel, Rgba source) {
+    const float sa = source.a;
+    if (sa <= 0.f)
+        return;
+    constexpr float k = 1.f / 255.f;
+    const float da = pixel[3] * k;
+    const float keep = da * (1.f - sa);
+    const float outA = sa + keep;
+    const float inv = 1.f / outA;
+    pixel[0] = ToByte((source.r * sa + pixel[0] * k * keep) * inv);
+    pixel[1] = ToByte((source.g * sa + pixel[1] * k * keep) * inv);
+    pixel[2] = ToByte((source.b * sa + pixel[2] * k * keep) * inv);
+    pixel[3] = ToByte(outA);
+}
+
+}  // namespace
+
+PixelSource PixelSource::White() {
+    static const std::uint8_t white[4] = {255, 255, 255, 255};
+    return {white, 1, 1, 4, false};
+}
+
+RgbaImage MakeFrame(int width, int height, Color clear) {
+    RgbaImage frame;
+    frame.width = std::max(width, 0);
+    frame.height = std::max(height, 0);
+    frame.rgba.resize(static_cast<std::size_t>(frame.width) * frame.height * 4);
+    Clear(frame, clear);
+    return frame;
+}
+
+void Clear(RgbaImage& frame, Color clear) {
+    const std::uint8_t value[4] = {ToByte(clear.r), ToByte(clear.g), ToByte(clear.b),
+                                   ToByte(clear.a)};
+    for (std::size_t at = 0; at + 4 <= frame.rgba.size(); at += 4)
+        std::copy(value, value + 4, frame.rgba.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void DrawQuad(RgbaImage& target, const Affine2D& toPixels, const Quad& quad,
+              const PixelSource& source) {
+    const Rect& r = quad.local;
+    if (source.empty() || !(r.width > 0.f) || !(r.height > 0.f) || quad.tint.a <= 0.f ||
+        toPixels.determinant() == 0.f || target.width <= 0 || target.height <= 0)
+        return;
+    // The pixels the rectangle's corners span, clipped to the target.
+    const Vector2 corners[4] = {toPixels.Apply({r.x, r.y}), toPixels.Apply({r.x + r.width, r.y}),
+                                toPixels.Apply({r.x, r.y + r.height}),
+                                toPixels.Apply({r.x + r.width, r.y + r.height})};
+    float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
+    for (const Vector2& corner : corners) {
+        minX = std::min(minX, corner.x), maxX = std::max(maxX, corner.x);
+        minY = std::min(minY, corner.y), maxY = std::max(maxY, corner.y);
+    }
+    if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) ||
+        !std::isfinite(maxY))
+        return;
+    const int x0 = static_cast<int>(std::max(std::floor(minX), 0.f));
+    const int y0 = static_cast<int>(std::max(std::floor(minY), 0.f));
+    const int x1 = static_cast<int>(std::min(std::ceil(maxX), static_cast<float>(target.width)));
+    const int y1 = static_cast<int>(std::min(std::ceil(maxY), static_cast<float>(target.height)));
+    if (x0 >= x1 || y0 >= y1)
+        return;
+
+    // Target pixel centre -> position in the rectangle, normalised to 0..1 on each side.
+    const Affine2D toUnit = Affine2D::Scale({1.f / r.width, 1.f / r.height}) *
+                            Affine2D::Translation({-r.x, -r.y}) * toPixels.Inverse();
+    const Color tint = quad.tint;
+    for (int y = y0; y < y1; ++y) {
+        std::uint8_t* row = target.rgba.data() + static_cast<std::size_t>(y) * target.width * 4;
+        for (int x = x0; x < x1; ++x) {
+            const Vector2 unit = toUnit.Apply({x + 0.5f, y + 0.5f});
+            if (unit.x < 0.f || unit.x >= 1.f || unit.y < 0.f || unit.y >= 1.f)
+                continue;
+            const Rgba texel = Sample(source, quad.uv.x + unit.x * quad.uv.width,
+                                      quad.uv.y + unit.y * quad.uv.height);
+            Blend(row + static_cast<std::size_t>(x) * 4,
+                  {texel.r * tint.r, texel.g * tint.g, texel.b * tint.b, texel.a * tint.a});
+        }
+    }
+}
+
+}  // namespace engine::render
