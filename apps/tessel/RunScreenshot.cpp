@@ -50,13 +50,20 @@ class ScreenshotStep final : public FrameStep {
     bool AfterFrame(long frame) override {
         if (next_ < at_.size() && at_[next_] == frame) {
             const fs::path path = ShotPath(out_, frame, at_.size() > 1);
-            WritePng(path, capture_.frame());
+            try {
+                WritePng(path, capture_.frame());
+            } catch (const std::exception& error) {
+                failure_ = error.what();
+                return false;
+            }
             std::cout << "screenshot " << path.string() << " after frame " << frame << '\n';
             ++next_;
         }
         return keepRunning_ || next_ < at_.size();
     }
     void Finish(long lastFrame) override {
+        if (!failure_.empty())
+            throw std::runtime_error(failure_);
         if (next_ < at_.size())
             throw std::runtime_error("the run ended after frame " + std::to_string(lastFrame) +
                                      ", before the screenshot after frame " +
@@ -69,6 +76,7 @@ class ScreenshotStep final : public FrameStep {
     bool keepRunning_;
     FrameCapture& capture_;
     std::size_t next_ = 0;
+    std::string failure_;
 };
 
 }  // namespace
@@ -143,13 +151,14 @@ void FrameSteps::BeforeFrame(long frame) {
 }
 
 bool FrameSteps::AfterFrame(long frame) {
+    lastFrame = frame;
     bool keepGoing = true;
     for (const auto& step : steps)
         keepGoing = step->AfterFrame(frame) && keepGoing;
     return keepGoing;
 }
 
-void FrameSteps::Finish(long lastFrame) {
+void FrameSteps::Finish() {
     for (const auto& step : steps)
         step->Finish(lastFrame);
 }

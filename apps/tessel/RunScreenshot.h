@@ -54,9 +54,10 @@ class FrameStep {
     virtual ~FrameStep() = default;
     // Before frame `frame` (counted from 1) runs.
     virtual void BeforeFrame(long /*frame*/) {}
-    // After it ran; false ends the run.
+    // After it ran; false ends the run. A failure ends the run too, and is reported by
+    // Finish, once the game has been shut down.
     virtual bool AfterFrame(long frame) = 0;
-    // The run ended after `lastFrame`; throws when the step's work is left undone.
+    // The run ended after `lastFrame`; throws when the step failed or left work undone.
     virtual void Finish(long /*lastFrame*/) {}
 };
 
@@ -72,7 +73,9 @@ struct FrameSteps {
     FrameCapture& Capture();
     void BeforeFrame(long frame);
     bool AfterFrame(long frame);  // false when a step ends the run
-    void Finish(long lastFrame);
+    void Finish();
+
+    long lastFrame = 0;
 };
 
 struct ScreenshotOptions {
