@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace engine::render {
 
@@ -51,7 +52,19 @@ void Blend(std::uint8_t* pixel, Rgba source) {
     const float sa = source.a;
     if (sa <= 0.f)
         return;
+    if (sa >= 1.f) {  // opaque: the source replaces the pixel
+        pixel[0] = ToByte(source.r), pixel[1] = ToByte(source.g), pixel[2] = ToByte(source.b);
+        pixel[3] = 255;
+        return;
+    }
     constexpr float k = 1.f / 255.f;
+    if (pixel[3] == 255) {  // over an opaque pixel the result stays opaque
+        const float keep = 1.f - sa;
+        pixel[0] = ToByte(source.r * sa + pixel[0] * k * keep);
+        pixel[1] = ToByte(source.g * sa + pixel[1] * k * keep);
+        pixel[2] = ToByte(source.b * sa + pixel[2] * k * keep);
+        return;
+    }
     const float da = pixel[3] * k;
     const float keep = da * (1.f - sa);
     const float outA = sa + keep;
@@ -115,13 +128,33 @@ void DrawQuad(RgbaImage& target, const Affine2D& toPixels, const Quad& quad,
                             Affine2D::Translation({-r.x, -r.y}) * toPixels.Inverse();
     const Color tint = quad.tint;
     for (int y = y0; y < y1; ++y) {
-        std::uint8_t* row = target.rgba.data() + static_cast<std::size_t>(y) * target.width * 4;
-        for (int x = x0; x < x1; ++x) {
-            const Vector2 unit = toUnit.Apply({x + 0.5f, y + 0.5f});
-            if (unit.x < 0.f || unit.x >= 1.f || unit.y < 0.f || unit.y >= 1.f)
+        const float centreY = y + 0.5f;
+        const float rowU = toUnit.c * centreY + toUnit.tx;
+        const float rowV = toUnit.d * centreY + toUnit.ty;
+        // The pixels whose centres can lie inside, one more each side for rounding; the
+        // exact test below decides.
+        float from = static_cast<float>(x0), to = static_cast<float>(x1);
+        for (const auto& [start, step] : {std::pair{rowU, toUnit.a}, std::pair{rowV, toUnit.b}}) {
+            if (step == 0.f) {
+                if (start < 0.f || start >= 1.f)
+                    from = to;
                 continue;
-            const Rgba texel = Sample(source, quad.uv.x + unit.x * quad.uv.width,
-                                      quad.uv.y + unit.y * quad.uv.height);
+            }
+            const float a = -start / step - 0.5f, b = (1.f - start) / step - 0.5f;
+            from = std::max(from, std::floor(std::min(a, b)) - 1.f);
+            to = std::min(to, std::ceil(std::max(a, b)) + 2.f);
+        }
+        if (!(from < to))
+            continue;
+        std::uint8_t* row = target.rgba.data() + static_cast<std::size_t>(y) * target.width * 4;
+        for (int x = static_cast<int>(from), end = static_cast<int>(to); x < end; ++x) {
+            const float centreX = x + 0.5f;
+            const float u = toUnit.a * centreX + rowU;
+            const float v = toUnit.b * centreX + rowV;
+            if (u < 0.f || u >= 1.f || v < 0.f || v >= 1.f)
+                continue;
+            const Rgba texel =
+                Sample(source, quad.uv.x + u * quad.uv.width, quad.uv.y + v * quad.uv.height);
             Blend(row + static_cast<std::size_t>(x) * 4,
                   {texel.r * tint.r, texel.g * tint.g, texel.b * tint.b, texel.a * tint.a});
         }
