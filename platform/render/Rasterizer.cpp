@@ -29,9 +29,14 @@ Rgba Texel(const PixelSource& source, int x, int y) {
 
 // Samples at normalised (u, v): the nearest texel, or between the four nearest texel
 // centres, clamped to the source's edges.
+// A texel coordinate kept where it converts to int (any u or v, even NaN, may come in).
+float Bounded(float coordinate, int size) {
+    return coordinate >= -1.f ? std::min(coordinate, static_cast<float>(size) + 1.f) : -1.f;
+}
+
 Rgba Sample(const PixelSource& source, float u, float v) {
-    const float x = u * source.width;
-    const float y = v * source.height;
+    const float x = Bounded(u * source.width, source.width);
+    const float y = Bounded(v * source.height, source.height);
     if (!source.bilinear)
         return Texel(source, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
     const float fx = x - 0.5f, fy = y - 0.5f;
@@ -110,16 +115,17 @@ void DrawQuad(RgbaImage& target, const Affine2D& toPixels, const Quad& quad,
                                 toPixels.Apply({r.x + r.width, r.y + r.height})};
     float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
     for (const Vector2& corner : corners) {
+        if (!std::isfinite(corner.x) || !std::isfinite(corner.y))
+            return;
         minX = std::min(minX, corner.x), maxX = std::max(maxX, corner.x);
         minY = std::min(minY, corner.y), maxY = std::max(maxY, corner.y);
     }
-    if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) ||
-        !std::isfinite(maxY))
-        return;
-    const int x0 = static_cast<int>(std::max(std::floor(minX), 0.f));
-    const int y0 = static_cast<int>(std::max(std::floor(minY), 0.f));
-    const int x1 = static_cast<int>(std::min(std::ceil(maxX), static_cast<float>(target.width)));
-    const int y1 = static_cast<int>(std::min(std::ceil(maxY), static_cast<float>(target.height)));
+    const float width = static_cast<float>(target.width);
+    const float height = static_cast<float>(target.height);
+    const int x0 = static_cast<int>(std::clamp(std::floor(minX), 0.f, width));
+    const int y0 = static_cast<int>(std::clamp(std::floor(minY), 0.f, height));
+    const int x1 = static_cast<int>(std::clamp(std::ceil(maxX), 0.f, width));
+    const int y1 = static_cast<int>(std::clamp(std::ceil(maxY), 0.f, height));
     if (x0 >= x1 || y0 >= y1)
         return;
 
@@ -151,7 +157,7 @@ void DrawQuad(RgbaImage& target, const Affine2D& toPixels, const Quad& quad,
             const float centreX = x + 0.5f;
             const float u = toUnit.a * centreX + rowU;
             const float v = toUnit.b * centreX + rowV;
-            if (u < 0.f || u >= 1.f || v < 0.f || v >= 1.f)
+            if (!(u >= 0.f && u < 1.f && v >= 0.f && v < 1.f))  // NaN stays out too
                 continue;
             const Rgba texel =
                 Sample(source, quad.uv.x + u * quad.uv.width, quad.uv.y + v * quad.uv.height);

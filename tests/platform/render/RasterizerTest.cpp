@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/platform/render/RenderFixture.h"
 
 namespace rendertest {
@@ -76,7 +78,10 @@ TEST(RasterizerTest, ClipsToTheTargetAndSkipsWhatCannotBeDrawn) {
     for (const Quad& quad : nothing)
         DrawQuad(untouched, {}, quad, PixelSource::White());
     DrawQuad(untouched, Affine2D::Scale({0.f, 1.f}), huge, PixelSource::White());  // singular
-    DrawQuad(untouched, {}, huge, PixelSource{});                                  // no pixels
+    // Mapped far past the range of int, or through NaN: nothing to draw, no overflow.
+    DrawQuad(untouched, Affine2D::Translation({-7e24f, 3e30f}), huge, PixelSource::White());
+    DrawQuad(untouched, Affine2D::Translation({std::nanf(""), 0.f}), huge, PixelSource::White());
+    DrawQuad(untouched, {}, huge, PixelSource{});  // no pixels
     EXPECT_EQ(CountPixels(untouched, {0, 0, 0, 255}), 64);
 }
 
@@ -87,6 +92,9 @@ TEST(RasterizerTest, SamplesTheUvRectNearestOrBetweenTexels) {
     RgbaImage frame = render::MakeFrame(4, 1, {});
     DrawQuad(frame, {}, {{0.f, 0.f, 4.f, 1.f}, {0.5f, 0.f, 0.5f, 1.f}, kWhite}, source);
     EXPECT_EQ(PixelAt(frame, 0, 0), (Rgba8{255, 255, 255, 255}));
+    // A UV rectangle far outside the source clamps to its edge texels.
+    DrawQuad(frame, {}, {{0.f, 0.f, 4.f, 1.f}, {-1e30f, 0.f, 1.f, 1.f}, kWhite}, source);
+    EXPECT_EQ(PixelAt(frame, 3, 0), (Rgba8{0, 0, 0, 255}));
 
     source.bilinear = true;
     DrawQuad(frame, {}, {{0.f, 0.f, 4.f, 1.f}, {0.f, 0.f, 1.f, 1.f}, kWhite}, source);
