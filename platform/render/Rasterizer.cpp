@@ -12,8 +12,10 @@ struct Rgba {
     float r, g, b, a;
 };
 
+// A channel 0..1 as a byte; out of range clamps, NaN (a colour made of one) is 0.
 std::uint8_t ToByte(float value) {
-    return static_cast<std::uint8_t>(std::clamp(value, 0.f, 1.f) * 255.f + 0.5f);
+    const float bounded = value > 0.f ? std::min(value, 1.f) : 0.f;
+    return static_cast<std::uint8_t>(bounded * 255.f + 0.5f);
 }
 
 Rgba Texel(const PixelSource& source, int x, int y) {

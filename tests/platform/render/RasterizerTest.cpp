@@ -32,6 +32,7 @@ TEST(RasterizerTest, BlendsOverOpaqueAndTransparentTargets) {
         {{0.f, 0.f, 0.f, 0.f}, {1.f, 0.f, 0.f, 0.5f}, {255, 0, 0, 128}},  // over nothing
         {{0.f, 0.f, 1.f, 1.f}, {1.f, 0.f, 0.f, 1.f}, {255, 0, 0, 255}},   // opaque replaces
         {{0.f, 0.f, 1.f, 1.f}, {1.f, 0.f, 0.f, 0.f}, {0, 0, 255, 255}},   // invisible keeps
+        {{0.f, 0.f, 0.f, 1.f}, {2.f, -1.f, std::nanf(""), 1.f}, {255, 0, 0, 255}},  // clamped
     };
     for (const Case& c : cases) {
         RgbaImage frame = render::MakeFrame(4, 4, c.clear);
