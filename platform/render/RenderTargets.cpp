@@ -1,6 +1,7 @@
 #include "platform/render/RenderTargets.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/render/Rasterizer.h"
@@ -18,9 +19,11 @@ struct CanvasTarget {
     Weak<RenderTexture> texture;
 };
 
-std::vector<TexturePixels>& Textures() {
-    static std::vector<TexturePixels> textures;
-    std::erase_if(textures, [](const TexturePixels& entry) { return !entry.texture; });
+// Each entry on the heap: the pixels a canvas is drawn into stay where they are while
+// other entries come and go.
+std::vector<std::unique_ptr<TexturePixels>>& Textures() {
+    static std::vector<std::unique_ptr<TexturePixels>> textures;
+    std::erase_if(textures, [](const auto& entry) { return !entry->texture; });
     return textures;
 }
 
@@ -34,24 +37,21 @@ std::vector<CanvasTarget>& Targets() {
 }  // namespace
 
 const RgbaImage* RenderTargets::PixelsOf(const RenderTexture& texture) {
-    for (const TexturePixels& entry : Textures())
-        if (entry.texture.get() == &texture)
-            return &entry.pixels;
+    for (const auto& entry : Textures())
+        if (entry->texture.get() == &texture)
+            return &entry->pixels;
     return nullptr;
 }
 
 RgbaImage& RenderTargets::Ensure(RenderTexture& texture) {
-    std::vector<TexturePixels>& textures = Textures();
-    auto found = std::find_if(textures.begin(), textures.end(), [&](const TexturePixels& entry) {
-        return entry.texture.get() == &texture;
-    });
-    if (found == textures.end()) {
-        textures.push_back({&texture, {}});
-        found = textures.end() - 1;
-    }
-    if (found->pixels.width != texture.width() || found->pixels.height != texture.height())
-        found->pixels = MakeFrame(texture.width(), texture.height(), {});
-    return found->pixels;
+    auto& textures = Textures();
+    auto found = std::find_if(textures.begin(), textures.end(),
+                              [&](const auto& entry) { return entry->texture.get() == &texture; });
+    TexturePixels& entry =
+        found != textures.end() ? **found : *textures.emplace_back(new TexturePixels{&texture, {}});
+    if (entry.pixels.width != texture.width() || entry.pixels.height != texture.height())
+        entry.pixels = MakeFrame(texture.width(), texture.height(), {});
+    return entry.pixels;
 }
 
 void RenderTargets::SetCanvasTarget(ui::Canvas& canvas, RenderTexture* texture) {
