@@ -70,6 +70,8 @@ const Glyph& Font::GlyphOf(char32_t codepoint, int pixelSize) {
                 glyph.alpha.begin() + static_cast<std::ptrdiff_t>(height - 1 - row) * width);
     }
     stbtt_FreeBitmap(bitmap, nullptr);
+    if (glyphs_.size() >= kMaxCachedGlyphs)  // text of very many characters and sizes
+        glyphs_.clear();
     return glyphs_.emplace(key, std::move(glyph)).first->second;
 }
 

@@ -36,7 +36,10 @@ class Font {
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
+    // The glyph, valid until the next call (the cache is emptied when it grows past
+    // kMaxCachedGlyphs).
     const Glyph& GlyphOf(char32_t codepoint, int pixelSize);
+    static constexpr std::size_t kMaxCachedGlyphs = 8192;
     // The extra advance between two neighbouring glyphs (usually negative or zero).
     float Kerning(char32_t left, char32_t right, int pixelSize) const;
     LineMetrics Metrics(int pixelSize) const;

@@ -39,8 +39,8 @@ TEST(TextLayoutTest, BreaksLines) {
         {"one\ntwo", 1000.f, true, V{"one", "two"}},
         {"one\n\ntwo", 1000.f, false, V{"one", "", "two"}},
         {"", 100.f, true, V{""}},
-        {"a  b", 12.f, true, V{"a", "b"}},                        // spaces at a break vanish
-        {"x", 0.f, true, V{"x"}},                                 // always one glyph a line
+        {"a  b", 12.f, true, V{"a", "b"}},  // spaces at a break vanish
+        {"x", 0.f, true, V{"x"}},           // always one glyph a line
     };
     for (const Case& c : cases)
         EXPECT_EQ(Lines(c.text, c.width, c.wrap), c.lines) << c.text << " in " << c.width;
@@ -85,6 +85,21 @@ TEST(TextLayoutTest, DecodesUtf8AndReplacesWhatIsNot) {
         const auto decoded = DecodeUtf8(c.bytes);
         EXPECT_EQ(std::u32string(decoded.begin(), decoded.end()), c.codepoints);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Past its limit the glyph cache starts again, and glyphs come out the same.
+TEST(TextLayoutTest, AFullGlyphCacheStartsAgainWithTheSameGlyphs) {
+    Font& font = *Font::Default();
+    const engine::render::Glyph first = font.GlyphOf(U'W', 21);
+    for (char32_t c = 0x4E00; c < 0x4E00 + Font::kMaxCachedGlyphs + 10; ++c)
+        font.GlyphOf(c, 21);
+    const engine::render::Glyph& again = font.GlyphOf(U'W', 21);
+    EXPECT_EQ(again.alpha, first.alpha);
+    EXPECT_EQ(again.advance, first.advance);
 }
 
 }  // namespace
