@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <regex>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/engine/Engine.h"
 #include "platform/render/Rasterizer.h"
@@ -82,10 +82,17 @@ class ScreenshotStep final : public FrameStep {
 }  // namespace
 
 FrameSize ParseFrameSize(const std::string& text) {
-    static const std::regex pattern("([0-9]{1,5})x([0-9]{1,5})");
-    std::smatch match;
-    if (std::regex_match(text, match, pattern)) {
-        const FrameSize size{std::stoi(match[1]), std::stoi(match[2])};
+    // Digits, "x", digits; each side at most five digits before its range is checked.
+    auto side = [](std::string_view digits) {
+        if (digits.empty() || digits.size() > 5 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return 0;
+        return std::stoi(std::string(digits));
+    };
+    const std::size_t cross = text.find('x');
+    if (cross != std::string::npos) {
+        const std::string_view view(text);
+        const FrameSize size{side(view.substr(0, cross)), side(view.substr(cross + 1))};
         if (size.width >= 1 && size.height >= 1 && size.width <= engine::kMaxImageDimension &&
             size.height <= engine::kMaxImageDimension)
             return size;
