@@ -18,40 +18,51 @@ std::uint8_t ToByte(float value) {
     return static_cast<std::uint8_t>(bounded * 255.f + 0.5f);
 }
 
-Rgba Texel(const PixelSource& source, int x, int y) {
+// The texel at (x, y), clamped to the source's edges, as 0..255 channels.
+inline void Fetch(const PixelSource& source, int x, int y, float out[4]) {
     x = std::clamp(x, 0, source.width - 1);
     y = std::clamp(y, 0, source.height - 1);
-    const std::size_t at = (static_cast<std::size_t>(y) * source.width + x) * source.channels;
-    constexpr float k = 1.f / 255.f;
-    if (source.channels == 1)
-        return {1.f, 1.f, 1.f, source.pixels[at] * k};
-    const std::uint8_t* p = source.pixels + at;
-    return {p[0] * k, p[1] * k, p[2] * k, p[3] * k};
+    const std::size_t at = static_cast<std::size_t>(y) * source.width + x;
+    if (source.channels == 1) {
+        out[0] = out[1] = out[2] = 255.f;
+        out[3] = source.pixels[at];
+        return;
+    }
+    const std::uint8_t* p = source.pixels + at * 4;
+    out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = p[3];
 }
 
-// Samples at normalised (u, v): the nearest texel, or between the four nearest texel
-// centres, clamped to the source's edges.
 // A texel coordinate kept where it converts to int (any u or v, even NaN, may come in).
 float Bounded(float coordinate, int size) {
     return coordinate >= -1.f ? std::min(coordinate, static_cast<float>(size) + 1.f) : -1.f;
 }
 
+// Samples at normalised (u, v): the nearest texel, or between the four nearest texel
+// centres, clamped to the source's edges.
 Rgba Sample(const PixelSource& source, float u, float v) {
+    constexpr float k = 1.f / 255.f;
     const float x = Bounded(u * source.width, source.width);
     const float y = Bounded(v * source.height, source.height);
-    if (!source.bilinear)
-        return Texel(source, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+    float texel[4];
+    if (!source.bilinear) {
+        Fetch(source, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), texel);
+        return {texel[0] * k, texel[1] * k, texel[2] * k, texel[3] * k};
+    }
     const float fx = x - 0.5f, fy = y - 0.5f;
     const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
     const float tx = fx - x0, ty = fy - y0;
-    const Rgba p00 = Texel(source, x0, y0), p10 = Texel(source, x0 + 1, y0);
-    const Rgba p01 = Texel(source, x0, y0 + 1), p11 = Texel(source, x0 + 1, y0 + 1);
-    auto mix = [&](float Rgba::*channel) {
-        const float bottom = p00.*channel + (p10.*channel - p00.*channel) * tx;
-        const float top = p01.*channel + (p11.*channel - p01.*channel) * tx;
-        return bottom + (top - bottom) * ty;
-    };
-    return {mix(&Rgba::r), mix(&Rgba::g), mix(&Rgba::b), mix(&Rgba::a)};
+    float p00[4], p10[4], p01[4], p11[4];
+    Fetch(source, x0, y0, p00);
+    Fetch(source, x0 + 1, y0, p10);
+    Fetch(source, x0, y0 + 1, p01);
+    Fetch(source, x0 + 1, y0 + 1, p11);
+    float mixed[4];
+    for (int c = 0; c < 4; ++c) {
+        const float bottom = p00[c] + (p10[c] - p00[c]) * tx;
+        const float top = p01[c] + (p11[c] - p01[c]) * tx;
+        mixed[c] = (bottom + (top - bottom) * ty) * k;
+    }
+    return {mixed[0], mixed[1], mixed[2], mixed[3]};
 }
 
 // Straight-alpha "over": the source colour with alpha `sa` on top of the pixel.
