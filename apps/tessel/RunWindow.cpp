@@ -1,6 +1,5 @@
 #include "apps/tessel/RunWindow.h"
 
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -15,9 +14,9 @@ namespace tessel_tool {
 
 namespace {
 
+// Reported by main as one line "tessel: cannot show the window: ...", exit status 2.
 [[noreturn]] void NoWindow(const std::string& reason) {
-    std::cerr << "tessel: cannot show the window: " << reason << '\n';
-    throw CLI::RuntimeError(2);
+    throw CLI::ParseError("cannot show the window: " + reason, 2);
 }
 
 #ifdef TESSEL_HAS_WINDOW
