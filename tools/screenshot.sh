@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Tessel and the example game and writes the game's screenshot after frame 60 of
-# a --fast run, its menu pressed by the input timeline (the picture the README shows).
+# Builds Tessel and the example game and writes the game's screenshot after frame 100 of
+# a --fast run, once its input timeline has pressed the button and dragged the slider
+# (the picture the README shows).
 # Usage: tools/screenshot.sh [OUT.png]   (default: build/screenshots/example-game.png)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,5 +13,5 @@ persistent=$(mktemp -d)
 trap 'rm -rf "$persistent"' EXIT
 "$root/build/apps/tessel/tessel" run "$root/build/examples/game/strike-demo" --fast \
     --persistent "$persistent" --input "$root/examples/game/input/menu.json" \
-    --screenshot "$out" --at 60 >/dev/null
+    --screenshot "$out" --at 100 >/dev/null
 echo "$out"
