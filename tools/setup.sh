@@ -11,6 +11,7 @@ packages=(
   libasio-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev libcli11-dev libprotobuf-dev
   protobuf-compiler
   libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core libsdl2-dev xauth xvfb
 )
 
 missing=()

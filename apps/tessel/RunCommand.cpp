@@ -26,7 +26,9 @@
 #include <vector>
 
 #include "apps/tessel/Commands.h"
+#include "apps/tessel/RunScreenshot.h"
 #include "apps/tessel/RunSdk.h"
+#include "apps/tessel/RunWindow.h"
 #include "apps/tessel/ToolSupport.h"
 #include "core/GameLauncher.h"
 #include "core/LuaManager.h"
@@ -87,6 +89,9 @@ struct RunOptions {
     std::string sdkFile;
     std::string input;  // a UI input timeline to replay
     bool debug = false;
+    ScreenshotOptions screenshot;
+    std::string size;  // "WxH" of the rendered frame
+    bool window = false;
     RunHooks hooks;
 };
 
@@ -359,6 +364,15 @@ void Run(const RunOptions& options) {
         throw ReportedFailure();
 }
 
+// The screenshot and window steps around each frame; a step that is done quits the game.
+void HookFrameSteps(FrameSteps& steps, RunHooks& hooks) {
+    hooks.beforeFrame.push_back([&steps](long frame) { steps.BeforeFrame(frame); });
+    hooks.afterFrame.push_back([&steps](long frame) {
+        if (!steps.AfterFrame(frame))
+            engine::Engine::Get().Quit();
+    });
+}
+
 }  // namespace
 
 void AddRunCommand(CLI::App& app) {
@@ -388,8 +402,27 @@ void AddRunCommand(CLI::App& app) {
     command->add_flag("--debug", options->debug,
                       "Run the scripts without the JIT, so SIGINT stops any endless loop "
                       "with its traceback");
+    command->add_option("--screenshot", options->screenshot.out,
+                        "Write the rendered frame to this PNG file (see docs/rendering.md)");
+    command
+        ->add_option("--at", options->screenshot.at,
+                     "Frames after which to write the screenshot (1,2,...; several: "
+                     "OUT-<frame>.png each; default: the last of --frames)")
+        ->delimiter(',');
+    command->add_option("--size", options->size,
+                        "Rendered frame size WIDTHxHEIGHT (default: the canvas's reference "
+                        "resolution)");
+    command->add_flag("--window", options->window,
+                      "Show the game in a desktop window with mouse and keyboard input");
     AddKeyOption(command, options->key);
-    command->callback([options] { Run(*options); });
+    command->callback([options] {
+        FrameSteps steps(options->size);
+        AddScreenshotStep(options->screenshot, options->frames, options->window, steps);
+        AddWindowStep(options->window, steps);
+        HookFrameSteps(steps, options->hooks);
+        Run(*options);
+        steps.Finish();  // once the game is down: a screenshot not taken fails the run
+    });
 }
 
 }  // namespace tessel_tool

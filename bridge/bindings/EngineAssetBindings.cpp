@@ -203,10 +203,30 @@ void BindImages(script::LuaState& state) {
     engine::ComponentRegistry::Register<RawImage>("Engine.UI.RawImage");
     script::ClassBuilder<Image>(state, "Engine.UI.Image")
         .Base<engine::Component>()
-        .Property("sprite", &Image::sprite, &Image::SetSprite);
+        .Property("sprite", &Image::sprite, &Image::SetSprite)
+        .Property(
+            "type", [](Image& self) { return static_cast<int>(self.imageType()); },
+            [](Image& self, int type) {
+                self.SetImageType(type == 1 ? engine::ui::ImageType::Sliced
+                                            : engine::ui::ImageType::Simple);
+            })
+        .Method("SetBorder",
+                [](Image& self, float left, float bottom, float right, float top) {
+                    self.SetBorder({left, bottom, right, top});
+                })
+        .Method("SetColor", [](Image& self, float r, float g, float b, float a) {
+            self.SetColor({r, g, b, a});
+        });
     script::ClassBuilder<RawImage>(state, "Engine.UI.RawImage")
         .Base<engine::Component>()
-        .Property("texture", &RawImage::texture, &RawImage::SetTexture);
+        .Property("texture", &RawImage::texture, &RawImage::SetTexture)
+        .Method("SetUvRect",
+                [](RawImage& self, float x, float y, float width, float height) {
+                    self.SetUvRect({x, y, width, height});
+                })
+        .Method("SetColor", [](RawImage& self, float r, float g, float b, float a) {
+            self.SetColor({r, g, b, a});
+        });
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindTracks(state);
     bindings::BindSceneUtil(state);
     bindings::BindSocket(state);
+    bindings::BindRender(state);
     for (const Registration routine : HostRegistrations())
         routine(state);
 }

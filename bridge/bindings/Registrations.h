@@ -39,6 +39,8 @@ void BindTracks(script::LuaState& state);
 void BindSceneUtil(script::LuaState& state);
 // Tessel.ByteMsgArray, ByteMsgPacket, SocketClient and its workers, SocketStatus, NetRetryManager.
 void BindSocket(script::LuaState& state);
+// Engine.Render (canvases drawn into render textures).
+void BindRender(script::LuaState& state);
 
 // Callback constructors.
 void BindDelegateTypes(script::LuaState& state);  // System.Action_* of plain types

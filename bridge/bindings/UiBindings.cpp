@@ -10,8 +10,8 @@
 
 #include "bridge/bindings/Registrations.h"
 #include "bridge/bindings/SharedObjects.h"
-#include "platform/assets/AnimationClip.h"
 #include "platform/anim/Animator.h"
+#include "platform/assets/AnimationClip.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/SceneObject.h"
@@ -72,6 +72,23 @@ void BindLayout(script::LuaState& state) {
             "text", [](Text& self) { return self.text(); },
             [](Text& self, const std::string& text) { self.SetText(text); })
         .Property("fontSize", &Text::fontSize, &Text::SetFontSize)
+        .Property(
+            "alignment", [](Text& self) { return static_cast<int>(self.alignment()); },
+            [](Text& self, int anchor) {
+                if (anchor >= 0 && anchor <= static_cast<int>(TextAnchor::LowerRight))
+                    self.SetAlignment(static_cast<TextAnchor>(anchor));
+            })
+        .Property(
+            "horizontalOverflow",
+            [](Text& self) { return static_cast<int>(self.horizontalOverflow()); },
+            [](Text& self, int mode) {
+                self.SetHorizontalOverflow(mode == 1 ? HorizontalWrapMode::Overflow
+                                                     : HorizontalWrapMode::Wrap);
+            })
+        .Method("SetColor",
+                [](Text& self, float r, float g, float b, float a) {
+                    self.SetColor({r, g, b, a});
+                })
         .Property("raycastTarget", &Text::raycastTarget, &Text::SetRaycastTarget);
 }
 

@@ -8,6 +8,21 @@
 
 namespace engine::ui {
 
+// Where the lines sit in the text's rectangle.
+enum class TextAnchor {
+    UpperLeft = 0,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
+// Whether lines wider than the rectangle wrap at words or run on.
+enum class HorizontalWrapMode { Wrap = 0, Overflow = 1 };
+
 class Text : public Graphic {
   public:
     static constexpr const char* kTypeName = "UI.Text";
@@ -16,12 +31,18 @@ class Text : public Graphic {
     void SetText(std::string text) { text_ = std::move(text); }
     int fontSize() const { return fontSize_; }
     void SetFontSize(int size) { fontSize_ = size; }
+    TextAnchor alignment() const { return alignment_; }
+    void SetAlignment(TextAnchor alignment) { alignment_ = alignment; }
+    HorizontalWrapMode horizontalOverflow() const { return horizontalOverflow_; }
+    void SetHorizontalOverflow(HorizontalWrapMode mode) { horizontalOverflow_ = mode; }
 
     std::string_view TypeName() const override { return kTypeName; }
 
   private:
     std::string text_;
     int fontSize_ = 14;
+    TextAnchor alignment_ = TextAnchor::UpperLeft;
+    HorizontalWrapMode horizontalOverflow_ = HorizontalWrapMode::Wrap;
 };
 
 // Registers the UI components (text, rect nodes, canvas, event system and controls) with

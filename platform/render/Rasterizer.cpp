@@ -1,0 +1,183 @@
+#include "platform/render/Rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace engine::render {
+
+namespace {
+
+struct Rgba {
+    float r, g, b, a;
+};
+
+// A channel 0..1 as a byte; out of range clamps, NaN (a colour made of one) is 0.
+std::uint8_t ToByte(float value) {
+    const float bounded = value > 0.f ? std::min(value, 1.f) : 0.f;
+    return static_cast<std::uint8_t>(bounded * 255.f + 0.5f);
+}
+
+// The texel at (x, y), clamped to the source's edges, as 0..255 channels.
+inline void Fetch(const PixelSource& source, int x, int y, float out[4]) {
+    x = std::clamp(x, 0, source.width - 1);
+    y = std::clamp(y, 0, source.height - 1);
+    const std::size_t at = static_cast<std::size_t>(y) * source.width + x;
+    if (source.channels == 1) {
+        out[0] = out[1] = out[2] = 255.f;
+        out[3] = source.pixels[at];
+        return;
+    }
+    const std::uint8_t* p = source.pixels + at * 4;
+    out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = p[3];
+}
+
+// A texel coordinate kept where it converts to int (any u or v, even NaN, may come in).
+float Bounded(float coordinate, int size) {
+    return coordinate >= -1.f ? std::min(coordinate, static_cast<float>(size) + 1.f) : -1.f;
+}
+
+// Samples at normalised (u, v): the nearest texel, or between the four nearest texel
+// centres, clamped to the source's edges.
+Rgba Sample(const PixelSource& source, float u, float v) {
+    constexpr float k = 1.f / 255.f;
+    const float x = Bounded(u * source.width, source.width);
+    const float y = Bounded(v * source.height, source.height);
+    float texel[4];
+    if (!source.bilinear) {
+        Fetch(source, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), texel);
+        return {texel[0] * k, texel[1] * k, texel[2] * k, texel[3] * k};
+    }
+    const float fx = x - 0.5f, fy = y - 0.5f;
+    const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+    const float tx = fx - x0, ty = fy - y0;
+    float p00[4], p10[4], p01[4], p11[4];
+    Fetch(source, x0, y0, p00);
+    Fetch(source, x0 + 1, y0, p10);
+    Fetch(source, x0, y0 + 1, p01);
+    Fetch(source, x0 + 1, y0 + 1, p11);
+    float mixed[4];
+    for (int c = 0; c < 4; ++c) {
+        const float bottom = p00[c] + (p10[c] - p00[c]) * tx;
+        const float top = p01[c] + (p11[c] - p01[c]) * tx;
+        mixed[c] = (bottom + (top - bottom) * ty) * k;
+    }
+    return {mixed[0], mixed[1], mixed[2], mixed[3]};
+}
+
+// Straight-alpha "over": the source colour with alpha `sa` on top of the pixel.
+void Blend(std::uint8_t* pixel, Rgba source) {
+    const float sa = source.a;
+    if (sa <= 0.f)
+        return;
+    if (sa >= 1.f) {  // opaque: the source replaces the pixel
+        pixel[0] = ToByte(source.r), pixel[1] = ToByte(source.g), pixel[2] = ToByte(source.b);
+        pixel[3] = 255;
+        return;
+    }
+    constexpr float k = 1.f / 255.f;
+    if (pixel[3] == 255) {  // over an opaque pixel the result stays opaque
+        const float keep = 1.f - sa;
+        pixel[0] = ToByte(source.r * sa + pixel[0] * k * keep);
+        pixel[1] = ToByte(source.g * sa + pixel[1] * k * keep);
+        pixel[2] = ToByte(source.b * sa + pixel[2] * k * keep);
+        return;
+    }
+    const float da = pixel[3] * k;
+    const float keep = da * (1.f - sa);
+    const float outA = sa + keep;
+    const float inv = 1.f / outA;
+    pixel[0] = ToByte((source.r * sa + pixel[0] * k * keep) * inv);
+    pixel[1] = ToByte((source.g * sa + pixel[1] * k * keep) * inv);
+    pixel[2] = ToByte((source.b * sa + pixel[2] * k * keep) * inv);
+    pixel[3] = ToByte(outA);
+}
+
+}  // namespace
+
+PixelSource PixelSource::White() {
+    static const std::uint8_t white[4] = {255, 255, 255, 255};
+    return {white, 1, 1, 4, false};
+}
+
+RgbaImage MakeFrame(int width, int height, Color clear) {
+    RgbaImage frame;
+    frame.width = std::max(width, 0);
+    frame.height = std::max(height, 0);
+    frame.rgba.resize(static_cast<std::size_t>(frame.width) * frame.height * 4);
+    Clear(frame, clear);
+    return frame;
+}
+
+void Clear(RgbaImage& frame, Color clear) {
+    const std::uint8_t value[4] = {ToByte(clear.r), ToByte(clear.g), ToByte(clear.b),
+                                   ToByte(clear.a)};
+    for (std::size_t at = 0; at + 4 <= frame.rgba.size(); at += 4)
+        std::copy(value, value + 4, frame.rgba.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void DrawQuad(RgbaImage& target, const Affine2D& toPixels, const Quad& quad,
+              const PixelSource& source) {
+    const Rect& r = quad.local;
+    if (source.empty() || !(r.width > 0.f) || !(r.height > 0.f) || quad.tint.a <= 0.f ||
+        toPixels.determinant() == 0.f || target.width <= 0 || target.height <= 0)
+        return;
+    // The pixels the rectangle's corners span, clipped to the target.
+    const Vector2 corners[4] = {toPixels.Apply({r.x, r.y}), toPixels.Apply({r.x + r.width, r.y}),
+                                toPixels.Apply({r.x, r.y + r.height}),
+                                toPixels.Apply({r.x + r.width, r.y + r.height})};
+    float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
+    for (const Vector2& corner : corners) {
+        if (!std::isfinite(corner.x) || !std::isfinite(corner.y))
+            return;
+        minX = std::min(minX, corner.x), maxX = std::max(maxX, corner.x);
+        minY = std::min(minY, corner.y), maxY = std::max(maxY, corner.y);
+    }
+    const float width = static_cast<float>(target.width);
+    const float height = static_cast<float>(target.height);
+    const int x0 = static_cast<int>(std::clamp(std::floor(minX), 0.f, width));
+    const int y0 = static_cast<int>(std::clamp(std::floor(minY), 0.f, height));
+    const int x1 = static_cast<int>(std::clamp(std::ceil(maxX), 0.f, width));
+    const int y1 = static_cast<int>(std::clamp(std::ceil(maxY), 0.f, height));
+    if (x0 >= x1 || y0 >= y1)
+        return;
+
+    // Target pixel centre -> position in the rectangle, normalised to 0..1 on each side.
+    const Affine2D toUnit = Affine2D::Scale({1.f / r.width, 1.f / r.height}) *
+                            Affine2D::Translation({-r.x, -r.y}) * toPixels.Inverse();
+    const Color tint = quad.tint;
+    for (int y = y0; y < y1; ++y) {
+        const float centreY = y + 0.5f;
+        const float rowU = toUnit.c * centreY + toUnit.tx;
+        const float rowV = toUnit.d * centreY + toUnit.ty;
+        // The pixels whose centres can lie inside, one more each side for rounding; the
+        // exact test below decides.
+        float from = static_cast<float>(x0), to = static_cast<float>(x1);
+        for (const auto& [start, step] : {std::pair{rowU, toUnit.a}, std::pair{rowV, toUnit.b}}) {
+            if (step == 0.f) {
+                if (start < 0.f || start >= 1.f)
+                    from = to;
+                continue;
+            }
+            const float a = -start / step - 0.5f, b = (1.f - start) / step - 0.5f;
+            from = std::max(from, std::floor(std::min(a, b)) - 1.f);
+            to = std::min(to, std::ceil(std::max(a, b)) + 2.f);
+        }
+        if (!(from < to))
+            continue;
+        std::uint8_t* row = target.rgba.data() + static_cast<std::size_t>(y) * target.width * 4;
+        for (int x = static_cast<int>(from), end = static_cast<int>(to); x < end; ++x) {
+            const float centreX = x + 0.5f;
+            const float u = toUnit.a * centreX + rowU;
+            const float v = toUnit.b * centreX + rowV;
+            if (!(u >= 0.f && u < 1.f && v >= 0.f && v < 1.f))  // NaN stays out too
+                continue;
+            const Rgba texel =
+                Sample(source, quad.uv.x + u * quad.uv.width, quad.uv.y + v * quad.uv.height);
+            Blend(row + static_cast<std::size_t>(x) * 4,
+                  {texel.r * tint.r, texel.g * tint.g, texel.b * tint.b, texel.a * tint.a});
+        }
+    }
+}
+
+}  // namespace engine::render

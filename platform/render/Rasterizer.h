@@ -1,0 +1,50 @@
+#pragma once
+// Draws textured, tinted rectangles into an RGBA8 frame buffer (rows from the bottom,
+// straight alpha) with "over" blending. A rectangle given in some local space is mapped
+// to target pixels by an affine map, so it may be scaled, mirrored or rotated; a target
+// pixel is covered when its centre falls inside the rectangle (half-open edges, so
+// rectangles sharing an edge never cover a pixel twice). Everything is plain float
+// arithmetic in a fixed order: the same input gives the same bytes.
+
+#include <cstdint>
+
+#include "platform/assets/Color.h"
+#include "platform/assets/ImageCodec.h"
+#include "platform/render/Affine2D.h"
+
+namespace engine::render {
+
+// Pixels to sample: RGBA8 or one alpha byte per texel, rows from the bottom.
+struct PixelSource {
+    const std::uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int channels = 4;  // 4 (RGBA) or 1 (alpha; the colour is white)
+    bool bilinear = false;
+
+    static PixelSource Of(const RgbaImage& image, bool bilinear) {
+        return {image.rgba.data(), image.width, image.height, 4, bilinear};
+    }
+    // A single white texel: a rectangle of plain tint.
+    static PixelSource White();
+    bool empty() const { return pixels == nullptr || width <= 0 || height <= 0; }
+};
+
+// One rectangle to draw: `local` in its own space, showing the part `uv` of the source
+// (normalised, 0,0 the source's lower-left corner), multiplied by `tint`.
+struct Quad {
+    Rect local;
+    Rect uv{0.f, 0.f, 1.f, 1.f};
+    Color tint{1.f, 1.f, 1.f, 1.f};
+};
+
+// A frame buffer of the given size, opaque black (a screen) or transparent (a texture).
+RgbaImage MakeFrame(int width, int height, Color clear);
+void Clear(RgbaImage& frame, Color clear);
+
+// Draws `quad` mapped by `toPixels` into `target`. Nothing is drawn for an empty source,
+// a rectangle without area, a singular map or a fully transparent tint.
+void DrawQuad(RgbaImage& target, const Affine2D& toPixels, const Quad& quad,
+              const PixelSource& source);
+
+}  // namespace engine::render

@@ -1,0 +1,227 @@
+#include "platform/render/UiRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/assets/RenderTexture.h"
+#include "platform/assets/Texture2D.h"
+#include "platform/engine/Engine.h"
+#include "platform/render/Rasterizer.h"
+#include "platform/render/RenderTargets.h"
+#include "platform/render/TextLayout.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Text.h"
+
+namespace engine::render {
+
+namespace {
+
+// Lays canvases out for a screen of the target's size while one is drawn.
+class ScreenSizeScope {
+  public:
+    explicit ScreenSizeScope(const RgbaImage& target) : previous_(ui::Screen::size()) {
+        ui::Screen::SetSize({static_cast<float>(target.width), static_cast<float>(target.height)});
+    }
+    ~ScreenSizeScope() { ui::Screen::SetSize(previous_); }
+    ScreenSizeScope(const ScreenSizeScope&) = delete;
+    ScreenSizeScope& operator=(const ScreenSizeScope&) = delete;
+
+  private:
+    Vector2 previous_;
+};
+
+PixelSource SourceOf(const Texture* texture) {
+    if (const auto* texture2d = dynamic_cast<const Texture2D*>(texture)) {
+        const auto pixels = texture2d->rawPixels();
+        if (pixels.size() < static_cast<std::size_t>(texture2d->width()) * texture2d->height() * 4)
+            return {};
+        return {pixels.data(), texture2d->width(), texture2d->height(), 4,
+                texture2d->filterMode() != FilterMode::Point};
+    }
+    if (const auto* target = dynamic_cast<const RenderTexture*>(texture)) {
+        const RgbaImage* pixels = RenderTargets::PixelsOf(*target);
+        return pixels ? PixelSource::Of(*pixels, target->filterMode() != FilterMode::Point)
+                      : PixelSource{};
+    }
+    return {};
+}
+
+// The canvases in drawing order.
+std::vector<ui::Canvas*> CanvasesInOrder() {
+    std::vector<ui::Canvas*> canvases;
+    for (ui::Canvas* canvas : Engine::FindObjectsOfType<ui::Canvas>())
+        if (canvas->enabled())
+            canvases.push_back(canvas);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const ui::Canvas* a, const ui::Canvas* b) {
+                         return a->sortingOrder() < b->sortingOrder();
+                     });
+    return canvases;
+}
+
+template <typename T>
+const T* EnabledComponent(const SceneObject& object) {
+    const T* found = object.GetComponent<T>();
+    return found && found->alive() && found->enabled() ? found : nullptr;
+}
+
+// Three cuts of one side of a nine-sliced image: where the border parts end, with
+// borders that do not fit shrunk in proportion.
+struct Cuts {
+    float at[4];
+};
+Cuts CutSide(float start, float length, float first, float last) {
+    const float total = first + last;
+    if (total > length && total > 0.f) {
+        first *= length / total;
+        last *= length / total;
+    }
+    return {{start, start + first, start + length - last, start + length}};
+}
+
+}  // namespace
+
+void UiRenderer::RenderFrame(RgbaImage& frame) {
+    const std::vector<ui::Canvas*> canvases = CanvasesInOrder();
+    std::vector<RenderTexture*> cleared;
+    for (const ui::Canvas* canvas : canvases) {
+        RenderTexture* texture = RenderTargets::TargetOf(*canvas);
+        if (!texture)
+            continue;
+        RgbaImage& pixels = RenderTargets::Ensure(*texture);
+        if (std::find(cleared.begin(), cleared.end(), texture) == cleared.end()) {
+            Clear(pixels, {});
+            cleared.push_back(texture);
+        }
+        RenderCanvas(*canvas, pixels);
+    }
+    Clear(frame, {0.f, 0.f, 0.f, 1.f});
+    for (const ui::Canvas* canvas : canvases)
+        if (!RenderTargets::TargetOf(*canvas))
+            RenderCanvas(*canvas, frame);
+}
+
+void UiRenderer::RenderCanvas(const ui::Canvas& canvas, RgbaImage& target) {
+    const ScreenSizeScope screen(target);
+    const float scale = canvas.scaleFactor();
+    const Rect area = ui::CanvasFrame(canvas).local;
+    const Affine2D toPixels = Affine2D::Scale({scale, scale});
+    for (const Node* child : canvas.node().children())
+        Visit(*child, area, toPixels, target);
+}
+
+void UiRenderer::Visit(const Node& node, const Rect& parentRect, const Affine2D& parentToPixels,
+                       RgbaImage& target) {
+    const SceneObject& object = node.sceneObject();
+    if (!object.activeInHierarchy() || object.GetComponent<ui::Canvas>())
+        return;  // a nested canvas is a layer of its own
+    Rect rect = parentRect;
+    Affine2D toPixels = parentToPixels;
+    if (const auto* layout = object.GetComponent<ui::RectTransform>(); layout && layout->alive()) {
+        const ui::RectFrame frame = layout->FrameIn({{0.f, 0.f}, {1.f, 1.f}, parentRect});
+        toPixels = parentToPixels * Affine2D::Translation(frame.origin) *
+                   Affine2D::Rotation(node.localEulerAngles().z) * Affine2D::Scale(frame.scale);
+        rect = frame.local;
+    }
+    if (const auto* image = EnabledComponent<ui::Image>(object))
+        DrawImage(*image, rect, toPixels, target);
+    if (const auto* raw = EnabledComponent<ui::RawImage>(object))
+        DrawRawImage(*raw, rect, toPixels, target);
+    if (const auto* text = EnabledComponent<ui::Text>(object))
+        DrawText(*text, rect, toPixels, target);
+    for (const Node* child : node.children())
+        Visit(*child, rect, toPixels, target);
+}
+
+void UiRenderer::DrawImage(const ui::Image& image, const Rect& rect, const Affine2D& toPixels,
+                           RgbaImage& target) {
+    const Sprite* sprite = image.sprite();
+    const Texture2D* texture = sprite ? sprite->texture() : nullptr;
+    if (!texture) {
+        DrawQuad(target, toPixels, {rect, {0.f, 0.f, 1.f, 1.f}, image.color()},
+                 PixelSource::White());
+        return;
+    }
+    const PixelSource source = SourceOf(texture);
+    const float width = static_cast<float>(texture->width());
+    const float height = static_cast<float>(texture->height());
+    const Rect area = sprite->rect();
+    const Rect uv{area.x / width, area.y / height, area.width / width, area.height / height};
+    if (image.imageType() != ui::ImageType::Sliced) {
+        DrawQuad(target, toPixels, {rect, uv, image.color()}, source);
+        return;
+    }
+    // Border sizes in canvas units: sprite pixels at 100 pixels per unit are canvas units.
+    const ui::SliceBorder border = image.border();
+    const float unitsPerPixel = 100.f / sprite->pixelsPerUnit();
+    const Cuts xs =
+        CutSide(rect.x, rect.width, border.left * unitsPerPixel, border.right * unitsPerPixel);
+    const Cuts ys =
+        CutSide(rect.y, rect.height, border.bottom * unitsPerPixel, border.top * unitsPerPixel);
+    const float us[4] = {uv.x, (area.x + border.left) / width,
+                         (area.x + area.width - border.right) / width, uv.x + uv.width};
+    const float vs[4] = {uv.y, (area.y + border.bottom) / height,
+                         (area.y + area.height - border.top) / height, uv.y + uv.height};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const Rect piece{xs.at[column], ys.at[row], xs.at[column + 1] - xs.at[column],
+                             ys.at[row + 1] - ys.at[row]};
+            const Rect pieceUv{us[column], vs[row], us[column + 1] - us[column],
+                               vs[row + 1] - vs[row]};
+            DrawQuad(target, toPixels, {piece, pieceUv, image.color()}, source);
+        }
+}
+
+void UiRenderer::DrawRawImage(const ui::RawImage& image, const Rect& rect, const Affine2D& toPixels,
+                              RgbaImage& target) {
+    const Texture* texture = image.texture();
+    const PixelSource source = texture ? SourceOf(texture) : PixelSource::White();
+    DrawQuad(target, toPixels, {rect, image.uvRect(), image.color()}, source);
+}
+
+void UiRenderer::DrawText(const ui::Text& text, const Rect& rect, const Affine2D& toPixels,
+                          RgbaImage& target) {
+    const float scale = toPixels.linearScale();
+    const int pixelSize = static_cast<int>(std::lround(text.fontSize() * scale));
+    if (!font_ || text.text().empty() || pixelSize < 1 || pixelSize > 1024)
+        return;
+    // Laid out in target pixels, so glyphs are rasterised at the size they are shown.
+    const float boxWidth = rect.width * scale;
+    const float boxHeight = rect.height * scale;
+    const std::vector<TextLine> lines =
+        LayoutText(text.text(), *font_, pixelSize, boxWidth,
+                   text.horizontalOverflow() == ui::HorizontalWrapMode::Wrap);
+    const LineMetrics metrics = font_->Metrics(pixelSize);
+    const float blockHeight = metrics.lineHeight * static_cast<float>(lines.size());
+    const int anchor = static_cast<int>(text.alignment());
+    const int column = anchor % 3, row = anchor / 3;
+    const float blockTop = row == 0   ? boxHeight
+                           : row == 1 ? (boxHeight + blockHeight) / 2.f
+                                      : blockHeight;
+    float baseline = std::round(blockTop - metrics.ascent);
+    for (const TextLine& line : lines) {
+        const float start = std::round(column == 0   ? 0.f
+                                       : column == 1 ? (boxWidth - line.width) / 2.f
+                                                     : boxWidth - line.width);
+        for (const PlacedGlyph& placed : line.glyphs) {
+            const Glyph& glyph = font_->GlyphOf(placed.codepoint, pixelSize);
+            if (glyph.alpha.empty())
+                continue;
+            const float x = start + std::round(placed.x) + glyph.left;
+            const float y = baseline + glyph.bottom;
+            const Rect local{rect.x + x / scale, rect.y + y / scale,
+                             static_cast<float>(glyph.width) / scale,
+                             static_cast<float>(glyph.height) / scale};
+            DrawQuad(target, toPixels, {local, {0.f, 0.f, 1.f, 1.f}, text.color()},
+                     {glyph.alpha.data(), glyph.width, glyph.height, 1, false});
+        }
+        baseline -= std::round(metrics.lineHeight);
+    }
+}
+
+}  // namespace engine::render

@@ -1,0 +1,30 @@
+#pragma once
+// Input of the preview window in terms of the UI: pointer moves, presses, releases and
+// wheel turns at points of the frame (pixels, origin at the lower-left corner), the keys
+// that drive the selection and typed text. FeedUiInput hands one to the current event
+// system: the pointer goes through hit testing; Enter submits and Escape cancels the
+// selected object, arrows move from it; typed text and Backspace edit the selected input
+// field while it is focused.
+
+#include <string>
+
+#include "platform/engine/Math.h"
+#include "platform/ui/EventData.h"
+
+namespace engine::window {
+
+enum class UiKey { Submit, Cancel, Left, Right, Up, Down, Backspace };
+
+struct UiInput {
+    enum class Kind { PointerMove, PointerPress, PointerRelease, Scroll, Key, Text };
+    Kind kind = Kind::PointerMove;
+    Vector2 position;  // the pointer, for the pointer kinds and Scroll
+    Vector2 scroll;    // wheel steps, positive up and right
+    ui::InputButton button = ui::InputButton::Left;
+    UiKey key = UiKey::Submit;
+    std::string text;  // UTF-8
+};
+
+void FeedUiInput(const UiInput& input);
+
+}  // namespace engine::window

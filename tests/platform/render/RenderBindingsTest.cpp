@@ -1,0 +1,99 @@
+// What scripts set on images, raw images and texts, and the canvas targets, as the
+// renderer draws it.
+
+#include <gtest/gtest.h>
+
+#include "platform/render/Rasterizer.h"
+#include "platform/render/RenderTargets.h"
+#include "platform/render/UiRenderer.h"
+#include "tests/scriptui/ScriptUiFixture.h"
+
+namespace Tessel::testing {
+namespace {
+
+using engine::RgbaImage;
+
+std::array<int, 4> PixelAt(const RgbaImage& image, int x, int y) {
+    const std::uint8_t* p = image.rgba.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+class RenderBindingsTest : public ScriptUiTest {
+  protected:
+    void TearDown() override {
+        engine::render::RenderTargets::Reset();
+        ScriptUiTest::TearDown();
+    }
+    RgbaImage Render() {
+        RgbaImage frame = engine::render::MakeFrame(1280, 720, {});
+        engine::render::UiRenderer().RenderFrame(frame);
+        return frame;
+    }
+};
+
+// `button` is 200x80 at the centre of a 1280x720 canvas: x 540..740, y 320..400.
+TEST_F(RenderBindingsTest, ScriptsSetColoursAndTheImageType) {
+    Lua(R"(
+        local image = button:GetComponent(Engine.UI.Image)
+        image:SetColor(1, 0, 0, 0.5)
+        image.type = 1
+        image:SetBorder(2, 2, 2, 2)
+        sliced = image.type
+    )");
+    EXPECT_EQ(G<int>("sliced"), 1);
+    EXPECT_EQ(PixelAt(Render(), 640, 360), (std::array<int, 4>{128, 0, 0, 255}));
+}
+
+TEST_F(RenderBindingsTest, ScriptsPlaceTextAndShowARenderTexture) {
+    Lua(R"(
+        local label = Engine.SceneObject.New("Label")
+        label.transform:SetParent(button.transform)
+        local rect = label:AddComponent(Engine.UI.RectTransform)
+        rect.sizeDelta = Vector2.New(200, 80)
+        text = label:AddComponent(Engine.UI.Text)
+        text.text = "Go"
+        text.fontSize = 30
+        text.alignment = 5                 -- middle right
+        text.horizontalOverflow = 1
+        text:SetColor(0, 1, 0, 1)
+        button:GetComponent(Engine.UI.Image):SetColor(0, 0, 0, 1)
+        alignment, overflow = text.alignment, text.horizontalOverflow
+        text.alignment = 42                -- not an alignment: kept
+        kept = text.alignment
+    )");
+    EXPECT_EQ(G<int>("alignment"), 5);
+    EXPECT_EQ(G<int>("overflow"), 1);
+    EXPECT_EQ(G<int>("kept"), 5);
+    const RgbaImage frame = Render();
+    int leftInk = 0, rightInk = 0;
+    for (int y = 320; y < 400; ++y)
+        for (int x = 540; x < 740; ++x)
+            (x < 640 ? leftInk : rightInk) += PixelAt(frame, x, y)[1] > 128;
+    EXPECT_EQ(leftInk, 0);
+    EXPECT_GT(rightInk, 50);
+
+    Lua(R"(
+        local texture = Engine.RenderTexture.New(64, 64)
+        local offscreen = Engine.SceneObject.New("Offscreen")
+        local canvas = offscreen:AddComponent(Engine.UI.Canvas)
+        canvas.referenceResolution = Vector2.New(64, 64)
+        Engine.Render.SetCanvasTarget(canvas, texture)
+        local fill = Engine.SceneObject.New("Fill")
+        fill.transform:SetParent(offscreen.transform)
+        local rect = fill:AddComponent(Engine.UI.RectTransform)
+        rect.sizeDelta = Vector2.New(64, 64)
+        fill:AddComponent(Engine.UI.Image):SetColor(0, 0, 1, 1)
+        local raw = button:AddComponent(Engine.UI.RawImage)
+        raw.texture = texture
+        raw:SetUvRect(0, 0, 1, 1)
+        targeted = Engine.Render.GetCanvasTarget(canvas) == texture
+        offscreenCanvas = canvas
+    )");
+    EXPECT_TRUE(G<bool>("targeted"));
+    EXPECT_EQ(PixelAt(Render(), 600, 330), (std::array<int, 4>{0, 0, 255, 255}));
+    Lua("Engine.Render.SetCanvasTarget(offscreenCanvas, nil)");
+    EXPECT_TRUE(Eval<bool>("Engine.Render.GetCanvasTarget(offscreenCanvas) == nil"));
+}
+
+}  // namespace
+}  // namespace Tessel::testing

@@ -1,0 +1,84 @@
+// `tessel run --screenshot` on the example game, as a CI job would take screenshots.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/launch/Command.h"
+
+namespace Tessel::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+class RunScreenshotTest : public ::testing::Test {
+  protected:
+    Outcome Run(const std::string& options, const std::string& environment = "") {
+        return RunTessel(dir_.path(),
+                         std::string("run ") + TESSEL_EXAMPLE_GAME_DIR + " --fast --persistent " +
+                             (dir_.path() / "persistent").string() + " " + options,
+                         environment);
+    }
+    std::string Shot(const std::string& name) const { return (dir_.path() / name).string(); }
+
+    TempDir dir_;
+};
+
+TEST_F(RunScreenshotTest, TheSameGameGivesTheSameBytesEveryRun) {
+    const Outcome first = Run("--screenshot " + Shot("a.png") + " --at 60");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_THAT(first.out, HasSubstr("screenshot " + Shot("a.png") + " after frame 60"));
+    // The run ends with its last screenshot: the game's later lines never come.
+    EXPECT_THAT(first.out, ::testing::Not(HasSubstr("game over")));
+    ASSERT_EQ(Run("--screenshot " + Shot("b.png") + " --at 60").exitCode, 0);
+    const std::string bytes = ReadText(Shot("a.png"));
+    EXPECT_GT(bytes.size(), 1000u);
+    EXPECT_EQ(ReadText(Shot("b.png")), bytes);
+}
+
+TEST_F(RunScreenshotTest, SeveralFramesWriteOneFileEach) {
+    const Outcome outcome = Run("--screenshot " + Shot("shot.png") + " --at 30,10 --size 320x180");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const std::string early = ReadText(Shot("shot-10.png"));
+    const std::string late = ReadText(Shot("shot-30.png"));
+    ASSERT_FALSE(early.empty());
+    EXPECT_NE(early, late);  // the icon has spun
+    // The PNG header's size fields: 320 by 180.
+    ASSERT_GT(early.size(), 24u);
+    EXPECT_EQ(early.substr(16, 8), std::string("\0\0\x01\x40\0\0\0\xb4", 8));
+}
+
+TEST_F(RunScreenshotTest, BadOptionsAndUnreachedFramesFail) {
+    struct Case {
+        std::string options;
+        std::string error;
+    } cases[] = {
+        {"--screenshot " + Shot("x.png") + " --size 0x10 --at 5", "--size must be WIDTHxHEIGHT"},
+        {"--screenshot " + Shot("x.png") + " --size big --at 5", "--size must be WIDTHxHEIGHT"},
+        {"--screenshot " + Shot("x.png"), "--screenshot needs --at or --frames"},
+        {"--screenshot " + Shot("x.png") + " --frames 5 --at 9", "--at 9 is past --frames 5"},
+        {"--at 3", "--at needs --screenshot"},
+        // The game quits by itself long before.
+        {"--screenshot " + Shot("x.png") + " --at 100000",
+         "before the screenshot after frame 100000"},
+        {"--screenshot " + dir_.path().string() + "/missing/x.png --at 2",
+         "cannot write the screenshot"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(c.options);
+        EXPECT_EQ(outcome.exitCode, 1) << c.options;
+        EXPECT_THAT(outcome.err, HasSubstr(c.error)) << c.options;
+    }
+}
+
+TEST_F(RunScreenshotTest, TheWindowWithoutADisplaySaysSoAndExitsTwo) {
+    const Outcome outcome = Run("--window --frames 5", "-u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_THAT(outcome.err, HasSubstr("tessel: cannot show the window: "));
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_EQ(outcome.out, "");  // nothing ran
+}
+
+}  // namespace
+}  // namespace Tessel::testing
