@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds Tessel and the example game and writes the game's screenshot after frame 100 of
 # a --fast run, once its input timeline has pressed the button and dragged the slider
-# (the picture the README shows).
-# Usage: tools/screenshot.sh [OUT.png]   (default: build/screenshots/example-game.png)
+# (the picture the README shows; a test checks that the committed one is what this makes).
+# Usage: tools/screenshot.sh [OUT.png]   (default: docs/images/example-game.png)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:-$root/build/screenshots/example-game.png}
+out=${1:-$root/docs/images/example-game.png}
 "$root/tools/setup.sh" build
 cmake --build "$root/build" -j "$(nproc)" --target tessel tessel_example_game
 mkdir -p "$(dirname "$out")"

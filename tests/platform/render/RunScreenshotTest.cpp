@@ -3,9 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "platform/assets/ImageCodec.h"
 #include "tests/launch/Command.h"
+#include "tests/support/ReferenceImage.h"
 
 namespace Tessel::testing {
 namespace {
@@ -35,6 +40,21 @@ TEST_F(RunScreenshotTest, TheSameGameGivesTheSameBytesEveryRun) {
     const std::string bytes = ReadText(Shot("a.png"));
     EXPECT_GT(bytes.size(), 1000u);
     EXPECT_EQ(ReadText(Shot("b.png")), bytes);
+}
+
+// The README shows docs/images/example-game.png; it must stay what tools/screenshot.sh
+// makes (TESSEL_UPDATE_REFERENCES=1 rewrites it).
+TEST_F(RunScreenshotTest, TheReadmeScreenshotIsWhatTheBuildMakes) {
+    const std::string timeline = std::string(TESSEL_SOURCE_ROOT) + "/examples/game/input/menu.json";
+    const Outcome outcome =
+        Run("--input " + timeline + " --screenshot " + Shot("readme.png") + " --at 100");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    std::ifstream in(Shot("readme.png"), std::ios::binary);
+    const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    const engine::ImageDecodeResult decoded = engine::DecodeImage(bytes);
+    ASSERT_TRUE(decoded.image) << decoded.error;
+    EXPECT_TRUE(MatchesReference(
+        *decoded.image, std::string(TESSEL_SOURCE_ROOT) + "/docs/images/example-game.png", 2));
 }
 
 TEST_F(RunScreenshotTest, SeveralFramesWriteOneFileEach) {
