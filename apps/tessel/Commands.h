@@ -12,5 +12,6 @@ void AddInspectCommand(CLI::App& app);
 void AddPatchCommand(CLI::App& app);
 void AddRunCommand(CLI::App& app);
 void AddBundleCommand(CLI::App& app);
+void AddStubsCommand(CLI::App& app);
 
 }  // namespace tessel_tool

@@ -272,6 +272,7 @@ Registration::Registration(LuaState& state, const std::string& name, int typeId,
         return;
     lua_State* L = state.L();
     ClassInfo& info = *info_;
+    info.library = library;
     info.classTableRef = PublishTable(L, name);
     info.methodsRef = NewTable(L);
     info.gettersRef = NewTable(L);
@@ -340,23 +341,40 @@ void Registration::StoreIn(int tableRef, const std::string& member, const Overlo
     lua_pop(L, 1);
 }
 
+void Registration::Record(const std::string& member, MemberRole role, const OverloadSet* set) {
+    // New is stored again with each constructor added: the record keeps one entry.
+    for (MemberInfo& known : info_->members) {
+        if (known.name == member && known.role == role) {
+            known.set = set;
+            return;
+        }
+    }
+    info_->members.push_back({member, role, set});
+}
+
 void Registration::AddMethod(const std::string& member, const OverloadSet& set) {
     StoreIn(info_->methodsRef, member, set);
+    Record(member, MemberRole::Method, &set);
 }
 void Registration::AddGetter(const std::string& member, const OverloadSet& set) {
     StoreIn(info_->gettersRef, member, set);
+    Record(member, MemberRole::Getter, &set);
 }
 void Registration::AddSetter(const std::string& member, const OverloadSet& set) {
     StoreIn(info_->settersRef, member, set);
+    Record(member, MemberRole::Setter, &set);
 }
 void Registration::AddStatic(const std::string& member, const OverloadSet& set) {
     StoreIn(info_->classTableRef, member, set);
+    Record(member, MemberRole::Static, &set);
 }
 void Registration::AddStaticGetter(const std::string& member, const OverloadSet& set) {
     StoreIn(info_->staticGettersRef, member, set);
+    Record(member, MemberRole::StaticGetter, &set);
 }
 void Registration::AddStaticSetter(const std::string& member, const OverloadSet& set) {
     StoreIn(info_->staticSettersRef, member, set);
+    Record(member, MemberRole::StaticSetter, &set);
 }
 
 void Registration::AddRawStatic(const std::string& member, lua_CFunction function) {
@@ -365,6 +383,7 @@ void Registration::AddRawStatic(const std::string& member, lua_CFunction functio
     lua_pushcfunction(L, function);
     lua_setfield(L, -2, member.c_str());
     lua_pop(L, 1);
+    Record(member, MemberRole::Raw, nullptr);
 }
 
 void Registration::SetCallHandler(const OverloadSet& set) {
@@ -374,6 +393,20 @@ void Registration::SetCallHandler(const OverloadSet& set) {
     PushOverloadSetDroppingFirst(L, set);
     lua_setfield(L, -2, "__call");
     lua_pop(L, 2);
+    Record("__call", MemberRole::Call, &set);
+}
+
+void Registration::NameParams(std::initializer_list<const char*> names) {
+    if (info_->members.empty() || info_->members.back().set == nullptr)
+        return;
+    // Getters and setters of one property share the names; so do overloads of a set.
+    const std::string& member = info_->members.back().name;
+    for (const MemberInfo& known : info_->members) {
+        if (known.name != member || known.set == nullptr)
+            continue;
+        for (const auto& overload : known.set->overloads)
+            overload->signature.paramNames.assign(names.begin(), names.end());
+    }
 }
 
 int CreateEnumTable(LuaState& state, const std::string& name) {

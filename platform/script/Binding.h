@@ -12,7 +12,8 @@
 //       .Constant("MAX", 3)
 //       .Static("Find", &Lamp::Find)                   // Tessel.Lamp.Find(name)
 //       .Static<&Lamp::Count>("Count")                 // one function, called directly
-//       .StaticReadOnly("Instance", &Lamp::Instance);
+//       .StaticReadOnly("Instance", &Lamp::Instance)
+//       .Static("Find", &Lamp::Find).Params({"name"});  // parameter names for the stubs
 //
 // Names: "Tessel.X" is field X of the global table Tessel (any dotted prefix names a
 // global table, created on demand); a name without a dot is a global.
@@ -37,6 +38,7 @@
 #include <lua.hpp>
 
 #include <concepts>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -93,8 +95,11 @@ class Registration {
     void AddStaticSetter(const std::string& member, const OverloadSet& set);
     void AddRawStatic(const std::string& member, lua_CFunction function);
     void SetCallHandler(const OverloadSet& set);  // calling the class table itself
+    // Names the parameters of the member registered last, for the type stubs.
+    void NameParams(std::initializer_list<const char*> names);
 
   private:
+    void Record(const std::string& member, MemberRole role, const OverloadSet* set);
     void StoreIn(int tableRef, const std::string& member, const OverloadSet& set);
     LuaState& state_;
     ClassInfo* info_;
@@ -275,6 +280,13 @@ class ClassBuilder {
         return *this;
     }
 
+    // Names the parameters of the member added last, for the type stubs and the API
+    // reference: .Static("Find", &Lamp::Find).Params({"name"}).
+    ClassBuilder& Params(std::initializer_list<const char*> names) {
+        reg_.NameParams(names);
+        return *this;
+    }
+
     const std::string& name() const { return reg_.name(); }
 
   private:
@@ -301,15 +313,19 @@ template <class E>
 class EnumBuilder {
   public:
     EnumBuilder(LuaState& state, const std::string& qualifiedName)
-        : state_(state), valuesRef_(detail::CreateEnumTable(state, qualifiedName)) {}
+        : state_(state),
+          valuesRef_(detail::CreateEnumTable(state, qualifiedName)),
+          info_(state.classes().NewEnum(qualifiedName)) {}
     EnumBuilder& Value(const std::string& name, E value) {
         detail::AddEnumValue(state_, valuesRef_, name, static_cast<double>(value));
+        info_.values.emplace_back(name, static_cast<double>(value));
         return *this;
     }
 
   private:
     LuaState& state_;
     int valuesRef_;
+    detail::EnumInfo& info_;
 };
 
 // A static class: a table of functions and static members, without __tostring.
@@ -350,6 +366,11 @@ class LibraryBuilder {
     }
     LibraryBuilder& Raw(const std::string& name, lua_CFunction function) {
         reg_.AddRawStatic(name, function);
+        return *this;
+    }
+    // As ClassBuilder::Params.
+    LibraryBuilder& Params(std::initializer_list<const char*> names) {
+        reg_.NameParams(names);
         return *this;
     }
 

@@ -135,6 +135,11 @@ OverloadSet& ClassRegistry::NewOverloadSet(std::string qualifiedName, CallKind k
     return *overloadSets_.back();
 }
 
+EnumInfo& ClassRegistry::NewEnum(const std::string& name) {
+    enums_.push_back(std::make_unique<EnumInfo>(EnumInfo{name, {}}));
+    return *enums_.back();
+}
+
 std::string DescribeType(const ClassRegistry& registry, const LuaType& type) {
     std::string text = type.name;
     if (type.classTypeId >= 0) {

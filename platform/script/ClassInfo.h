@@ -8,6 +8,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/script/ObjectBox.h"
@@ -16,6 +17,26 @@ namespace script::detail {
 
 class ClassRegistry;
 struct OverloadSet;
+struct Signature;
+
+// How a member reaches scripts: the table its script function is stored in.
+enum class MemberRole {
+    Method,        // obj:name(...)
+    Getter,        // obj.name
+    Setter,        // obj.name = v
+    Static,        // X.name(...), New included
+    StaticGetter,  // X.name (static properties and constants)
+    StaticSetter,  // X.name = v
+    Raw,           // X.name(...), hand-written: no recorded signature
+    Call,          // X(...), the class table called
+};
+
+// One bound member in the order of registration; `set` is null for Raw.
+struct MemberInfo {
+    std::string name;
+    MemberRole role;
+    const OverloadSet* set;
+};
 
 struct ClassInfo {
     std::string name;  // qualified script name, e.g. "Tessel.MainThreadRun"
@@ -44,6 +65,9 @@ struct ClassInfo {
     int staticGettersRef = LUA_NOREF;  // static properties and constants by name
     int staticSettersRef = LUA_NOREF;
 
+    bool library = false;             // a static class: a table of functions
+    std::vector<MemberInfo> members;  // for type stubs and the API reference
+
     // The bound base class, once it is registered.
     const ClassInfo* Base() const;
 };
@@ -56,6 +80,11 @@ struct LuaType {
     std::string name;       // empty for a bound class
     int classTypeId = -1;   // the bound class (see TypeId)
     bool optional = false;  // nil is accepted (or returned)
+    // What the stubs can say beyond the name: the element type of a sequence ("table"),
+    // the parameters and result of a callback ("function").
+    std::shared_ptr<const LuaType> element;
+    std::shared_ptr<const Signature> callback;
+    int delegateTypeId = -1;  // a callback result comes back as this bound class
 };
 
 // What one overload takes and gives, in Lua terms.
@@ -63,6 +92,8 @@ struct Signature {
     bool hasSelf = false;          // a method: the object comes before `params`
     std::vector<LuaType> params;   // the Lua arguments after the object
     std::vector<LuaType> results;  // none or one
+    // Parameter names where the registration gives them (see ClassBuilder::Params).
+    std::vector<std::string> paramNames;
 };
 
 // One overload of a script-callable function.
@@ -85,6 +116,12 @@ struct OverloadSet {
     std::string qualifiedName;  // "Tessel.X.Foo" (or "Tessel.X" for constructors)
     CallKind kind = CallKind::Method;
     std::vector<std::unique_ptr<OverloadBase>> overloads;
+};
+
+// An enumeration with its members in the order of registration.
+struct EnumInfo {
+    std::string name;
+    std::vector<std::pair<std::string, double>> values;
 };
 
 // What a single-overload script function reaches through its upvalue.
@@ -123,12 +160,17 @@ class ClassRegistry {
     // Every script function made so far with its overloads' signatures, in the order of
     // registration (e.g. for writing type stubs of the bound API).
     const std::vector<std::unique_ptr<OverloadSet>>& overloadSets() const { return overloadSets_; }
+    // Every class and library, and every enumeration, in the order of registration.
+    const std::vector<std::unique_ptr<ClassInfo>>& classes() const { return classes_; }
+    EnumInfo& NewEnum(const std::string& name);
+    const std::vector<std::unique_ptr<EnumInfo>>& enums() const { return enums_; }
 
   private:
     std::vector<std::unique_ptr<ClassInfo>> classes_;
     std::vector<ClassInfo*> byTypeId_;
     std::unordered_map<std::type_index, ClassInfo*> byType_;
     std::vector<std::unique_ptr<OverloadSet>> overloadSets_;
+    std::vector<std::unique_ptr<EnumInfo>> enums_;
 };
 
 // Pushes a C closure that calls the overload set (choosing by count and types of the

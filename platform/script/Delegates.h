@@ -58,6 +58,20 @@ engine::Callback<Sig> MakeLuaCallback(LuaFunction function, LuaTable self = {}) 
         std::make_shared<LuaCallbackTarget<Sig>>(std::move(function), std::move(self)));
 }
 
+namespace detail {
+// A callback reads "function" in error texts; the stubs also show what it is called with.
+template <class R, class... A>
+struct LuaTypeOf<engine::Callback<R(A...)>> {
+    static LuaType Get() {
+        LuaType type{"function"};
+        type.callback =
+            std::make_shared<const Signature>(MakeSignature<false, R>(TypeList<A...>{}));
+        type.delegateTypeId = TypeId<engine::Callback<R(A...)>>();
+        return type;
+    }
+};
+}  // namespace detail
+
 // Callbacks: from a Lua function, a delegate object (System.X(...)) or nil (empty).
 // Pushing needs the signature registered with RegisterDelegate; an empty one is nil.
 template <class R, class... A>

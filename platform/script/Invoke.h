@@ -180,10 +180,13 @@ struct LuaTypeOf<std::optional<T>> {
 template <class T>
 struct LuaTypeOf<std::vector<T>> {
     static LuaType Get() {
-        if constexpr (std::is_same_v<T, std::uint8_t>)
+        if constexpr (std::is_same_v<T, std::uint8_t>) {
             return {"string"};
-        else
-            return {"table"};
+        } else {
+            LuaType type{"table"};
+            type.element = std::make_shared<const LuaType>(LuaTypeOf<T>::Get());
+            return type;
+        }
     }
 };
 template <class T>

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include <lua.hpp>
 
 #include "platform/engine/Application.h"
 #include "scripts/LuaScriptLoad.h"
@@ -121,10 +124,10 @@ TEST_F(TesselCommandTest, CommandLineErrorsAreOneLineWithStatusTwo) {
         std::string arguments;
         std::string expectedError;
     } cases[] = {
-        {"", "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle\n"},
+        {"", "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs\n"},
         {"frobnicate",
          "tessel: unknown command \"frobnicate\"; the commands are: pack, unpack, inspect, "
-         "patch, run, bundle\n"},
+         "patch, run, bundle, stubs\n"},
         {"bundle frob", "tessel: unknown command \"bundle frob\"; the commands are: build, ls\n"},
         {"patch", "tessel: a command is needed after \"patch\": make, apply\n"},
         {"run " + dir + " --frames abc",
@@ -236,11 +239,35 @@ TEST_F(TesselCommandTest, KeysOfTheWrongShapeAreRefused) {
 
 TEST_F(TesselCommandTest, EverySubcommandHasHelp) {
     for (const char* command :
-         {"pack", "unpack", "inspect", "patch", "patch make", "patch apply"}) {
+         {"pack", "unpack", "inspect", "patch", "patch make", "patch apply", "stubs"}) {
         const Outcome outcome = Run(std::string(command) + " --help");
         EXPECT_EQ(outcome.exitCode, 0) << command;
         EXPECT_NE(outcome.out.find("Usage"), std::string::npos) << command;
     }
+}
+
+// The stubs of the whole bound surface compile as Lua, and the committed API reference is
+// the one the bindings give.
+TEST_F(TesselCommandTest, StubsOfEveryBindingParseAndTheApiReferenceIsCurrent) {
+    const Outcome outcome = Run("stubs " + Path("stubs") + " --api " + Path("api.md"));
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    lua_State* L = luaL_newstate();
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("stubs"))) {
+        const std::string text = ReadText(entry.path());
+        files.push_back(entry.path().filename().string());
+        EXPECT_EQ(luaL_loadbuffer(L, text.data(), text.size(), files.back().c_str()), 0)
+            << lua_tostring(L, -1);
+        lua_settop(L, 0);
+    }
+    lua_close(L);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"Engine.lua", "Globals.lua", "System.lua", "Tessel.lua"}));
+    const std::string committed =
+        ReadText(std::string(std::getenv("TESSEL_SOURCE_DIR")) + "/docs/api.md");
+    EXPECT_TRUE(ReadText(Path("api.md")) == committed)
+        << "docs/api.md differs from the bindings; regenerate it with tools/api-doc.sh";
 }
 
 TEST_F(TesselCommandTest, KeyComesFromOptionThenEnvironment) {
