@@ -28,6 +28,7 @@
 #include "apps/tessel/Commands.h"
 #include "apps/tessel/RunScreenshot.h"
 #include "apps/tessel/RunSdk.h"
+#include "apps/tessel/RunWatch.h"
 #include "apps/tessel/RunWindow.h"
 #include "apps/tessel/ToolSupport.h"
 #include "core/GameLauncher.h"
@@ -83,6 +84,7 @@ struct RunOptions {
     std::string gameDir;
     std::string persistentDir;
     std::string key;
+    std::string watchDir;
     long frames = 0;
     double fps = 60.0;
     bool fast = false;
@@ -414,8 +416,16 @@ void AddRunCommand(CLI::App& app) {
                         "resolution)");
     command->add_flag("--window", options->window,
                       "Show the game in a desktop window with mouse and keyboard input");
+    command
+        ->add_option("--watch", options->watchDir,
+                     "Reload the game's scripts from this source directory when they change")
+        ->check(CLI::ExistingDirectory);
     AddKeyOption(command, options->key);
     command->callback([options] {
+        if (!options->watchDir.empty()) {
+            auto watch = std::make_shared<RunWatch>(options->watchDir);
+            options->hooks.beforeFrame.push_back([watch](long) { watch->Poll(); });
+        }
         FrameSteps steps(options->size);
         AddScreenshotStep(options->screenshot, options->frames, options->window, steps);
         AddWindowStep(options->window, steps);

@@ -1,0 +1,199 @@
+#include "apps/tessel/RunWatch.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "core/LuaManager.h"
+#include "core/TesselDebug.h"
+#include "platform/script/FileLoader.h"
+#include "platform/script/LuaState.h"
+#include "scripts/LuaScript.h"
+#include "scripts/LuaScriptLoad.h"
+
+namespace tessel_tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kFileEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE;
+constexpr std::uint32_t kDirEvents = kFileEvents | IN_CREATE | IN_ONLYDIR;
+
+bool IsScript(const fs::path& name) {
+    return name.extension() == ".lua";
+}
+
+// "game/Hero.lua" -> "game.Hero", the name require was given.
+std::string ModuleName(const std::string& packageName) {
+    std::string module = packageName.substr(0, packageName.size() - 4);
+    for (char& c : module)
+        if (c == '/')
+            c = '.';
+    return module;
+}
+
+std::optional<std::string> ReadSource(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+Tessel::LuaScript::Bytes ToBytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+// Drops the modules from package.loaded; returns those that had been loaded.
+std::vector<std::string> Unload(lua_State* L, const std::vector<std::string>& modules) {
+    std::vector<std::string> loaded;
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaded");
+    for (const std::string& module : modules) {
+        lua_getfield(L, -1, module.c_str());
+        if (!lua_isnil(L, -1))
+            loaded.push_back(module);
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        lua_setfield(L, -2, module.c_str());
+    }
+    lua_pop(L, 2);
+    return loaded;
+}
+
+}  // namespace
+
+RunWatch::RunWatch(fs::path sourceDir) : root_(std::move(sourceDir)) {
+    if (!fs::is_directory(root_))
+        throw std::runtime_error("--watch: " + root_.string() + " is not a directory");
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0)
+        throw std::runtime_error(std::string("--watch: cannot watch files: ") +
+                                 std::strerror(errno));
+    WatchTree(root_);
+}
+
+RunWatch::~RunWatch() {
+    close(fd_);
+}
+
+void RunWatch::WatchTree(const fs::path& dir) {
+    const int wd = inotify_add_watch(fd_, dir.c_str(), kDirEvents);
+    if (wd < 0) {
+        TesselDebug::LogWarning("--watch: cannot watch " + dir.string() + ": " +
+                                std::strerror(errno));
+        return;
+    }
+    dirs_[wd] = dir.lexically_relative(root_);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error))
+        if (entry.is_directory())
+            WatchTree(entry.path());
+}
+
+void RunWatch::ReadEvents() {
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t length = read(fd_, buffer, sizeof buffer);
+        if (length <= 0)
+            return;  // EAGAIN: nothing more for now
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            const auto dir = dirs_.find(event->wd);
+            if (event->len == 0 || dir == dirs_.end())
+                continue;
+            const fs::path relative = (dir->second / event->name).lexically_normal();
+            if (event->mask & IN_ISDIR) {
+                if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
+                    // Files written before the watch existed count as changed too.
+                    WatchTree(root_ / relative);
+                    std::error_code error;
+                    for (const auto& entry :
+                         fs::recursive_directory_iterator(root_ / relative, error))
+                        if (entry.is_regular_file() && IsScript(entry.path()))
+                            changed_.insert(
+                                entry.path().lexically_relative(root_).generic_string());
+                }
+                continue;
+            }
+            if (IsScript(relative) && (event->mask & kFileEvents))
+                changed_.insert(relative.generic_string());
+        }
+    }
+}
+
+void RunWatch::Poll() {
+    ReadEvents();
+    if (changed_.empty())
+        return;
+    Tessel::LuaManager* host = Tessel::LuaManager::Instance();
+    if (host == nullptr || host->lua() == nullptr || host->loop() == nullptr)
+        return;
+    auto loader = std::dynamic_pointer_cast<Tessel::LuaScriptLoad>(script::FileLoader::Current());
+    if (!loader)
+        return;
+    Reload(*host->lua(), loader->GetLuaScript());
+    changed_.clear();
+}
+
+void RunWatch::Reload(script::LuaState& state, Tessel::LuaScript& running) {
+    lua_State* L = state.L();
+    // The running and the new text of each changed script; a deleted one has no new text.
+    Tessel::LuaScript before(running.key());
+    Tessel::LuaScript after(running.key());
+    std::vector<std::string> errors;
+    for (const std::string& name : changed_) {
+        if (std::optional<Tessel::LuaScript::Bytes> old = running.Load(name))
+            before.AddScript(name, *old);
+        const std::optional<std::string> source = ReadSource(root_ / name);
+        if (!source)
+            continue;
+        const std::string chunkName = "@" + name;
+        if (luaL_loadbuffer(L, source->data(), source->size(), chunkName.c_str()) != 0)
+            errors.push_back(lua_tostring(L, -1));
+        lua_pop(L, 1);
+        after.AddScript(name, ToBytes(*source));
+    }
+    if (!errors.empty()) {
+        for (const std::string& error : errors)
+            TesselDebug::LogError("reload refused: " + error);
+        return;
+    }
+    after.SetScriptVersion(running.scriptVersion() + 1);
+    running.MergePatch(Tessel::LuaScript::MakePatch(before, after));
+
+    std::vector<std::string> modules;
+    for (const std::string& name : changed_)
+        modules.push_back(ModuleName(name));
+    for (const std::string& module : Unload(L, modules)) {
+        try {
+            state.GetFunction("require").Call(module);
+        } catch (const std::exception& error) {
+            TesselDebug::LogException(error);
+        }
+    }
+    TesselDebug::Log("reloaded " + std::to_string(modules.size()) + " scripts");
+    if (script::LuaFunction hook = state.GetFunction("OnScriptReload", false); !hook.empty()) {
+        script::LuaTable names = script::LuaTable::Create(L);
+        for (std::size_t i = 0; i < modules.size(); ++i)
+            names.Set(static_cast<int>(i + 1), modules[i]);
+        try {
+            hook.Call(names);
+        } catch (const std::exception& error) {
+            TesselDebug::LogException(error);
+        }
+    }
+}
+
+}  // namespace tessel_tool
