@@ -58,6 +58,8 @@ class AssetInfo : public std::enable_shared_from_this<AssetInfo> {
     engine::Routine CacheAllAssetAsync();
 
     const std::string& bundleName() const { return bundleName_; }
+    // The entries this one holds a reference on (see AddRetainAsset).
+    const std::vector<std::shared_ptr<AssetInfo>>& retainedAssets() const { return refAssets_; }
     // Null when loading failed, after unloading, or once the engine unloaded the bundle.
     engine::AssetBundle* assetBundle() const { return assetBundle_.get(); }
     void SetAssetBundle(engine::AssetBundle* bundle) { assetBundle_ = bundle; }

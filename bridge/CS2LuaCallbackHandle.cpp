@@ -12,6 +12,8 @@ void CS2LuaCallbackHandle::SetLuaHandle(script::LuaFunction pHandle, script::Lua
         return;
     }
     isAlive_ = true;
+    pHandle.SetHolder(script::RefHolder::CallbackHandle);
+    pSelf.SetHolder(script::RefHolder::CallbackHandle);
     luaHandle_ = std::move(pHandle);
     luaTarger_ = std::move(pSelf);
 }

@@ -1,5 +1,6 @@
 #include "bridge/ScriptedComponent.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "platform/engine/ComponentRegistry.h"
@@ -97,6 +98,10 @@ void ScriptedComponent::SetLuaTableCallback(script::LuaTable pTarget) {
     FillIfEmpty(mOnUpdate, pTarget, "onUpdate");
     FillIfEmpty(mOnFixedUpdate, pTarget, "onFiexdUpdate");
     WarnOfUsualHookNames(pTarget);
+    const std::initializer_list<const script::LuaRef*> held = {
+        &pTarget, &mDestroy, &mOnExable, &mOnDisable, &mOnUpdate, &mOnFixedUpdate};
+    for (const script::LuaRef* ref : held)
+        ref->SetHolder(script::RefHolder::ScriptedComponent);
     mLuaTarget = std::move(pTarget);
 }
 

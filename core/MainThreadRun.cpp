@@ -111,4 +111,17 @@ void MainThreadRun::DrainWithPara() {
     }
 }
 
+std::vector<std::string> MainThreadRun::PendingWork() {
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(methodsLock_);
+        for (const auto& work : methods_)
+            names.push_back(work.Name());
+    }
+    std::lock_guard lock(methodsWithParaLock_);
+    for (const auto& [work, para] : methodsWithPara_)
+        names.push_back(work.Name());
+    return names;
+}
+
 }  // namespace Tessel

@@ -11,6 +11,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/SingletonComponent.h"
 #include "platform/engine/Callback.h"
@@ -54,6 +55,9 @@ class MainThreadRun : public SingletonComponent<MainThreadRun> {
     engine::RoutineHandle WaitFramesAndExecute(int count, Action action);
 
     std::string_view TypeName() const override { return kTypeName; }
+
+    // The names of the work queued and not yet run (for the leak report at exit).
+    std::vector<std::string> PendingWork();
 
   protected:
     // Drains the plain queue, then the argument queue. Work queued into a queue while it

@@ -28,6 +28,7 @@
 #include "apps/tessel/Commands.h"
 #include "apps/tessel/RunScreenshot.h"
 #include "apps/tessel/RunSdk.h"
+#include "apps/tessel/RunReport.h"
 #include "apps/tessel/RunWatch.h"
 #include "apps/tessel/RunWindow.h"
 #include "apps/tessel/ToolSupport.h"
@@ -78,6 +79,8 @@ struct RunHooks {
     // After the last frame, before the scene is taken down; `launched` is false when the
     // game did not launch.
     std::vector<std::function<void(bool launched)>> atEnd;
+    // After the scene was taken down, when the game had launched.
+    std::vector<std::function<void()>> afterShutdown;
 };
 
 struct RunOptions {
@@ -85,6 +88,7 @@ struct RunOptions {
     std::string persistentDir;
     std::string key;
     std::string watchDir;
+    std::string report;  // "" (no report), "print" or "strict"
     long frames = 0;
     double fps = 60.0;
     bool fast = false;
@@ -364,6 +368,8 @@ void Run(const RunOptions& options) {
     std::signal(SIGINT, previous);
     if (!launched)
         throw ReportedFailure();
+    for (const auto& hook : options.hooks.afterShutdown)
+        hook();
 }
 
 // The screenshot and window steps around each frame; a step that is done quits the game.
@@ -420,8 +426,29 @@ void AddRunCommand(CLI::App& app) {
         ->add_option("--watch", options->watchDir,
                      "Reload the game's scripts from this source directory when they change")
         ->check(CLI::ExistingDirectory);
+    command
+        ->add_option("--report", options->report,
+                     "At exit, list what the game left behind; =strict: exit status 3 if "
+                     "anything")
+        ->expected(0, 1)
+        ->default_str("print")
+        ->check(CLI::IsMember({"print", "strict"}));
     AddKeyOption(command, options->key);
     command->callback([options] {
+        if (!options->report.empty()) {
+            auto report = std::make_shared<RunReport>();
+            options->hooks.atEnd.push_back([report](bool launched) {
+                if (launched)
+                    report->EndGameAndRead();
+            });
+            const bool strict = options->report == "strict";
+            options->hooks.afterShutdown.push_back([report, strict] {
+                report->ReadAfterShutdown();
+                report->Print(std::cout);
+                if (strict && !report->empty())
+                    throw ExitWithStatus(RunReport::kLeakExit);
+            });
+        }
         if (!options->watchDir.empty()) {
             auto watch = std::make_shared<RunWatch>(options->watchDir);
             options->hooks.beforeFrame.push_back([watch](long) { watch->Poll(); });

@@ -18,6 +18,16 @@ class ReportedFailure : public std::runtime_error {
     ReportedFailure() : std::runtime_error("failure already reported") {}
 };
 
+// Ends the tool with this exit status; what caused it is already printed.
+class ExitWithStatus : public std::runtime_error {
+  public:
+    explicit ExitWithStatus(int status) : std::runtime_error("exit status"), status_(status) {}
+    int status() const { return status_; }
+
+  private:
+    int status_;
+};
+
 // Adds --key to a subcommand; the value lands in key.
 void AddKeyOption(CLI::App* command, std::string& key);
 // The length every script key has: the cipher uses exactly 16 bytes.

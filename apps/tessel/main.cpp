@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
         const std::string message = error.what();
         std::cerr << "tessel: " << message.substr(0, message.find('\n')) << '\n';
         return kUsageExit;
+    } catch (const tessel_tool::ExitWithStatus& exit) {
+        return exit.status();
     } catch (const tessel_tool::ReportedFailure&) {
         return 1;
     } catch (const std::exception& error) {

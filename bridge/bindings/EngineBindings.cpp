@@ -92,7 +92,7 @@ void BindObjects(script::LuaState& state) {
         .Static("DontDestroyOnLoad",
                 [](SceneObject* object) {
                     if (object)
-                        engine::Engine::DontDestroyOnLoad(object);
+                        engine::Engine::KeepForScript(object);
                 })
         .Static(
             "Instantiate", [](Object& original) { return Instantiate(&original, nullptr); },

@@ -323,6 +323,13 @@ void Engine::DontDestroyOnLoad(SceneObject* object) {
     object->node().root()->sceneObject().survivesSceneLoad_ = true;
 }
 
+void Engine::KeepForScript(SceneObject* object) {
+    if (!IsAlive(object))
+        return;
+    DontDestroyOnLoad(object);
+    object->node().root()->sceneObject().keptByScript_ = true;
+}
+
 // ---- scene-wide operations ----
 
 std::vector<SceneObject*> Engine::Objects() const {
@@ -351,6 +358,10 @@ void Engine::Quit() {
                                 [&] { component->OnApplicationQuit(); });
     Prefs::Save();
     quitRequested_ = true;
+}
+
+std::vector<const Component*> Engine::WaitingRoutineOwners() const {
+    return scheduler_->WaitingOwners();
 }
 
 void Engine::Reset() {

@@ -38,6 +38,9 @@ class Engine {
     static void DestroyImmediate(Object* object);
     // Keeps the object's whole hierarchy (from its root) across LoadEmptyScene.
     static void DontDestroyOnLoad(SceneObject* object);
+    // The same for an object a script keeps; such objects are the game's, not the
+    // process's services (the leak report at exit lists those still alive).
+    static void KeepForScript(SceneObject* object);
 
     // Components of type T (or SceneObjects when T is SceneObject) on objects active in
     // hierarchy.
@@ -56,6 +59,8 @@ class Engine {
 
     // Every live scene object, in creation order.
     std::vector<SceneObject*> Objects() const;
+    // The owners of the routines waiting now, one entry per routine.
+    std::vector<const Component*> WaitingRoutineOwners() const;
     const std::vector<Node*>& roots() const { return roots_; }
 
   private:

@@ -237,5 +237,14 @@ void RoutineScheduler::Clear() {
     }
 }
 
+std::vector<const Component*> RoutineScheduler::WaitingOwners() const {
+    std::vector<const Component*> owners;
+    for (const StateList* list : {&frameWaits_, &endOfFrameWaits_, &fixedWaits_})
+        for (const auto& state : *list)
+            if (!state->finished && !state->stopRequested)
+                owners.push_back(state->owner);
+    return owners;
+}
+
 }  // namespace detail
 }  // namespace engine

@@ -51,6 +51,8 @@ class RoutineScheduler {
     void ResumeFixedUpdateWaits();
     // Ends every routine (engine reset).
     void Clear();
+    // The owners of the routines waiting now, one entry per routine.
+    std::vector<const Component*> WaitingOwners() const;
 
   private:
     using StateList = std::vector<std::shared_ptr<RoutineState>>;

@@ -23,11 +23,21 @@ SceneObject* SceneObject::Create(std::string name, Node* parent) {
     return object;
 }
 
+namespace {
+const SceneObject& RootObject(const Node& node) {
+    const Node* root = &node;
+    while (root->parent())
+        root = root->parent();
+    return root->sceneObject();
+}
+}  // namespace
+
 bool SceneObject::survivesSceneLoad() const {
-    const Node* node = &node_;
-    while (node->parent())
-        node = node->parent();
-    return node->sceneObject().survivesSceneLoad_;
+    return RootObject(node_).survivesSceneLoad_;
+}
+
+bool SceneObject::keptByScript() const {
+    return RootObject(node_).keptByScript_;
 }
 
 void SceneObject::SetActive(bool active) {

@@ -32,6 +32,8 @@ class SceneObject final : public Object {
     void SetActive(bool active);
     // Marked (on its root) to survive LoadEmptyScene.
     bool survivesSceneLoad() const;
+    // Marked (on its root) by Engine::KeepForScript.
+    bool keptByScript() const;
 
     // Adds a component; Awake and OnEnable run before this returns when the object is
     // active in hierarchy.
@@ -87,6 +89,7 @@ class SceneObject final : public Object {
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool survivesSceneLoad_ = false;
+    bool keptByScript_ = false;
     bool destroying_ = false;
     size_t engineSlot_ = 0;  // position in the engine's object list
     std::vector<std::unique_ptr<Component>> components_;

@@ -24,7 +24,10 @@ template <class R, class... A>
 class LuaCallbackTarget<R(A...)> final : public engine::Callback<R(A...)>::Target {
   public:
     LuaCallbackTarget(LuaFunction function, LuaTable self)
-        : function_(std::move(function)), self_(std::move(self)) {}
+        : function_(std::move(function)), self_(std::move(self)) {
+        function_.SetHolder(RefHolder::Callback);
+        self_.SetHolder(RefHolder::Callback);
+    }
 
     R Invoke(A... args) override {
         // The function was valid when the callback was made; empty now means its state

@@ -9,6 +9,20 @@ LuaException::LuaException(std::string message, std::string traceback)
       message_(std::move(message)),
       traceback_(std::move(traceback)) {}
 
+namespace {
+
+std::atomic<int> heldReferences[kRefHolderKinds];
+
+void CountHeld(RefHolder holder, int change) {
+    heldReferences[static_cast<int>(holder)].fetch_add(change, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+int HeldReferences(RefHolder holder) {
+    return heldReferences[static_cast<int>(holder)].load(std::memory_order_relaxed);
+}
+
 namespace detail {
 namespace {
 
@@ -87,8 +101,19 @@ void StateCore::Detach() {
 
 void RefCell::Release() {
     const int released = ref.exchange(LUA_NOREF);
-    if (released != LUA_NOREF && core)
+    if (released == LUA_NOREF)
+        return;
+    CountHeld(holder.load(std::memory_order_relaxed), -1);
+    if (core)
         core->Unref(released);
+}
+
+void RefCell::SetHolder(RefHolder kind) {
+    const RefHolder previous = holder.exchange(kind, std::memory_order_relaxed);
+    if (previous != kind && ref.load(std::memory_order_relaxed) != LUA_NOREF) {
+        CountHeld(previous, -1);
+        CountHeld(kind, 1);
+    }
 }
 
 int PushErrorHandler(lua_State* L) {
@@ -130,6 +155,7 @@ LuaRef::LuaRef(lua_State* L, int index) {
     cell_->core = core->shared_from_this();
     cell_->type = valueType;
     cell_->ref.store(core->Ref(L, index));
+    CountHeld(RefHolder::Other, 1);
 }
 
 void LuaRef::Release() {

@@ -28,6 +28,15 @@ namespace script {
 template <class T, class Enable = void>
 struct Stack;  // value conversions, see Stack.h
 
+// Who holds a reference from C++, as far as the holder says: for the count of
+// references still held at exit.
+enum class RefHolder { Other, CallbackHandle, ScriptedComponent, Callback };
+inline constexpr int kRefHolderKinds = 4;
+
+// The references held from C++ now by holders of that kind, in the whole process and
+// whatever became of their states (a reference outlives a closed state until released).
+int HeldReferences(RefHolder holder);
+
 namespace detail {
 
 // The traceback message handler of every call into Lua.
@@ -77,6 +86,8 @@ struct RefCell {
     std::shared_ptr<StateCore> core;
     std::atomic<int> ref{LUA_NOREF};
     int type = LUA_TNIL;
+    std::atomic<RefHolder> holder{RefHolder::Other};
+    void SetHolder(RefHolder kind);
     ~RefCell() { Release(); }
     void Release();
 };
@@ -152,6 +163,11 @@ class LuaRef {
     void Push(lua_State* L) const;
     // The main lua_State of the handle's state, or nullptr when empty.
     lua_State* mainState() const { return empty() ? nullptr : cell_->core->L(); }
+    // Says who holds the reference (shared by every copy), see HeldReferences.
+    void SetHolder(RefHolder holder) const {
+        if (cell_)
+            cell_->SetHolder(holder);
+    }
 
     friend bool operator==(const LuaRef& a, const LuaRef& b);
 
