@@ -143,20 +143,21 @@ void RunWatch::Poll() {
     auto loader = std::dynamic_pointer_cast<Tessel::LuaScriptLoad>(script::FileLoader::Current());
     if (!loader)
         return;
-    Reload(*host->lua(), loader->GetLuaScript());
+    ReloadScripts(*host->lua(), loader->GetLuaScript(), root_, changed_);
     changed_.clear();
 }
 
-void RunWatch::Reload(script::LuaState& state, Tessel::LuaScript& running) {
+bool ReloadScripts(script::LuaState& state, Tessel::LuaScript& running, const fs::path& sourceDir,
+                   const std::set<std::string>& changed) {
     lua_State* L = state.L();
     // The running and the new text of each changed script; a deleted one has no new text.
     Tessel::LuaScript before(running.key());
     Tessel::LuaScript after(running.key());
     std::vector<std::string> errors;
-    for (const std::string& name : changed_) {
+    for (const std::string& name : changed) {
         if (std::optional<Tessel::LuaScript::Bytes> old = running.Load(name))
             before.AddScript(name, *old);
-        const std::optional<std::string> source = ReadSource(root_ / name);
+        const std::optional<std::string> source = ReadSource(sourceDir / name);
         if (!source)
             continue;
         const std::string chunkName = "@" + name;
@@ -168,13 +169,13 @@ void RunWatch::Reload(script::LuaState& state, Tessel::LuaScript& running) {
     if (!errors.empty()) {
         for (const std::string& error : errors)
             TesselDebug::LogError("reload refused: " + error);
-        return;
+        return false;
     }
     after.SetScriptVersion(running.scriptVersion() + 1);
     running.MergePatch(Tessel::LuaScript::MakePatch(before, after));
 
     std::vector<std::string> modules;
-    for (const std::string& name : changed_)
+    for (const std::string& name : changed)
         modules.push_back(ModuleName(name));
     for (const std::string& module : Unload(L, modules)) {
         try {
@@ -194,6 +195,7 @@ void RunWatch::Reload(script::LuaState& state, Tessel::LuaScript& running) {
             TesselDebug::LogException(error);
         }
     }
+    return true;
 }
 
 }  // namespace tessel_tool

@@ -22,6 +22,12 @@ class LuaScript;
 
 namespace tessel_tool {
 
+// Applies the changed scripts (package names, read from sourceDir; a missing file is a
+// deletion) to the running package and state as described above, or refuses them all;
+// true when applied.
+bool ReloadScripts(script::LuaState& state, Tessel::LuaScript& running,
+                   const std::filesystem::path& sourceDir, const std::set<std::string>& changed);
+
 class RunWatch {
   public:
     // Starts watching sourceDir and every directory below it; throws when it cannot.
@@ -37,8 +43,6 @@ class RunWatch {
   private:
     void WatchTree(const std::filesystem::path& dir);
     void ReadEvents();
-    // Applies the changed scripts to the running package and state, or refuses them all.
-    void Reload(script::LuaState& state, Tessel::LuaScript& running);
 
     std::filesystem::path root_;
     int fd_ = -1;
