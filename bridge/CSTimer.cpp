@@ -271,39 +271,43 @@ void CSTimer::RunPass(float scaledDelta, float unscaledDelta) {
 
 bool CSTimer::PassTimers(float scaledDelta, float unscaledDelta) {
     const unsigned disposals = disposals_;
+    const float deltas[2] = {unscaledDelta, scaledDelta};  // indexed by timeScale
     const std::size_t count = timerStates_.size();
+    TaskState* states = timerStates_.data();
     for (std::size_t i = 0; i < count; ++i) {
-        // Looked up afresh each step: a handler may add tasks (and move the array).
-        TaskState& task = timerStates_[i];
+        TaskState& task = states[i];
         if (!task.isValid) {
             timerToRemove_.push_back(timerTasks_[i]);
             continue;
         }
         if (task.isPause)
             continue;
-        task.cumulativeTime += task.timeScale ? scaledDelta : unscaledDelta;
+        task.cumulativeTime += deltas[task.timeScale];
         if (task.cumulativeTime < task.updateFrequence)
             continue;
         task.cumulativeTime = 0.f;
         timerTasks_[i]->DoUpdate();
         if (disposals_ != disposals)
             return false;
+        states = timerStates_.data();  // a handler may add tasks and move the array
     }
     return true;
 }
 
 bool CSTimer::PassCooldowns(float scaledDelta, float unscaledDelta) {
     const unsigned disposals = disposals_;
+    const float deltas[2] = {unscaledDelta, scaledDelta};  // indexed by timeScale
     const std::size_t count = cdStates_.size();
+    TaskState* states = cdStates_.data();
     for (std::size_t i = 0; i < count; ++i) {
-        TaskState& task = cdStates_[i];
+        TaskState& task = states[i];
         if (!task.isValid) {
             coolDownToRemove_.push_back(cdTasks_[i]);
             continue;
         }
         if (task.isPause)
             continue;
-        const float delta = task.timeScale ? scaledDelta : unscaledDelta;
+        const float delta = deltas[task.timeScale];
         task.remainTime -= delta;
         if (task.remainTime <= 0.f) {
             task.remainTime = 0.f;
@@ -322,6 +326,7 @@ bool CSTimer::PassCooldowns(float scaledDelta, float unscaledDelta) {
         }
         if (disposals_ != disposals)
             return false;
+        states = cdStates_.data();  // a handler may add tasks and move the array
     }
     return true;
 }

@@ -50,27 +50,32 @@ class HandlerList {
     std::size_t size() const { return handlers_.size(); }
 
     // Calls the handlers in order. A handler that changes this list does not change
-    // which handlers this call reaches.
+    // which handlers this call reaches. The common case of one handler is inlined into
+    // the timer pass; a list of several is walked on a copy.
     template <class... Args>
-    void Invoke(Args... args) const {
+    [[gnu::always_inline]] void Invoke(Args... args) const {
         ++invoking_;
         struct EndInvoke {
             const HandlerList& list;
             ~EndInvoke() {
                 if (--list.invoking_ == 0 && !list.retired_.empty())
-                    list.retired_.clear();
+                    list.ClearRetired();
             }
         } end{*this};
-        if (handlers_.size() == 1) {
+        if (handlers_.size() == 1)
             handlers_.front()(args...);
-            return;
-        }
+        else
+            InvokeCopy(args...);
+    }
+
+  private:
+    template <class... Args>
+    [[gnu::noinline]] void InvokeCopy(Args... args) const {
         const std::vector<Handler> snapshot = handlers_;
         for (const Handler& handler : snapshot)
             handler(args...);
     }
-
-  private:
+    [[gnu::noinline]] void ClearRetired() const { retired_.clear(); }
     void Retire(Handler&& handler) {
         if (invoking_ > 0)
             retired_.push_back(std::move(handler));

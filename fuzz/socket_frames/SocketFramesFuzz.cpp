@@ -1,12 +1,12 @@
 // The socket receiver's frame reading fed an arbitrary byte stream in arbitrary chunk
 // sizes, and the message buffer's readers run over arbitrary bytes.
 //
-// Input: byte 0 picks the mode. Frames: bytes 1-8 are receive sizes (cycled; 0 means
-// "one byte"), the rest is the stream. Each frame read must either fail with an error,
-// refuse an oversize frame, or give a packet whose payload is exactly what its size
-// field announces, taking exactly its frame's bytes from the stream.
-// Buffer: byte 1.. are operations applied to the rest as an adopted array; only the
-// buffer's own errors may come out.
+// Input: byte 0 picks the mode (even: frames, read ahead when it is 2 modulo 4). Frames:
+// bytes 1-8 are receive sizes (cycled; 0 means "one byte"; the first also sets the
+// read-ahead buffer's size), the rest is the stream. Each frame read must either fail with an
+// error, refuse an oversize frame, or give a packet whose payload is exactly what its size field
+// announces, taking exactly its frame's bytes from the stream. Buffer: byte 1.. are operations
+// applied to the rest as an adopted array; only the buffer's own errors may come out.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +28,7 @@ void Check(bool condition) {
         std::abort();
 }
 
-void ReadFrames(const std::uint8_t* data, std::size_t size) {
+void ReadFrames(const std::uint8_t* data, std::size_t size, bool readAhead) {
     if (size < 8)
         return;
     const std::uint8_t* chunks = data;
@@ -36,33 +36,48 @@ void ReadFrames(const std::uint8_t* data, std::size_t size) {
     const std::size_t streamSize = size - 8;
     std::size_t offset = 0;
     std::size_t receives = 0;
-    Tessel::FrameReader reader([&](std::uint8_t* out, std::size_t wanted) -> std::size_t {
+    Tessel::FrameReader::Receive source = [&](std::uint8_t* out,
+                                              std::size_t wanted) -> std::size_t {
         Check(wanted > 0);
         const std::size_t chunk = std::max<std::size_t>(1, chunks[receives++ % 8]);
         const std::size_t count = std::min({wanted, chunk, streamSize - offset});
         std::memcpy(out, stream + offset, count);
         offset += count;
         return count;
+    };
+    if (readAhead)
+        source = Tessel::FrameReader::ReadAhead(source, chunks[0] % 64 + 1u);
+    // What the reader itself asked for and got, read ahead or not.
+    std::size_t consumed = 0;
+    std::size_t reads = 0;
+    Tessel::FrameReader reader([&](std::uint8_t* out, std::size_t wanted) {
+        Check(wanted > 0);
+        ++reads;
+        const std::size_t count = source(out, wanted);
+        Check(count <= wanted && consumed + count <= streamSize);
+        Check(std::equal(out, out + count, stream + consumed));
+        consumed += count;
+        return count;
     });
-    std::size_t receivesBefore = 0;
+    std::size_t readsBefore = 0;
     try {
         while (true) {
-            const std::size_t before = offset;
-            receivesBefore = receives;
+            const std::size_t before = consumed;
+            readsBefore = reads;
             auto packet = reader.ReadFrame();
             if (!packet)
                 return;  // oversize: nothing more may be read
             const std::int64_t announced = static_cast<std::int32_t>(packet->Size() + 4u - 16u);
             const std::size_t expected = announced > 0 ? static_cast<std::size_t>(announced) : 0;
             Check(packet->Buffer().size() == expected);
-            Check(offset - before == 16 + expected);
+            Check(consumed - before == 16 + expected);
             Check(
                 std::equal(packet->Buffer().begin(), packet->Buffer().end(), stream + before + 16));
         }
     } catch (const std::runtime_error&) {
         // The stream ended, or the header took more than one receive and six retries.
-        Check(offset == streamSize ||
-              receives - receivesBefore == 1 + Tessel::FrameReader::kHeaderRetries);
+        Check(consumed == streamSize ||
+              reads - readsBefore == 1 + Tessel::FrameReader::kHeaderRetries);
     }
 }
 
@@ -132,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     if (data[0] % 2 == 0)
-        ReadFrames(data + 1, size - 1);
+        ReadFrames(data + 1, size - 1, data[0] % 4 == 2);
     else
         ReadBuffer(data + 1, size - 1);
     return 0;

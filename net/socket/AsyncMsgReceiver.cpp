@@ -16,6 +16,9 @@ namespace {
 // Thrown from inside a read once Close has asked the thread to stop.
 struct Stopped {};
 
+// Bytes taken from the socket per receive: dozens of small frames.
+constexpr std::size_t kReadAhead = 64 * 1024;
+
 }  // namespace
 
 AsyncMsgReceiver::AsyncMsgReceiver(ISocketClient& pClient)
@@ -35,16 +38,18 @@ AsyncMsgReceiver::~AsyncMsgReceiver() {
 }
 
 void AsyncMsgReceiver::ReceiveLoop(const std::shared_ptr<Shared>& shared) {
-    FrameReader reader([&shared](std::uint8_t* data, std::size_t size) {
-        const std::shared_ptr<net::TcpSocket> socket = shared->view->GetSocket();
-        if (!socket)
-            throw std::runtime_error(std::to_string(shared->view->socketType()) +
-                                     " receive without a socket");
-        const std::size_t count = socket->Receive(data, size);
-        if (!shared->running.load())
-            throw Stopped();
-        return count;
-    });
+    FrameReader reader(FrameReader::ReadAhead(
+        [&shared](std::uint8_t* data, std::size_t size) {
+            const std::shared_ptr<net::TcpSocket> socket = shared->view->GetSocket();
+            if (!socket)
+                throw std::runtime_error(std::to_string(shared->view->socketType()) +
+                                         " receive without a socket");
+            const std::size_t count = socket->Receive(data, size);
+            if (!shared->running.load())
+                throw Stopped();
+            return count;
+        },
+        kReadAhead));
     try {
         while (shared->running.load()) {
             std::shared_ptr<IMsgPacket> packet = reader.ReadFrame();

@@ -1,13 +1,15 @@
 #pragma once
 // The sending worker of a connected client: any thread queues packets; a background
-// thread takes the whole queue at once and writes each packet as one frame. A failed
-// send drops the rest of its batch. Close does not wait for the thread.
+// thread takes the whole queue at once and writes each packet as one frame, several
+// frames per send call. A failed send drops the rest of its batch. Close does not wait for the thread.
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "net/socket/IMsgPacket.h"
 #include "net/socket/IMsgProcess.h"
@@ -45,7 +47,12 @@ class AsyncMsgSender : public IMsgProcess {
     static void SendLoop(const std::shared_ptr<Shared>& shared);
     // False when sending failed: the rest of the batch is abandoned.
     static bool SendBatch(Shared& shared, Batch& batch);
-    static void SendOne(const Shared& shared, IMsgPacket& packet);
+    // Serializes the packet; false when it has nothing to send. Throws when the
+    // connection is lost.
+    static bool Serialized(const Shared& shared, IMsgPacket& packet);
+    // Writes the frames with one send call.
+    static void Write(const Shared& shared, const std::vector<std::shared_ptr<IMsgPacket>>& frames);
+    static void LogFailure(const std::exception_ptr& failure);
     static void Stop(Shared& shared);
 
     std::shared_ptr<Shared> shared_;

@@ -16,7 +16,9 @@ std::out_of_range RangeError(const char* what) {
 }  // namespace
 
 ByteMsgArray::ByteMsgArray(int pMaxSize)
-    : mMaxSize(pMaxSize), mDataBuff(static_cast<std::size_t>(pMaxSize < 0 ? 0 : pMaxSize)) {
+    : mMaxSize(pMaxSize),
+      mDataBuff(static_cast<std::size_t>(pMaxSize < 0 ? 0 : pMaxSize)),
+      capacity_(mDataBuff.size()) {
     if (pMaxSize < 0)
         throw std::invalid_argument("ByteMsgArray: negative size");
 }
@@ -26,11 +28,14 @@ ByteMsgArray::ByteMsgArray(std::shared_ptr<Bytes> pBytes)
     mLength = static_cast<int>(adopted_->size());
 }
 
+ByteMsgArray::ByteMsgArray(const std::uint8_t* bytes, int count)
+    : mDataBuff(bytes, bytes + count), capacity_(kDefaultMaxSize), mLength(count) {}
+
 void ByteMsgArray::InitBytesArray(const Bytes& pBytes, int pLength) {
     if (pLength > mMaxSize)
         throw std::length_error(kOverLimit);
     if (pLength < 0 || static_cast<std::size_t>(pLength) > pBytes.size() ||
-        static_cast<std::size_t>(pLength) > Storage().size())
+        static_cast<std::size_t>(pLength) > Capacity())
         throw RangeError("InitBytesArray length");
     std::memcpy(Storage().data(), pBytes.data(), static_cast<std::size_t>(pLength));
     mLength = pLength;
@@ -46,7 +51,7 @@ bool ByteMsgArray::CreateFromSocketBuff(const Bytes& pBytes, int) {
         return false;
     }
     if (static_cast<std::size_t>(total) > pBytes.size() ||
-        static_cast<std::size_t>(total) > Storage().size())
+        static_cast<std::size_t>(total) > Capacity())
         throw RangeError("CreateFromSocketBuff message");
     std::memcpy(Storage().data(), pBytes.data(), static_cast<std::size_t>(total));
     mLength = total;
@@ -57,7 +62,7 @@ bool ByteMsgArray::CreateFromSocketBuff(const Bytes& pBytes, int) {
 bool ByteMsgArray::CopyFromByteArray(Bytes& pBytes, int& pSize) const {
     if (pBytes.size() < static_cast<std::size_t>(mLength))
         throw RangeError("CopyFromByteArray target");
-    std::memcpy(pBytes.data(), Storage().data(), static_cast<std::size_t>(mLength));
+    std::memcpy(pBytes.data(), Loaded(), static_cast<std::size_t>(mLength));
     pSize = mLength;
     return true;
 }
@@ -123,7 +128,12 @@ void ByteMsgArray::WriteBytes(const ByteMsgArray& pByteMsgs, bool pIsWriteSize) 
 
 ByteMsgArray::Bytes ByteMsgArray::TakeBuff() {
     Bytes storage = std::move(Storage());
-    Storage().clear();
+    if (adopted_) {
+        adopted_->clear();
+    } else {
+        mDataBuff.clear();
+        capacity_ = 0;
+    }
     mLength = 0;
     mPosition = 0;
     return storage;
@@ -137,7 +147,7 @@ std::string ByteMsgArray::ReadString() {
     if (count < 0)
         throw std::out_of_range(ReadOutEx("ReadString[1]"));
     NeedReadable(static_cast<std::int64_t>(count) + 4, "ReadString[1]");
-    const std::uint8_t* text = Storage().data() + mPosition + 4;
+    const std::uint8_t* text = Loaded() + mPosition + 4;
     const std::uint8_t* end = text + count;
     // ASCII text is valid as it stands; anything else is checked sequence by sequence.
     std::string value = std::all_of(text, end, [](std::uint8_t byte) { return byte < 0x80; })
@@ -149,7 +159,7 @@ std::string ByteMsgArray::ReadString() {
 
 ByteMsgArray::Bytes ByteMsgArray::ReadBytes(int byteNum) {
     NeedReadable(byteNum, "ReadBytes");
-    const auto begin = Storage().begin() + mPosition;
+    const std::uint8_t* begin = Loaded() + mPosition;
     Bytes value(begin, begin + byteNum);
     mPosition += byteNum;
     return value;
@@ -162,12 +172,11 @@ ByteMsgArray ByteMsgArray::ReadBytes() {
         throw std::out_of_range(ReadOutEx("ReadBytes[1]"));
     // Compared with the maximum, not the length: the block may reach into storage past
     // the logical length, but never past the storage or the new buffer's capacity.
-    if (static_cast<std::size_t>(mPosition) + count > Storage().size() || count > kDefaultMaxSize)
+    const std::size_t end = static_cast<std::size_t>(mPosition) + static_cast<std::size_t>(count);
+    if (end > Capacity() || count > kDefaultMaxSize)
         throw RangeError("nested byte block");
-    ByteMsgArray block(kDefaultMaxSize);
-    std::memcpy(block.mDataBuff.data(), Storage().data() + mPosition,
-                static_cast<std::size_t>(count));
-    block.mLength = count;
+    const std::uint8_t* source = end <= LoadedSize() ? Loaded() : Storage().data();
+    ByteMsgArray block(source + mPosition, count);
     mPosition += count;
     return block;
 }

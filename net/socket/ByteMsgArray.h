@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Tessel {
@@ -76,8 +77,8 @@ class ByteMsgArray {
   private:
     // Whether `count` bytes fit between the position and the end of the storage.
     bool Fits(std::size_t count) const {
-        return mPosition >= 0 && static_cast<std::size_t>(mPosition) <= Storage().size() &&
-               count <= Storage().size() - static_cast<std::size_t>(mPosition);
+        return mPosition >= 0 && static_cast<std::size_t>(mPosition) <= Capacity() &&
+               count <= Capacity() - static_cast<std::size_t>(mPosition);
     }
     // Stores `count` bytes at the position, or throws a range error changing nothing.
     void Put(const std::uint8_t* data, std::size_t count);
@@ -96,7 +97,7 @@ class ByteMsgArray {
     template <class U>
     U GetLittleEndian(const char* tag) {
         NeedReadable(sizeof(U), tag);
-        const std::uint8_t* in = Storage().data() + mPosition;
+        const std::uint8_t* in = Loaded() + mPosition;
         U bits = 0;
         for (std::size_t i = 0; i < sizeof(U); ++i)
             bits = static_cast<U>(bits | static_cast<U>(static_cast<U>(in[i]) << (8 * i)));
@@ -118,12 +119,29 @@ class ByteMsgArray {
     [[noreturn]] static void ThrowOverLimit();
     static std::string ReadOutEx(const std::string& str);
 
-    int mMaxSize = kDefaultMaxSize;
-    // The storage: an adopted caller's array, else the buffer's own.
-    const Bytes& Storage() const { return adopted_ ? *adopted_ : mDataBuff; }
-    Bytes& Storage() { return adopted_ ? *adopted_ : mDataBuff; }
+    // A nested block of `count` bytes with the default capacity. Only those bytes are
+    // copied now: the zero-filled rest of its storage is made when first needed.
+    ByteMsgArray(const std::uint8_t* bytes, int count);
 
-    Bytes mDataBuff;
+    int mMaxSize = kDefaultMaxSize;
+    // The storage, full capacity: an adopted caller's array, else the buffer's own.
+    const Bytes& Storage() const {
+        if (adopted_)
+            return *adopted_;
+        if (mDataBuff.size() != capacity_)
+            mDataBuff.resize(capacity_);  // the part not loaded yet is zero
+        return mDataBuff;
+    }
+    Bytes& Storage() { return const_cast<Bytes&>(std::as_const(*this).Storage()); }
+    std::size_t Capacity() const { return adopted_ ? adopted_->size() : capacity_; }
+    // The bytes loaded so far; they always cover the logical length.
+    const std::uint8_t* Loaded() const { return adopted_ ? adopted_->data() : mDataBuff.data(); }
+    std::size_t LoadedSize() const { return adopted_ ? adopted_->size() : mDataBuff.size(); }
+
+    // The buffer's own storage; shorter than capacity_ only in a nested block not yet
+    // written to, whose missing tail reads as zero.
+    mutable Bytes mDataBuff;
+    std::size_t capacity_ = 0;
     std::shared_ptr<Bytes> adopted_;
     int mLength = 0;
     int mPosition = 0;

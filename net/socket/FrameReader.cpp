@@ -1,5 +1,7 @@
 #include "net/socket/FrameReader.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -29,6 +31,35 @@ std::string RetryText(const std::vector<std::uint8_t>& header, std::size_t recei
 }
 
 }  // namespace
+
+FrameReader::Receive FrameReader::ReadAhead(Receive source, std::size_t capacity) {
+    struct Buffer {
+        Receive source;
+        std::vector<std::uint8_t> bytes;
+        std::size_t begin = 0, end = 0;
+
+        std::size_t operator()(std::uint8_t* data, std::size_t size) {
+            std::size_t copied = Take(data, size);
+            if (copied == size)
+                return copied;
+            // The buffer is empty now: one receive, straight into place when it is large.
+            begin = end = 0;
+            if (size - copied >= bytes.size())
+                return copied + source(data + copied, size - copied);
+            end = source(bytes.data(), bytes.size());
+            return copied + Take(data + copied, size - copied);
+        }
+        std::size_t Take(std::uint8_t* data, std::size_t size) {
+            const std::size_t count = std::min(size, end - begin);
+            std::memcpy(data, bytes.data() + begin, count);
+            begin += count;
+            return count;
+        }
+    };
+    auto buffer =
+        std::make_shared<Buffer>(Buffer{std::move(source), std::vector<std::uint8_t>(capacity)});
+    return [buffer](std::uint8_t* data, std::size_t size) { return (*buffer)(data, size); };
+}
 
 FrameReader::FrameReader(Receive receive) : receive_(std::move(receive)), header_(HeaderSize()) {}
 

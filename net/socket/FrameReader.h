@@ -25,6 +25,13 @@ class FrameReader {
     // Takes RECEIVE_HEADER_SIZE now; the header array is reused for every frame.
     explicit FrameReader(Receive receive);
 
+    // `source` read ahead through a buffer of `capacity` bytes, so that one receive from
+    // the source can bring in several frames. Each call still makes at most one receive
+    // from the source, and only when its buffered bytes do not cover the request: a call
+    // returns what a single direct receive would have returned had the bytes been left in
+    // the source. Requests of at least `capacity` bytes read straight into place.
+    static Receive ReadAhead(Receive source, std::size_t capacity);
+
     // The next frame as a packet whose Buffer is the payload. Nullptr when the frame is
     // refused as oversize ("packet size > {0} " logged as a warning): nothing more may be
     // read then. Throws std::runtime_error when the header is still short after the sixth

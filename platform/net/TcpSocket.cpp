@@ -87,4 +87,19 @@ std::size_t TcpSocket::Send(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+std::size_t TcpSocket::Send(const iovec* parts, std::size_t count) {
+    if (Closed())
+        throw std::system_error(ENOTCONN, std::system_category(), "send");
+    msghdr message{};
+    message.msg_iov = const_cast<iovec*>(parts);
+    message.msg_iovlen = count;
+    while (true) {
+        const ssize_t sent = ::sendmsg(descriptor_, &message, MSG_NOSIGNAL);
+        if (sent >= 0)
+            return static_cast<std::size_t>(sent);
+        if (errno != EINTR)
+            throw std::system_error(errno, std::system_category(), "send");
+    }
+}
+
 }  // namespace net

@@ -5,6 +5,7 @@
 // wakes a blocked read or write and makes later ones fail. The descriptor itself is
 // closed when the last holder lets go, so no thread ever uses a reused descriptor.
 
+#include <sys/uio.h>
 #include <asio/ip/tcp.hpp>
 
 #include <atomic>
@@ -45,6 +46,9 @@ class TcpSocket : public std::enable_shared_from_this<TcpSocket> {
     std::size_t Receive(std::uint8_t* data, std::size_t size);
     // Blocking; one send call. Bytes written; throws std::system_error.
     std::size_t Send(const std::uint8_t* data, std::size_t size);
+    // Blocking; one send call writing the parts in order. Bytes written; throws
+    // std::system_error.
+    std::size_t Send(const iovec* parts, std::size_t count);
 
   private:
     TcpSocket(const asio::ip::tcp::endpoint& endpoint);

@@ -99,6 +99,33 @@ TEST(ByteMsgArrayTest, ReadersReturnWhatWasWritten) {
     EXPECT_EQ(buffer.Postion(), buffer.Length());
 }
 
+// A nested block holds only its bytes until its full storage is asked for or written.
+TEST(ByteMsgArrayTest, NestedBlockKeepsTheDefaultCapacity) {
+    ByteMsgArray outer(16);
+    outer.WriteBytes(Bytes{9, 8, 7}, 3, true);
+    outer.SetPostion(0);
+    ByteMsgArray block = outer.ReadBytes();
+    EXPECT_EQ(block.MaxSize(), ByteMsgArray::kDefaultMaxSize);
+    Bytes expected(ByteMsgArray::kDefaultMaxSize, 0);
+    expected[0] = 9, expected[1] = 8, expected[2] = 7;
+    EXPECT_EQ(ByteMsgArray(block).Buff(), expected);
+
+    // Written past its bytes: the gap reads as zero, the end of the storage still holds.
+    block.SetPostion(10);
+    block.WriteByte(5);
+    EXPECT_EQ(Written(block), (Bytes{9, 8, 7, 0, 0, 0, 0, 0, 0, 0, 5}));
+    block.SetPostion(ByteMsgArray::kDefaultMaxSize - 1);
+    EXPECT_NO_THROW(block.WriteByte(1));
+    EXPECT_THROW(block.WriteByte(1), std::out_of_range);
+
+    // A block appended to itself copies its own bytes.
+    outer.SetPostion(0);
+    ByteMsgArray self = outer.ReadBytes();
+    self.SetPostion(3);
+    self.WriteBytes(self, false);
+    EXPECT_EQ(Written(self), (Bytes{9, 8, 7, 9, 8, 7}));
+}
+
 TEST(ByteMsgArrayTest, AnyNonZeroFirstByteReadsTrue) {
     ByteMsgArray buffer(std::make_shared<Bytes>(Bytes{7, 0}));
     EXPECT_TRUE(buffer.ReadBoolean());

@@ -89,6 +89,57 @@ TEST_F(FrameReaderTest, FramesFollowEachOtherDirectly) {
     EXPECT_TRUE(RetryLines().empty());
 }
 
+// Reading ahead takes several frames per receive, yet each read still makes at most one
+// receive and returns what a direct receive would have: no retry unless the peer split
+// the header itself.
+TEST_F(FrameReaderTest, ReadAheadKeepsFramesAndRetriesAsTheyArrive) {
+    const Bytes small = EncodeFrame(WireFrame::With(1, Bytes(5, 1)));
+    const Bytes hundred = EncodeFrame(WireFrame::With(2, Bytes(100, 2)));
+    const Bytes large = EncodeFrame(WireFrame::With(3, Bytes(5000, 3)));
+    const auto join = [](std::initializer_list<Bytes> frames) {
+        Bytes stream;
+        for (const Bytes& frame : frames)
+            stream.insert(stream.end(), frame.begin(), frame.end());
+        return stream;
+    };
+    struct Case {
+        const char* name;
+        std::deque<Bytes> chunks;
+        std::size_t capacity;
+        std::vector<std::size_t> payloads;
+        int receives;
+        std::size_t retries;
+    };
+    const std::vector<Case> cases = {
+        {"three frames in one receive", {join({small, hundred, small})}, 4096, {5, 100, 5}, 1, 0},
+        // 120 bytes hold the first frame and 4 bytes of the second header.
+        {"a header across the buffer's end", {join({hundred, hundred})}, 120, {100, 100}, 2, 0},
+        // 64 bytes bring the header; the rest of the body is read straight into place.
+        {"a body larger than the buffer", {large}, 64, {5000}, 2, 0},
+        {"a header the peer split 10/4/2",
+         {Slice(small, 0, 10), Slice(small, 10, 4), Slice(small, 14, 7)},
+         4096,
+         {5},
+         3,
+         2},
+    };
+    for (const Case& c : cases) {
+        log_.Clear();
+        ChunkSource source(c.chunks);
+        FrameReader reader(FrameReader::ReadAhead(
+            [&source](std::uint8_t* d, std::size_t n) { return source(d, n); }, c.capacity));
+        for (std::size_t size : c.payloads) {
+            auto packet = reader.ReadFrame();
+            ASSERT_NE(packet, nullptr) << c.name;
+            ASSERT_EQ(packet->Buffer().size(), size) << c.name;
+            EXPECT_EQ(packet->Buffer(), Bytes(size, static_cast<std::uint8_t>(packet->Oid())))
+                << c.name;
+        }
+        EXPECT_EQ(source.receives, c.receives) << c.name;
+        EXPECT_EQ(RetryLines().size(), c.retries) << c.name;
+    }
+}
+
 TEST_F(FrameReaderTest, AHeaderIn10And4And2BytesLogsTwoRetries) {
     const Bytes frame = EncodeFrame(WireFrame::With(9, {1, 2, 3}));
     ChunkSource source(
