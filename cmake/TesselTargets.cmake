@@ -7,13 +7,39 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
     list(APPEND TESSEL_WARNINGS -Wno-restrict -Wno-stringop-overflow)
 endif()
 
+if(TESSEL_SANITIZE)
+    set(TESSEL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all)
+elseif(TESSEL_TSAN)
+    set(TESSEL_SANITIZER_FLAGS -fsanitize=thread)
+endif()
+
+# ccache launches the compilers when it is installed. Its keys use paths relative to
+# the source root and leave the working directory out, so a clone in another folder
+# hits what an earlier build on the same machine stored. A launcher given on the
+# command line is kept as it is.
+option(TESSEL_CCACHE "Launch the compilers through ccache when it is installed" ON)
+if(TESSEL_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    find_program(TESSEL_CCACHE_PROGRAM ccache)
+    if(TESSEL_CCACHE_PROGRAM)
+        set(launcher ${CMAKE_BINARY_DIR}/ccache-launch)
+        file(CONFIGURE OUTPUT ${launcher} @ONLY CONTENT [[#!/bin/sh
+CCACHE_BASEDIR='@CMAKE_SOURCE_DIR@' CCACHE_NOHASHDIR=true \
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime \
+    exec '@TESSEL_CCACHE_PROGRAM@' "$@"
+]])
+        file(CHMOD ${launcher} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+             GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+        set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+        set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+    endif()
+endif()
+
 function(tessel_defaults target)
     target_compile_options(${target} PRIVATE ${TESSEL_WARNINGS})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-    if(TESSEL_SANITIZE)
-        target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-sanitize-recover=all
-                                                -fno-omit-frame-pointer)
-        target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+    if(TESSEL_SANITIZER_FLAGS)
+        target_compile_options(${target} PUBLIC ${TESSEL_SANITIZER_FLAGS} -fno-omit-frame-pointer)
+        target_link_options(${target} PUBLIC ${TESSEL_SANITIZER_FLAGS})
     endif()
 endfunction()
 
@@ -25,13 +51,26 @@ function(tessel_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# Every test program this build selects; sanitizer builds build this target alone, so
+# they compile what the tests need (the tessel binary, the example game) and no more.
+add_custom_target(tessel_test_programs)
+set(TESSEL_TEST_LABEL "" CACHE STRING
+    "Build and run only the test programs carrying this CTest label (empty: all of them)")
+
 # tessel_test(NAME SOURCES ... DEPS ... [LABELS ...]): one GoogleTest program, its cases
 # run by CTest. LABELS become CTest labels ("threaded": the program exercises threads).
+# A program that TESSEL_TEST_LABEL leaves out stays a target, so its folder's further
+# settings still apply, but is neither built by default nor registered with CTest.
 function(tessel_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     tessel_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if(TESSEL_TEST_LABEL AND NOT TESSEL_TEST_LABEL IN_LIST ARG_LABELS)
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+        return()
+    endif()
+    add_dependencies(tessel_test_programs ${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "TESSEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
                                     LABELS "${ARG_LABELS}")

@@ -1,23 +1,53 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite twice: in the normal build, and again with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Fails when either run fails.
+# Builds and runs the test suite in three variants: the normal build (everything, with
+# the benchmarks and examples), AddressSanitizer + UndefinedBehaviorSanitizer (every test
+# program and what the tests run), and ThreadSanitizer (the programs labelled
+# "threaded"). Fails when any variant fails; prints each phase's duration at the end.
+# CMAKE_BUILD_PARALLEL_LEVEL sets the build and test parallelism (default: all cores).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-run_suite() {
-    local dir=$1
+phases=()
+timed() {
+    local name=$1 start=$SECONDS rc=0
     shift
-    "$root/tools/setup.sh" "$dir" "$@"
-    cmake --build "$root/$dir" -j "$jobs"
-    ctest --test-dir "$root/$dir" -j "$jobs" --output-on-failure
+    "$@" || rc=$?
+    phases+=("$(printf '%-28s %5d s%s' "$name" $((SECONDS - start)) "$([ $rc -eq 0 ] || echo '  FAILED')")")
+    return $rc
+}
+
+# run_variant BUILD_DIR BUILD_TARGET CTEST_EXCLUDE CMAKE_OPTIONS...: configure, build,
+# test (less the tests matching the CTEST_EXCLUDE pattern, if any); a variant stops at
+# its first failing phase, and one that registers no test fails.
+run_variant() {
+    local dir=$1 target=$2 exclude=$3
+    shift 3
+    timed "$dir: configure" "$root/tools/setup.sh" "$dir" "$@" &&
+        timed "$dir: build" cmake --build "$root/$dir" --target "$target" &&
+        timed "$dir: test" ctest --test-dir "$root/$dir" -j "$CMAKE_BUILD_PARALLEL_LEVEL" \
+            --output-on-failure --no-tests=error ${exclude:+--exclude-regex "$exclude"}
 }
 
 status=0
-run_suite build || status=1
-"$root/tools/check-embed.sh" build || status=1
+total_start=$SECONDS
+# The normal build also checks Tessel as an installed library (examples/embed).
+{ run_variant build all "" && timed "build: embed check" "$root/tools/check-embed.sh" build; } ||
+    status=1
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_suite build-sanitize -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF || status=1
+    run_variant build-sanitize tessel_test_programs "" \
+    -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF || status=1
+# ThreadSanitizer delivers a signal only when the thread next enters instrumented code, so
+# an interrupt cannot stop a script looping in the JIT's own machine code there; that one
+# case runs in the two variants above.
+tsan_exclude='^RunCommandTest\.SecondInterruptEndsAFrameThatNeverEnds$'
+TSAN_OPTIONS=second_deadlock_stack=1 \
+    run_variant build-tsan tessel_test_programs "$tsan_exclude" \
+    -DTESSEL_TSAN=ON -DTESSEL_BENCH=OFF -DTESSEL_TEST_LABEL=threaded || status=1
+
+echo "test: phase durations (parallel level $CMAKE_BUILD_PARALLEL_LEVEL)"
+printf '  %s\n' "${phases[@]}"
+printf '  %-28s %5d s\n' "total" $((SECONDS - total_start))
 if [ $status -ne 0 ]; then
     echo "test: FAILED (see the output above)" >&2
 fi
