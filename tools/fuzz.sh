@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for SECONDS (default 60),
 # several at once. Usage: tools/fuzz.sh [SECONDS] [TARGET...]
+# CMAKE_BUILD_PARALLEL_LEVEL sets the build parallelism (default: all cores).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 "$root/tools/setup.sh" build-fuzz -DTESSEL_FUZZ=ON -DTESSEL_BENCH=OFF \
@@ -11,7 +13,7 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     for dir in "$root"/fuzz/*/; do targets+=("$(basename "$dir")"); done
 fi
-cmake --build "$root/build-fuzz" -j "$(nproc)" --target "${targets[@]/#/tessel_fuzz_}"
+cmake --build "$root/build-fuzz" --target "${targets[@]/#/tessel_fuzz_}"
 
 status=0
 pids=()
