@@ -51,6 +51,30 @@ function(tessel_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# Precompiled headers for the heavy headers that many sources include. The test programs
+# share one, built once (GCC refuses it, and -Winvalid-pch fails the build, when a program
+# compiles with other flags than the tests' usual ones).
+option(TESSEL_PCH "Precompile the heavy headers that many sources include" ON)
+if(TESSEL_PCH)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/TestPch.cpp CONTENT "")
+    add_library(tessel_test_pch OBJECT ${CMAKE_BINARY_DIR}/generated/TestPch.cpp)
+    tessel_defaults(tessel_test_pch)
+    target_link_libraries(tessel_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(tessel_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endif()
+
+# Unity builds compile a target's sources in batches, so the headers and the template and
+# inline code they share are compiled once per batch instead of once per source. Sources
+# of one batch share one translation unit: file-local names must not repeat among them.
+option(TESSEL_UNITY "Compile the test programs and the tessel command in batches" ON)
+
+# tessel_unity(TARGET): a unity build for one target, if it exists.
+function(tessel_unity target)
+    if(TESSEL_UNITY AND TARGET ${target})
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
+endfunction()
+
 # Every test program this build selects; sanitizer builds build this target alone, so
 # they compile what the tests need (the tessel binary, the example game) and no more.
 add_custom_target(tessel_test_programs)
@@ -66,6 +90,10 @@ function(tessel_test name)
     add_executable(${name} ${ARG_SOURCES})
     tessel_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if(TESSEL_PCH)
+        target_precompile_headers(${name} REUSE_FROM tessel_test_pch)
+    endif()
+    tessel_unity(${name})
     if(TESSEL_TEST_LABEL AND NOT TESSEL_TEST_LABEL IN_LIST ARG_LABELS)
         set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
         return()
