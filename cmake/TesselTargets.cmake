@@ -15,8 +15,10 @@ endif()
 
 # ccache launches the compilers when it is installed. Its keys use paths relative to
 # the source root and leave the working directory out, so a clone in another folder
-# hits what an earlier build on the same machine stored. A launcher given on the
-# command line is kept as it is.
+# hits what an earlier build on the same machine stored. Precompiled headers need the
+# pch_defines and time_macros sloppiness; the two mtime ones keep sources compiled against
+# a freshly written precompiled header cacheable. A launcher given on the command line
+# is kept as it is.
 option(TESSEL_CCACHE "Launch the compilers through ccache when it is installed" ON)
 if(TESSEL_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     find_program(TESSEL_CCACHE_PROGRAM ccache)
