@@ -69,12 +69,47 @@ endif()
 # inline code they share are compiled once per batch instead of once per source. Sources
 # of one batch share one translation unit: file-local names must not repeat among them.
 option(TESSEL_UNITY "Compile the test programs and the tessel command in batches" ON)
+set(TESSEL_UNITY_BATCH 8)
 
-# tessel_unity(TARGET): a unity build for one target, if it exists.
+# tessel_unity(TARGET): a unity build for one target, if it exists. The batch files name
+# each source by its path below the source root (found through the root include
+# directory), not by an absolute path as CMake's own UNITY_BUILD does, so a clone in
+# another folder compiles the same text and ccache hits.
 function(tessel_unity target)
-    if(TESSEL_UNITY AND TARGET ${target})
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(NOT TESSEL_UNITY OR NOT TARGET ${target})
+        return()
     endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(members)
+    foreach(source IN LISTS sources)
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE)
+        cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${source} NORMALIZE in_tree)
+        if(source MATCHES "\\.cpp$" AND in_tree)
+            list(APPEND members ${source})
+        endif()
+    endforeach()
+    if(NOT members)
+        return()
+    endif()
+    set_source_files_properties(${members} TARGET_DIRECTORY ${target}
+                                PROPERTIES HEADER_FILE_ONLY ON)
+    list(LENGTH members count)
+    math(EXPR last "${count} - 1")
+    set(batch 0)
+    foreach(first RANGE 0 ${last} ${TESSEL_UNITY_BATCH})
+        list(SUBLIST members ${first} ${TESSEL_UNITY_BATCH} chunk)
+        set(text)
+        foreach(source IN LISTS chunk)
+            cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${CMAKE_SOURCE_DIR})
+            string(APPEND text "#include \"${source}\"\n")
+        endforeach()
+        set(file ${binary_dir}/${target}_unity/batch_${batch}.cpp)
+        file(CONFIGURE OUTPUT ${file} CONTENT "${text}")
+        target_sources(${target} PRIVATE ${file})
+        math(EXPR batch "${batch} + 1")
+    endforeach()
 endfunction()
 
 # Every test program this build selects; sanitizer builds build this target alone, so
@@ -83,19 +118,22 @@ add_custom_target(tessel_test_programs)
 set(TESSEL_TEST_LABEL "" CACHE STRING
     "Build and run only the test programs carrying this CTest label (empty: all of them)")
 
-# tessel_test(NAME SOURCES ... DEPS ... [LABELS ...]): one GoogleTest program, its cases
-# run by CTest. LABELS become CTest labels ("threaded": the program exercises threads).
+# tessel_test(NAME SOURCES ... DEPS ... [LABELS ...] [NO_UNITY]): one GoogleTest program,
+# its cases run by CTest. LABELS become CTest labels ("threaded": the program exercises
+# threads). NO_UNITY: its sources repeat file-local names, so each compiles alone.
 # A program that TESSEL_TEST_LABEL leaves out stays a target, so its folder's further
 # settings still apply, but is neither built by default nor registered with CTest.
 function(tessel_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     tessel_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     if(TESSEL_PCH)
         target_precompile_headers(${name} REUSE_FROM tessel_test_pch)
     endif()
-    tessel_unity(${name})
+    if(NOT ARG_NO_UNITY)
+        tessel_unity(${name})
+    endif()
     if(TESSEL_TEST_LABEL AND NOT TESSEL_TEST_LABEL IN_LIST ARG_LABELS)
         set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
         return()
