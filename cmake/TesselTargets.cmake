@@ -15,19 +15,15 @@ endif()
 
 # ccache launches the compilers when it is installed. Its keys use paths relative to
 # the source root and leave the working directory out, so a clone in another folder
-# hits what an earlier build on the same machine stored. Precompiled headers need the
-# pch_defines and time_macros sloppiness; the two mtime ones keep sources compiled against
-# a freshly written precompiled header cacheable. A launcher given on the command line
-# is kept as it is.
+# hits what an earlier build on the same machine stored. A launcher given on the
+# command line is kept as it is.
 option(TESSEL_CCACHE "Launch the compilers through ccache when it is installed" ON)
 if(TESSEL_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     find_program(TESSEL_CCACHE_PROGRAM ccache)
     if(TESSEL_CCACHE_PROGRAM)
         set(launcher ${CMAKE_BINARY_DIR}/ccache-launch)
         file(CONFIGURE OUTPUT ${launcher} @ONLY CONTENT [[#!/bin/sh
-CCACHE_BASEDIR='@CMAKE_SOURCE_DIR@' CCACHE_NOHASHDIR=true \
-    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime \
-    exec '@TESSEL_CCACHE_PROGRAM@' "$@"
+CCACHE_BASEDIR='@CMAKE_SOURCE_DIR@' CCACHE_NOHASHDIR=true exec '@TESSEL_CCACHE_PROGRAM@' "$@"
 ]])
         file(CHMOD ${launcher} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
              GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -52,18 +48,6 @@ function(tessel_library name)
     tessel_defaults(${name})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
-
-# Precompiled headers for the heavy headers that many sources include. The test programs
-# share one, built once (GCC refuses it, and -Winvalid-pch fails the build, when a program
-# compiles with other flags than the tests' usual ones).
-option(TESSEL_PCH "Precompile the heavy headers that many sources include" ON)
-if(TESSEL_PCH)
-    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/TestPch.cpp CONTENT "")
-    add_library(tessel_test_pch OBJECT ${CMAKE_BINARY_DIR}/generated/TestPch.cpp)
-    tessel_defaults(tessel_test_pch)
-    target_link_libraries(tessel_test_pch PRIVATE GTest::gtest GTest::gmock)
-    target_precompile_headers(tessel_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-endif()
 
 # Unity builds compile a target's sources in batches, so the headers and the template and
 # inline code they share are compiled once per batch instead of once per source. Sources
@@ -128,9 +112,6 @@ function(tessel_test name)
     add_executable(${name} ${ARG_SOURCES})
     tessel_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    if(TESSEL_PCH)
-        target_precompile_headers(${name} REUSE_FROM tessel_test_pch)
-    endif()
     if(NOT ARG_NO_UNITY)
         tessel_unity(${name})
     endif()
