@@ -17,32 +17,37 @@ timed() {
     return $rc
 }
 
-# run_variant BUILD_DIR BUILD_TARGET CTEST_EXCLUDE CMAKE_OPTIONS...: configure, build,
-# test (less the tests matching the CTEST_EXCLUDE pattern, if any); a variant stops at
-# its first failing phase, and one that registers no test fails.
+# run_variant BUILD_DIR BUILD_TARGET CMAKE_OPTIONS...: configure, build, test (with the
+# extra CTest arguments in ctest_args); a variant stops at its first failing phase, and
+# one that registers no test fails.
 run_variant() {
-    local dir=$1 target=$2 exclude=$3
-    shift 3
+    local dir=$1 target=$2
+    shift 2
     timed "$dir: configure" "$root/tools/setup.sh" "$dir" "$@" &&
         timed "$dir: build" cmake --build "$root/$dir" --target "$target" &&
         timed "$dir: test" ctest --test-dir "$root/$dir" -j "$CMAKE_BUILD_PARALLEL_LEVEL" \
-            --output-on-failure --no-tests=error ${exclude:+--exclude-regex "$exclude"}
+            --output-on-failure --no-tests=error "${ctest_args[@]}"
 }
 
 status=0
 total_start=$SECONDS
+ctest_args=()
 # The normal build also checks Tessel as an installed library (examples/embed).
-{ run_variant build all "" && timed "build: embed check" "$root/tools/check-embed.sh" build; } ||
+{ run_variant build all && timed "build: embed check" "$root/tools/check-embed.sh" build; } ||
     status=1
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_variant build-sanitize tessel_test_programs "" \
-    -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF || status=1
-# ThreadSanitizer delivers a signal only when the thread next enters instrumented code, so
-# an interrupt cannot stop a script looping in the JIT's own machine code there; that one
-# case runs in the two variants above.
-tsan_exclude='^RunCommandTest\.SecondInterruptEndsAFrameThatNeverEnds$'
+    run_variant build-sanitize tessel_test_programs -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF ||
+    status=1
+# ThreadSanitizer runs a signal handler only when the thread next enters instrumented
+# code, so a signal cannot interrupt a script looping inside the Lua VM there; the cases
+# that interrupt such a loop run in the two variants above.
+tsan_skip=(RunCommandTest.SecondInterruptEndsAFrameThatNeverEnds
+           RunCommandTest.UnderDebugAnInterruptStopsAnEndlessLoopWithItsTraceback
+           LuaStateInterruptTest.AnInterruptStopsInterpretedCodeAtItsNextInstruction)
+tsan_skip_pattern=$(IFS='|' && echo "${tsan_skip[*]//./\\.}")
+ctest_args=(--label-regex '^threaded$' --exclude-regex "^($tsan_skip_pattern)\$")
 TSAN_OPTIONS=second_deadlock_stack=1 \
-    run_variant build-tsan tessel_test_programs "$tsan_exclude" \
+    run_variant build-tsan tessel_test_programs \
     -DTESSEL_TSAN=ON -DTESSEL_BENCH=OFF -DTESSEL_TEST_LABEL=threaded || status=1
 
 echo "test: phase durations (parallel level $CMAKE_BUILD_PARALLEL_LEVEL)"
