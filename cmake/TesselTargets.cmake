@@ -11,6 +11,10 @@ if(TESSEL_SANITIZE)
     set(TESSEL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all)
 elseif(TESSEL_TSAN)
     set(TESSEL_SANITIZER_FLAGS -fsanitize=thread)
+    # GCC warns that ThreadSanitizer does not model the fences asio's headers use.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        list(APPEND TESSEL_WARNINGS -Wno-tsan)
+    endif()
 endif()
 
 # ccache launches the compilers when it is installed. Its keys use paths relative to
