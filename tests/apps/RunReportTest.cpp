@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/launch/Command.h"
 #include "tests/scripts/ScriptFixtures.h"
 
 namespace Tessel {
@@ -15,26 +16,11 @@ namespace {
 
 using testing::TempDir;
 
-struct Outcome {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using testing::Outcome;
+using testing::ReadText;
 
 Outcome RunTessel(const TempDir& dir, const std::string& arguments) {
-    const auto out = dir.path() / "stdout";
-    const auto err = dir.path() / "stderr";
-    const std::string command = "env -u TESSEL_SCRIPT_KEY " + std::string(TESSEL_CLI) + " " +
-                                arguments + " >" + out.string() + " 2>" + err.string();
-    const int status = std::system(command.c_str());
-    return {WEXITSTATUS(status), ReadText(out), ReadText(err)};
+    return testing::RunTessel(dir.path(), arguments);
 }
 
 // The report: from its first line to the end of the output.
