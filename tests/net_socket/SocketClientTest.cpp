@@ -307,6 +307,9 @@ TEST_F(SocketClientTest, ConnectWhileConnectingOrConnectedOnlyWarns) {
     client_->Connect(server.host(), server.port());
     EXPECT_EQ(Count(engine::LogSeverity::Warning, "3 Socket is already connected."), 1);
     EXPECT_EQ(client_->Version, 1);
+    // The client's connect completes once the kernel has the connection, which may be
+    // before the server's thread has accepted it.
+    EXPECT_TRUE(WaitUntil([&server] { return server.accepted() >= 1; }));
     EXPECT_EQ(server.accepted(), 1);
 }
 
