@@ -366,12 +366,14 @@ TEST_F(SocketClientTest, DisConnectWhileConnectedNotifiesOnceAndClosesTheConnect
     FrameServer server(
         [&](FrameConnection& connection) { peerClosed = connection.WaitForPeerClose(); });
     ASSERT_TRUE(ConnectTo(server));
+    // The server's thread may accept only after the client's connect has completed.
+    ASSERT_TRUE(WaitUntil([&server] { return server.accepted() >= 1; }));
     client_->DisConnect();
     client_->DisConnect();
     EXPECT_EQ(disconnects_, 1);
     EXPECT_EQ(client_->Status(), SocketStatus::DIS_CONNECT);
+    EXPECT_TRUE(WaitUntil([&peerClosed] { return peerClosed.load(); }));
     server.Stop();
-    EXPECT_TRUE(peerClosed);
     // The client connects again with a new attempt number.
     FrameServer again(FrameServer::Echo());
     connects_.clear();
