@@ -53,18 +53,18 @@ function(tessel_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# Unity builds compile a target's sources in batches, so the headers and the template and
+# Batch builds compile a target's sources in groups, so the headers and the template and
 # inline code they share are compiled once per batch instead of once per source. Sources
 # of one batch share one translation unit: file-local names must not repeat among them.
-option(TESSEL_UNITY "Compile the test programs and the tessel command in batches" ON)
-set(TESSEL_UNITY_BATCH 8)
+option(TESSEL_BATCH_BUILD "Compile the test programs and the tessel command in batches" ON)
+set(TESSEL_BATCH_SIZE 8)
 
-# tessel_unity(TARGET): a unity build for one target, if it exists. The batch files name
-# each source by its path below the source root (found through the root include
-# directory), not by an absolute path as CMake's own UNITY_BUILD does, so a clone in
-# another folder compiles the same text and ccache hits.
-function(tessel_unity target)
-    if(NOT TESSEL_UNITY OR NOT TARGET ${target})
+# tessel_batch_build(TARGET): a batch build for one target, if it exists. The batch files
+# name each source by its path below the source root (found through the root include
+# directory), not by an absolute path, so a clone in another folder compiles the same
+# text and ccache hits.
+function(tessel_batch_build target)
+    if(NOT TESSEL_BATCH_BUILD OR NOT TARGET ${target})
         return()
     endif()
     get_target_property(sources ${target} SOURCES)
@@ -86,14 +86,14 @@ function(tessel_unity target)
     list(LENGTH members count)
     math(EXPR last "${count} - 1")
     set(batch 0)
-    foreach(first RANGE 0 ${last} ${TESSEL_UNITY_BATCH})
-        list(SUBLIST members ${first} ${TESSEL_UNITY_BATCH} chunk)
+    foreach(first RANGE 0 ${last} ${TESSEL_BATCH_SIZE})
+        list(SUBLIST members ${first} ${TESSEL_BATCH_SIZE} chunk)
         set(text)
         foreach(source IN LISTS chunk)
             cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${CMAKE_SOURCE_DIR})
             string(APPEND text "#include \"${source}\"\n")
         endforeach()
-        set(file ${binary_dir}/${target}_unity/batch_${batch}.cpp)
+        set(file ${binary_dir}/${target}_batches/batch_${batch}.cpp)
         file(CONFIGURE OUTPUT ${file} CONTENT "${text}")
         target_sources(${target} PRIVATE ${file})
         math(EXPR batch "${batch} + 1")
@@ -106,18 +106,18 @@ add_custom_target(tessel_test_programs)
 set(TESSEL_TEST_LABEL "" CACHE STRING
     "Build and run only the test programs carrying this CTest label (empty: all of them)")
 
-# tessel_test(NAME SOURCES ... DEPS ... [LABELS ...] [NO_UNITY]): one GoogleTest program,
+# tessel_test(NAME SOURCES ... DEPS ... [LABELS ...] [SEPARATE_SOURCES]): one GoogleTest program,
 # its cases run by CTest. LABELS become CTest labels ("threaded": the program exercises
-# threads). NO_UNITY: its sources repeat file-local names, so each compiles alone.
+# threads). SEPARATE_SOURCES: its sources repeat file-local names, so each compiles alone.
 # A program that TESSEL_TEST_LABEL leaves out stays a target, so its folder's further
 # settings still apply, but is neither built by default nor registered with CTest.
 function(tessel_test name)
-    cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "SEPARATE_SOURCES" "" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     tessel_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    if(NOT ARG_NO_UNITY)
-        tessel_unity(${name})
+    if(NOT ARG_SEPARATE_SOURCES)
+        tessel_batch_build(${name})
     endif()
     if(TESSEL_TEST_LABEL AND NOT TESSEL_TEST_LABEL IN_LIST ARG_LABELS)
         set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)

@@ -28,7 +28,7 @@ struct Param {
     std::vector<std::string> interfaces = {};
 };
 
-struct MethodSpec {
+struct MethodSignature {
     std::string name;
     ReturnType result;
     std::vector<Param> params;
@@ -41,9 +41,9 @@ Param ListenerOf(std::vector<std::string> interfaces) {
 }
 
 // The SDK entry class's static methods, as the facade calls them.
-const std::vector<MethodSpec>& Methods() {
+const std::vector<MethodSignature>& Methods() {
     using P = Param;
-    static const std::vector<MethodSpec> methods = {
+    static const std::vector<MethodSignature> methods = {
         {"init", ReturnType::Void, {{P::String}, ListenerOf({"ZendroBridgeListener"})}},
         {"Event", ReturnType::Void, {{P::String}, {P::String}, {P::String}}},
         {"CashOut",
@@ -91,11 +91,11 @@ bool Takes(const Param& param, const Value& value) {
     return false;
 }
 
-bool Matches(const MethodSpec& spec, ReturnType result, const std::vector<Value>& args) {
-    if (spec.result != result || spec.params.size() != args.size())
+bool Matches(const MethodSignature& signature, ReturnType result, const std::vector<Value>& args) {
+    if (signature.result != result || signature.params.size() != args.size())
         return false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (!Takes(spec.params[i], args[i]))
+        if (!Takes(signature.params[i], args[i]))
             return false;
     }
     return true;
@@ -178,10 +178,11 @@ std::shared_ptr<SdkSimulator> SdkSimulator::Install(SdkSimulatorConfig config) {
 bool SdkSimulator::CallStatic(const std::string& className, const std::string& method,
                               ReturnType result, const std::vector<Value>& args) {
     const auto& methods = Methods();
-    const auto spec = std::find_if(methods.begin(), methods.end(), [&](const MethodSpec& spec) {
-        return spec.name == method && Matches(spec, result, args);
-    });
-    if (spec == methods.end())
+    const auto found =
+        std::find_if(methods.begin(), methods.end(), [&](const MethodSignature& candidate) {
+            return candidate.name == method && Matches(candidate, result, args);
+        });
+    if (found == methods.end())
         throw JavaException("java.lang.NoSuchMethodError: no static method " + className + "." +
                             method + SignatureOf(args) +
                             (result == ReturnType::Boolean ? " returning boolean" : ""));
