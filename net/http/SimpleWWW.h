@@ -64,7 +64,7 @@ class SimpleWWW : public engine::Component {
     void AddRequestTimeout(const RequestPtr& request);
     void RemoveRequestTimeout(const RequestPtr& request);
     // Whether the request has seen no progress for more than 15 s (see the .cpp).
-    bool CheckRequestTimeout(const RequestPtr& request, float progress);
+    bool CheckRequestTimeout(const RequestPtr& request, float progress, bool bytesArrived = false);
 
     void SetClock(Clock clock) { clock_ = std::move(clock); }
     static std::int64_t WallClockTicks();
@@ -75,6 +75,8 @@ class SimpleWWW : public engine::Component {
     void OnApplicationQuit() override;
 
   private:
+    class DownloadEnd;
+
     engine::Routine DownloadRoutine(RequestPtr request, BytesCallback onBytes,
                                     ProgressCallback onProgress, ErrorCallback onError,
                                     bool uncompress, ConnectionType type);
