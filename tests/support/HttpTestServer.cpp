@@ -209,9 +209,10 @@ struct HttpsTestServer::Credentials {
         X509_gmtime_adj(X509_getm_notBefore(x509), -60);
         X509_gmtime_adj(X509_getm_notAfter(x509), 3600);
         X509_NAME* name = X509_get_subject_name(x509);
+        // The name goes into the alternative name only: a common name holds 64 bytes.
         X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>(hostName.c_str()), -1, -1,
-                                   0);
+                                   reinterpret_cast<const unsigned char*>("tessel test server"), -1,
+                                   -1, 0);
         X509_set_issuer_name(x509, name);
         X509_set_pubkey(x509, key.get());
         X509V3_CTX context;
