@@ -59,6 +59,12 @@ TESSEL_REGISTER_COMPONENT(SimpleWWW, SimpleWWW::kTypeName);
 
 SimpleWWW::SimpleWWW() : clock_(&SimpleWWW::WallClockTicks) {}
 
+// A download's routine frees its slot and window on the way out: it must end while the
+// table and the map still exist.
+SimpleWWW::~SimpleWWW() {
+    StopAllRoutines();
+}
+
 std::int64_t SimpleWWW::WallClockTicks() {
     using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, kTicksPerSecond>>;
     return std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch())

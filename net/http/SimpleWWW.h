@@ -42,6 +42,7 @@ class SimpleWWW : public engine::Component {
     using Clock = std::function<std::int64_t()>;
 
     SimpleWWW();
+    ~SimpleWWW() override;
 
     // Number of download attempts.
     int MAXIMUMREDIRECTS = 3;
