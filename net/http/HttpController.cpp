@@ -11,6 +11,7 @@
 #include "core/StringHelper.h"
 #include "core/TesselDebug.h"
 #include "net/http/HttpDns.h"
+#include "net/http/LogExcerpt.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/web/WebBackend.h"
@@ -171,7 +172,8 @@ void HttpController::StartDownload(const std::string& uri, const std::string& ta
             std::move(onProgress),
             [this, uri, onError](const std::string& error) {
                 RemoveHostMap(uri);
-                TesselDebug::LogError("RequestException url=" + uri + " Exception=" + error);
+                TesselDebug::LogError("RequestException url=" + uri +
+                                      " Exception=" + LogExcerpt(error));
                 if (onError)
                     onError(error);
             },
@@ -229,7 +231,7 @@ void HttpController::GetHttpDns(const std::string& host,
             [host, callback](Request::Bytes bytes) {
                 const std::string text = ByteArray(std::move(bytes)).ToUTF8String();
                 const std::string address = HttpDns::ChooseAddress(text);
-                TesselDebug::Log("GetHttpDns host=" + host + " ips=" + HttpDns::Excerpt(text) +
+                TesselDebug::Log("GetHttpDns host=" + host + " ips=" + LogExcerpt(text) +
                                  " ip=" + address);
                 callback(address);
             },

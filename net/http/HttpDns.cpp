@@ -77,23 +77,6 @@ std::string HttpDns::QueryUrl(std::string_view resolver, std::string_view host) 
     return url;
 }
 
-std::string HttpDns::Excerpt(std::string_view answer) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string excerpt;
-    for (unsigned char c : answer.substr(0, kMaxExcerpt)) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            excerpt += static_cast<char>(c);
-        } else {
-            excerpt += "\\x";
-            excerpt += kHex[c >> 4];
-            excerpt += kHex[c & 15];
-        }
-    }
-    if (answer.size() > kMaxExcerpt)
-        excerpt += "...(" + std::to_string(answer.size()) + " bytes)";
-    return excerpt;
-}
-
 std::string HttpDns::ChooseAddress(std::string_view answer) {
     const std::string_view first = answer.substr(0, answer.find(';'));
     return IsAddress(first) ? std::string(first) : std::string();

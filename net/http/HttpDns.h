@@ -13,8 +13,6 @@ class HttpDns {
     static constexpr const char* kAddressVariable = "TESSEL_HTTPDNS_ADDRESS";
     // An answer holds a few addresses; a longer one fails the lookup.
     static constexpr std::size_t kMaxAnswerSize = 1024;
-    // Answers go into the log at most this long.
-    static constexpr std::size_t kMaxExcerpt = 128;
 
     // The resolver's "IPv4[:port]": the environment variable when it holds a valid one,
     // else the build setting.
@@ -25,9 +23,6 @@ class HttpDns {
     // The text before the first ";" of an answer (the whole text without one) when it is
     // an IPv4 address with an optional port; "" otherwise.
     static std::string ChooseAddress(std::string_view answer);
-    // The answer as the log shows it: at most kMaxExcerpt bytes, bytes outside printable
-    // ASCII (and "\\") written as \xNN, "...(N bytes)" after a cut.
-    static std::string Excerpt(std::string_view answer);
     // Dotted-quad IPv4 (each part 0-255, no leading zeros beyond "0"), then optionally ":"
     // and a port 1-65535.
     static bool IsAddress(std::string_view text);

@@ -10,6 +10,7 @@
 
 #include "core/StringHelper.h"
 #include "net/http/HttpDns.h"
+#include "net/http/LogExcerpt.h"
 #include "platform/web/CurlWebBackend.h"
 #include "platform/web/WebBackend.h"
 #include "tests/net_http/HttpFixture.h"
@@ -43,6 +44,9 @@ class HttpControllerTest : public HttpFixture {
             });
         server_.server().Get("/broken", [](const httplib::Request&, httplib::Response& response) {
             response.status = 500;
+        });
+        server_.server().Get("/page", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html>" + std::string(1 << 20, 'p'), "text/html");
         });
         server_.Start();
         resolver_.server().Get("/d", [this](const httplib::Request&, httplib::Response& response) {
@@ -134,7 +138,7 @@ TEST_F(HttpControllerTest, AnswersBeyondTheirLimitFailAndTheLogShowsABoundedEsca
     } cases[] = {
         {std::string("1.2.3.4\0\n;\x01", 11), "1.2.3.4\\x00\\x0a;\\x01"},
         {std::string(HttpDns::kMaxAnswerSize, '7'),
-         std::string(HttpDns::kMaxExcerpt, '7') + "...(1024 bytes)"},
+         std::string(kLogExcerptBytes, '7') + "...(1024 bytes)"},
         {std::string(HttpDns::kMaxAnswerSize + 1, '\0'), ""},
         {std::string(8 << 20, '\0'), ""},
     };
@@ -152,6 +156,17 @@ TEST_F(HttpControllerTest, AnswersBeyondTheirLimitFailAndTheLogShowsABoundedEsca
             EXPECT_LT(message.size(), 400u);
     }
     EXPECT_TRUE(server_.Seen().empty());
+}
+
+TEST_F(HttpControllerTest, AnErrorPageReachesTheCallbackWholeAndTheLogAsAnExcerpt) {
+    Outcome outcome;
+    ASSERT_TRUE(DownLoad(server_.Url("/page"), outcome));
+    ASSERT_TRUE(FramesUntil([&] { return outcome.count() == 1; }));
+    EXPECT_THAT(outcome.errors, ElementsAre("<html>" + std::string(1 << 20, 'p')));
+    const auto errors = log_.At(engine::LogSeverity::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "RequestException url=" + server_.Url("/page") + " Exception=<html>" +
+                             std::string(kLogExcerptBytes - 6, 'p') + "...(1048582 bytes)");
 }
 
 TEST_F(HttpControllerTest, AnHttpDnsRouteWhoseTableHoldsHostGivesOneError) {
@@ -260,6 +275,20 @@ TEST(HostFromUrl, TakesTheAuthorityAfterTheFirstDoubleSlash) {
         EXPECT_EQ(StringHelper::GetHostFromUrl(url), host) << url;
 }
 
+TEST(LogExcerpt, OutsideTextIsCutAndEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"1.2.3.4;5.6.7.8", "1.2.3.4;5.6.7.8"},
+        {"请求超时", "请求超时"},
+        {std::string("a\0\\\x7f\n", 5), "a\\x00\\x5c\\x7f\\x0a"},
+        {"a\xff", "a\uFFFD"},
+        {std::string(kLogExcerptBytes, 'a'), std::string(kLogExcerptBytes, 'a')},
+        {std::string(kLogExcerptBytes + 1, 'a'),
+         std::string(kLogExcerptBytes, 'a') + "...(129 bytes)"},
+    };
+    for (const auto& [text, excerpt] : cases)
+        EXPECT_EQ(LogExcerpt(text), excerpt) << text;
+}
+
 TEST(HttpDnsAnswer, OnlyAnIpv4AddressWithAnOptionalPortCounts) {
     const std::pair<const char*, const char*> cases[] = {
         {"1.2.3.4", "1.2.3.4"},
@@ -278,15 +307,6 @@ TEST(HttpDnsAnswer, OnlyAnIpv4AddressWithAnOptionalPortCounts) {
     };
     for (const auto& [answer, chosen] : cases)
         EXPECT_EQ(HttpDns::ChooseAddress(answer), chosen) << answer;
-    const std::pair<std::string, std::string> excerpts[] = {
-        {"1.2.3.4;5.6.7.8", "1.2.3.4;5.6.7.8"},
-        {std::string("a\0\\\x7f\xff", 5), "a\\x00\\x5c\\x7f\\xff"},
-        {std::string(HttpDns::kMaxExcerpt, 'a'), std::string(HttpDns::kMaxExcerpt, 'a')},
-        {std::string(HttpDns::kMaxExcerpt + 1, 'a'),
-         std::string(HttpDns::kMaxExcerpt, 'a') + "...(129 bytes)"},
-    };
-    for (const auto& [answer, excerpt] : excerpts)
-        EXPECT_EQ(HttpDns::Excerpt(answer), excerpt);
     EXPECT_EQ(HttpDns::QueryUrl("1.2.3.4:80", "a.com:81&x=#/"),
               "http://1.2.3.4:80/d?dn=a.com%3A81%26x%3D%23%2F");
 }
