@@ -312,6 +312,26 @@ TEST_F(RESLoadTest, MissingMainFileDeliversTheErrorAndCachesNothing) {
     EXPECT_EQ(Cached(N("lost")), nullptr);
 }
 
+// A synchronous load of a configured name whose file is missing answers null and caches
+// nothing, so the next load finds the file once it is there.
+TEST_F(RESLoadTest, SyncLoadOfAMissingFileAnswersNullAndRetriesLater) {
+    AddBundle("later", {}, false, false);
+    LoadConfig();
+    LogCapture log;
+    EXPECT_EQ(Loader().Load(N("later")), nullptr);
+    EXPECT_EQ(Cached(N("later")), nullptr);
+    EXPECT_EQ(Loader().Load(N("later")), nullptr);
+    const auto errors = log.At(engine::LogSeverity::Error);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find(N("later")), std::string::npos) << errors.back();
+
+    AddBundle("later");  // the file arrives
+    std::shared_ptr<AssetInfo> entry = Loader().Load(N("later"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(Text(entry), "later");
+    EXPECT_EQ(Cached(N("later")), entry);
+}
+
 TEST_F(RESLoadTest, CachedNameIsAnsweredBeforeAsyncLoadReturns) {
     AddBundle("A");
     LoadConfig();
