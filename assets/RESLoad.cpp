@@ -124,8 +124,7 @@ std::shared_ptr<AssetInfo> RESLoad::AsyncLoad(const std::string& pAbName,
             try {
                 pFinish(cached);
             } catch (const std::exception& error) {
-                TesselDebug::LogError(std::string(error.what()) + "\n" +
-                                      TesselDebug::StackTrace(error));
+                TesselDebug::LogError(TesselDebug::Describe(error));
             }
         }
         CallAsyncLoadCallback(pAbName, cached);
