@@ -175,9 +175,10 @@ struct JsonSerializer<std::map<std::string, V>> {
     static void from_json(const BasicJsonType& json, std::map<std::string, V>& value) {
         json_detail::RequireObject(json);
         std::map<std::string, V> read;
-        for (const auto& [key, element] : json.items())
-            json_detail::AtMember("\"" + key + "\"",
-                                  [&] { read[key] = element.template get<V>(); });
+        // Not a structured binding: clang 14 does not capture those in a lambda.
+        for (auto item = json.begin(); item != json.end(); ++item)
+            json_detail::AtMember("\"" + item.key() + "\"",
+                                  [&] { read[item.key()] = item->template get<V>(); });
         value = std::move(read);
     }
 };
