@@ -10,8 +10,7 @@ namespace Tessel {
 namespace {
 
 void LogCallbackFailure(const char* function, const std::exception& error) {
-    TesselDebug::LogError(std::string(function) + " " + error.what() + "\n" +
-                          TesselDebug::StackTrace(error));
+    TesselDebug::LogError(std::string(function) + " " + TesselDebug::Describe(error));
 }
 
 }  // namespace

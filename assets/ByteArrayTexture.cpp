@@ -15,7 +15,7 @@ engine::Texture2D* ToTexture2D(const ByteArray& bytes) {
     std::unique_ptr<engine::Texture2D> texture =
         engine::Texture2D::Decode("Texture2D", *bytes.bytes(), &error);
     if (!texture) {
-        TesselDebug::LogWarning("ByteArray.ToTexture2D: not an image: " + error);
+        TesselDebug::LogWarning("ByteArray.ToTexture2D: " + error);
         texture = std::make_unique<engine::Texture2D>("Texture2D", engine::RgbaImage{});
     }
     return engine::AssetStore::Adopt(std::move(texture));

@@ -93,7 +93,13 @@ std::shared_ptr<AssetInfo> RESLoad::Load(const std::string& pAbName) {
             dependencies.push_back(cache.GetOrRegister(name, bundle));
         }
     }
-    engine::AssetBundle* bundle = BundleFileLoads::Load(ResConfigManager::GetABFilePath(*info));
+    const std::string path = ResConfigManager::GetABFilePath(*info);
+    engine::AssetBundle* bundle = BundleFileLoads::Load(path);
+    if (!bundle) {
+        // Nothing is cached, so a later Load tries the file again (it may be downloaded by then).
+        TesselDebug::LogError("RESLoad.Load: no bundle " + pAbName + " in " + path);
+        return nullptr;
+    }
     std::shared_ptr<AssetInfo> entry = cache.GetOrRegister(pAbName, bundle);
     for (const auto& dependency : dependencies) {
         entry->AddRetainAsset(dependency);
@@ -118,8 +124,7 @@ std::shared_ptr<AssetInfo> RESLoad::AsyncLoad(const std::string& pAbName,
             try {
                 pFinish(cached);
             } catch (const std::exception& error) {
-                TesselDebug::LogError(std::string(error.what()) + "\n" +
-                                      TesselDebug::StackTrace(error));
+                TesselDebug::LogError(TesselDebug::Describe(error));
             }
         }
         CallAsyncLoadCallback(pAbName, cached);

@@ -11,6 +11,33 @@
 
 namespace Tessel {
 
+namespace fs = std::filesystem;
+
+namespace {
+
+// True when `abName` is a relative path that stays below its root as written: no root
+// name, no leading "..". (Symbolic links are checked when the file is asked for.)
+bool StaysInside(const std::string& abName) {
+    const fs::path path = fs::path(abName).lexically_normal();
+    return !path.has_root_name() && !path.has_root_directory() &&
+           (path.empty() || *path.begin() != "..");
+}
+
+// True when `path`, with the symbolic links that exist resolved, lies below `root`.
+bool ResolvesInside(const std::string& root, const std::string& path) {
+    std::error_code error;
+    const fs::path realRoot = fs::weakly_canonical(root, error);
+    if (error)
+        return false;
+    const fs::path realPath = fs::weakly_canonical(path, error);
+    if (error)
+        return false;
+    const fs::path relative = realPath.lexically_relative(realRoot);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+}  // namespace
+
 ResConfigManager& ResConfigManager::Instance() {
     // Main thread only, so no lock.
     static ResConfigManager* instance = new ResConfigManager();
@@ -32,6 +59,7 @@ void ResConfigManager::LoadConfig() {
             continue;
         TesselDebug::Log("LoadConfig FileHelper:" + path);
         config_ = FileHelper::ReadJsonFile<ResVersion>(path, true);
+        RefuseEntriesOutsideRoot();
         return;
     }
     LoadPackagedConfig();
@@ -45,8 +73,34 @@ void ResConfigManager::LoadPackagedConfig() {
         return;
     }
     // Null after a time-out (logged by the reader): the configuration stays as it was.
-    if (WWWFileLoad::Request request = reader->Load(packetAssetsPath_))
-        config_ = JsonHelper::ToObject<ResVersion>(request->data(), true);
+    WWWFileLoad::Request request = reader->Load(packetAssetsPath_);
+    if (!request)
+        return;
+    if (request->error()) {
+        TesselDebug::LogWarning("LoadConfig: no " + std::string(kConfigFile.substr(1)) + " at " +
+                                packetAssetsPath_ +
+                                " (a game without bundles needs none; bundle loads will fail)");
+        return;
+    }
+    config_ = JsonHelper::ToObject<ResVersion>(request->data(), true);
+    if (!config_)
+        TesselDebug::LogError("LoadConfig: cannot read " + packetAssetsPath_ +
+                              " (not a gzip stream of the JSON configuration)");
+    RefuseEntriesOutsideRoot();
+}
+
+void ResConfigManager::RefuseEntriesOutsideRoot() {
+    if (!config_)
+        return;
+    for (auto entry = config_->bundles.begin(); entry != config_->bundles.end();) {
+        if (StaysInside(entry->second.abName)) {
+            ++entry;
+            continue;
+        }
+        TesselDebug::LogError("resconfig.jz: bundle \"" + entry->first + "\" refused: abName \"" +
+                              entry->second.abName + "\" leaves its directory");
+        entry = config_->bundles.erase(entry);
+    }
 }
 
 const ResInfo* ResConfigManager::GetResInfo(std::string_view pAbName) const {
@@ -61,7 +115,12 @@ const ResInfo* ResConfigManager::GetResInfo(std::string_view pAbName) const {
 std::string ResConfigManager::GetABFilePath(const ResInfo& info) {
     const ResConfigManager& manager = Instance();
     const std::string& root = info.isPackage ? manager.packetAssetsRoot_ : manager.sdCardDataRoot_;
-    return root + "/" + info.abName;
+    std::string path = root + "/" + info.abName;
+    if (StaysInside(info.abName) && ResolvesInside(root, path))
+        return path;
+    TesselDebug::LogError("resconfig.jz: abName \"" + info.abName + "\" leads out of " + root +
+                          "; refused");
+    return {};
 }
 
 }  // namespace Tessel

@@ -25,7 +25,9 @@ class ResConfigManager {
     ResConfigManager();
 
     // Reads the persistent copy when it exists, otherwise the packaged copy through the
-    // packaged-file reader. A copy that fails to read leaves no configuration.
+    // packaged-file reader. A copy that fails to read leaves no configuration; a missing
+    // packaged copy is only a warning (a game without bundles needs none). Entries whose
+    // abName leaves its root (absolute, or through "..") are refused and left out.
     void LoadConfig();
 
     // The entry of the lookup name, or nullptr; logs "没有加载：resconfig.jz" when no
@@ -33,6 +35,8 @@ class ResConfigManager {
     const ResInfo* GetResInfo(std::string_view pAbName) const;
 
     // The bundle file's full path: the packaged or persistent root, "/", its abName.
+    // Empty (and logged) when the path leads out of the root, through "..", as an
+    // absolute path or through a symbolic link: the load then fails like a missing file.
     static std::string GetABFilePath(const ResInfo& info);
 
     const std::string& packetAssetsPath() const { return packetAssetsPath_; }
@@ -43,6 +47,7 @@ class ResConfigManager {
 
   private:
     void LoadPackagedConfig();
+    void RefuseEntriesOutsideRoot();
 
     std::string packetAssetsPath_;
     std::string sdCardDataPath_;

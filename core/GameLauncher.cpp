@@ -6,6 +6,7 @@
 #include "assets/WWWFileLoad.h"
 #include "core/LuaManager.h"
 #include "core/MainThreadRun.h"
+#include "core/TesselDebug.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
 #include "scripts/LuaScriptLoad.h"
@@ -36,11 +37,28 @@ engine::Routine GameLauncher::Launch() {
     Tessel::ResConfigManager::Instance().LoadConfig();
     // Creating the loader installs it as the runtime's file loader. An undecodable
     // package throws here: the engine logs it and the host is never added.
-    Tessel::LuaScriptLoad::Create()->LoadScript();
+    std::shared_ptr<Tessel::LuaScriptLoad> loader = Tessel::LuaScriptLoad::Create();
+    loader->LoadScript();
+    if (!HasEntryScript(*loader))
+        co_return;
     co_await engine::NextFrame{};
 
     sceneObject().AddComponent<Tessel::LuaManager>();
     co_await engine::NextFrame{};
+}
+
+bool GameLauncher::HasEntryScript(Tessel::LuaScriptLoad& loader) {
+    // Without a package there is nothing to start: the host would only fail on the first
+    // base script, which hides the real cause. (Scripts found through the search
+    // directories still start it.)
+    if (!loader.GetLuaScript().fileDict().empty() ||
+        loader.ReadFile(Tessel::LuaManager::kEntryScript))
+        return true;
+    TesselDebug::LogError("GameLauncher: no script package (looked for " + loader.sdCardDataRoot() +
+                          " and " + loader.packetAssetsRoot() + "), so there is no " +
+                          Tessel::LuaManager::kEntryScript +
+                          " to run; the script host is not started");
+    return false;
 }
 
 bool GameLauncher::AddServices() {

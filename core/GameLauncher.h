@@ -8,6 +8,10 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Routine.h"
 
+namespace Tessel {
+class LuaScriptLoad;
+}
+
 class GameLauncher : public engine::Component {
   public:
     static constexpr const char* kTypeName = "GameLauncher";
@@ -23,4 +27,7 @@ class GameLauncher : public engine::Component {
     // Adds the services of the creation frame; false when one of them failed its
     // singleton check (a second launcher), which ends the launch there.
     bool AddServices();
+    // False (logged) when neither the package nor the search directories hold the entry
+    // script, which ends the launch before the host.
+    static bool HasEntryScript(Tessel::LuaScriptLoad& loader);
 };

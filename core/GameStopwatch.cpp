@@ -89,6 +89,10 @@ void GameStopwatch::Clear() {
         stopwatches_->clear();
 }
 
+void GameStopwatch::Reset() {
+    stopwatches_.reset();
+}
+
 std::string GameStopwatch::FormatElapsed(std::string_view key, Stopwatch::Clock::duration elapsed) {
     using namespace std::chrono;
     const auto total = duration_cast<milliseconds>(elapsed).count();

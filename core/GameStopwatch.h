@@ -39,8 +39,11 @@ class GameStopwatch {
     static Stopwatch* GetStopwatch(std::string_view key);
     static std::string DumpInfo(std::string_view key);
     static std::string DumpAllInfo();
-    // Forgets every stopwatch.
+    // Forgets every stopwatch; the (empty) map stays.
     static void Clear();
+    // Back to the state before the first Begin: no map at all (a host that starts over,
+    // or a test that needs the first-use state whatever ran before it).
+    static void Reset();
 
     // One stopwatch's line: hours (days dropped), minutes, seconds, hundredths.
     static std::string FormatElapsed(std::string_view key, Stopwatch::Clock::duration elapsed);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,11 +32,70 @@
     template <class BasicJsonType,                                                              \
               std::enable_if_t<nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0> \
     void from_json(const BasicJsonType& nlohmann_json_j, Type& nlohmann_json_t) {               \
+        ::Tessel::json_detail::RequireObject(nlohmann_json_j);                                  \
         const Type nlohmann_json_default_obj{};                                                 \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_FROM_WITH_DEFAULT, __VA_ARGS__)) \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TESSEL_JSON_FROM_MEMBER, __VA_ARGS__))         \
     }
 
+// One member of a record: read when present (an error names the member), else the default.
+#define TESSEL_JSON_FROM_MEMBER(member)                                                       \
+    if (auto found = nlohmann_json_j.find(#member); found != nlohmann_json_j.end())           \
+        ::Tessel::json_detail::AtMember(#member, [&] {                                        \
+            nlohmann_json_t.member =                                                          \
+                found->template get<std::remove_cvref_t<decltype(nlohmann_json_t.member)>>(); \
+        });                                                                                   \
+    else                                                                                      \
+        nlohmann_json_t.member = nlohmann_json_default_obj.member;
+
 namespace Tessel {
+
+// A reading error with the path of the member where it arose, for example
+// `bundles."ui/main".dependencies[2]`: record members by name, object keys quoted, array
+// elements by index. A JSON error itself, so callers that catch those still see it.
+class JsonMemberError : public nlohmann::detail::exception {
+  public:
+    JsonMemberError(int id, std::string path, std::string kind, std::string detail);
+    const std::string& path() const { return path_; }
+    // The kind of the error in words ("type error", "out of range").
+    const std::string& kind() const { return kind_; }
+    // The reader's message without its own prefix.
+    const std::string& detail() const { return detail_; }
+
+  private:
+    std::string path_;
+    std::string kind_;
+    std::string detail_;
+};
+
+namespace json_detail {
+
+// Rethrows the error being handled with `segment` put in front of its member path; an
+// error that is no JSON error passes unchanged. Only inside a catch block.
+[[noreturn]] void RethrowAtMember(std::string_view segment);
+
+// Runs `read`; a JSON error inside it is rethrown with `segment` in front of its path.
+template <class Read>
+void AtMember(std::string_view segment, Read&& read) {
+    try {
+        read();
+    } catch (const nlohmann::detail::exception&) {
+        RethrowAtMember(segment);
+    }
+}
+
+template <class BasicJsonType>
+void RequireType(const BasicJsonType& json, bool ok, const char* type) {
+    if (!ok)
+        throw nlohmann::detail::type_error::create(
+            302, std::string("type must be ") + type + ", but is " + json.type_name(), &json);
+}
+
+template <class BasicJsonType>
+void RequireObject(const BasicJsonType& json) {
+    RequireType(json, json.is_object(), "object");
+}
+
+}  // namespace json_detail
 
 // Serializer of JsonHelper::Json: nlohmann's own, except that numbers are range-checked.
 template <class T, class = void>
@@ -85,6 +145,44 @@ struct JsonSerializer<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_sa
     }
 };
 
+// Arrays and string-keyed maps read element by element, so that an error names the
+// element's index or key.
+template <class V>
+struct JsonSerializer<std::vector<V>> {
+    template <class BasicJsonType>
+    static void to_json(BasicJsonType& json, const std::vector<V>& value) {
+        nlohmann::adl_serializer<std::vector<V>>::to_json(json, value);
+    }
+    template <class BasicJsonType>
+    static void from_json(const BasicJsonType& json, std::vector<V>& value) {
+        json_detail::RequireType(json, json.is_array(), "array");
+        std::vector<V> read;
+        read.reserve(json.size());
+        for (std::size_t i = 0; i < json.size(); ++i)
+            json_detail::AtMember("[" + std::to_string(i) + "]",
+                                  [&] { read.push_back(json[i].template get<V>()); });
+        value = std::move(read);
+    }
+};
+
+template <class V>
+struct JsonSerializer<std::map<std::string, V>> {
+    template <class BasicJsonType>
+    static void to_json(BasicJsonType& json, const std::map<std::string, V>& value) {
+        nlohmann::adl_serializer<std::map<std::string, V>>::to_json(json, value);
+    }
+    template <class BasicJsonType>
+    static void from_json(const BasicJsonType& json, std::map<std::string, V>& value) {
+        json_detail::RequireObject(json);
+        std::map<std::string, V> read;
+        // Not a structured binding: clang 14 does not capture those in a lambda.
+        for (auto item = json.begin(); item != json.end(); ++item)
+            json_detail::AtMember("\"" + item.key() + "\"",
+                                  [&] { read[item.key()] = item->template get<V>(); });
+        value = std::move(read);
+    }
+};
+
 class JsonHelper {
   public:
     using Json =
@@ -101,8 +199,8 @@ class JsonHelper {
     }
     static std::string Dump(const Json& json, bool pIndented);
 
-    // The record read from the text; on any failure logs its full text (message, type and
-    // stack) as an error and returns nullopt.
+    // The record read from the text; on any failure logs it as an error (its kind in
+    // words, the member path where it arose, the message) and returns nullopt.
     template <class T>
     static std::optional<T> ToObject(std::string_view json) {
         try {

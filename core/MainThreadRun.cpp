@@ -8,6 +8,12 @@ namespace Tessel {
 
 namespace {
 
+// One line per failed work item: where, the error's kind in words, its message and the
+// Lua traceback it carries.
+void LogWorkFailure(const std::string& name, const std::exception& error) {
+    TesselDebug::LogError("RunOnMainThread " + name + ": " + TesselDebug::Describe(error));
+}
+
 engine::Routine RunAfterSeconds(float delay, MainThreadRun::Action action) {
     co_await engine::WaitForSeconds{delay};
     if (action)
@@ -83,10 +89,9 @@ void MainThreadRun::DrainPlain() {
         try {
             action();
         } catch (const std::exception& error) {
-            TesselDebug::LogError(std::string(error.what()) + "\n" + action.Name() + "\n" +
-                                  TesselDebug::StackTrace(error));
+            LogWorkFailure(action.Name(), error);
         } catch (...) {
-            TesselDebug::LogError("unknown error\n" + action.Name() + "\n");
+            TesselDebug::LogError("RunOnMainThread " + action.Name() + ": unknown error");
         }
         // Whatever the callable captured is released now, not when the next one arrives.
         action = {};
@@ -102,9 +107,9 @@ void MainThreadRun::DrainWithPara() {
         try {
             action(para);
         } catch (const std::exception& error) {
-            TesselDebug::LogError(std::string(error.what()) + "\n" + action.Name());
+            LogWorkFailure(action.Name(), error);
         } catch (...) {
-            TesselDebug::LogError("unknown error\n" + action.Name());
+            TesselDebug::LogError("RunOnMainThread " + action.Name() + ": unknown error");
         }
         action = {};
         para.reset();

@@ -48,9 +48,22 @@ class TesselDebug {
     // Exception severity, with the error's message and StackTrace(error).
     static void LogException(const std::exception& error);
 
-    // The stack text logged for an error: its type, then the frames of the thread
-    // that handles it (a C++ exception carries no trace of its own).
+    // The stack text logged for an error: its kind in words, then, when native frames are
+    // on, the frames of the thread that handles it (a C++ exception carries no trace of
+    // its own).
     static std::string StackTrace(const std::exception& error);
+
+    // What kind of error it is, in words: "script error" for a Lua error, otherwise its
+    // class name as words ("byte stream error", "out of range").
+    static std::string ErrorKind(const std::exception& error);
+    // The error as a log text: "<kind>: <message>", then the Lua traceback when the error
+    // carries one, then the native frames when they are on. No C++ names.
+    static std::string Describe(const std::exception& error);
+
+    // Native frames (for crashes of our own C++) are off unless set here or by the
+    // environment variable TESSEL_NATIVE_FRAMES=1 at start.
+    static void SetNativeFrames(bool on);
+    static bool NativeFrames();
 
     // A message's text: strings as they are, anything else through operator<<.
     template <LogMessage M>

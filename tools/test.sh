@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the test suite in three variants: the normal build (everything, with
-# the benchmarks and examples), AddressSanitizer + UndefinedBehaviorSanitizer (every test
+# the benchmarks and examples; then the fuzz targets, built with clang-14 and each run
+# briefly), AddressSanitizer + UndefinedBehaviorSanitizer (every test
 # program and what the tests run), and ThreadSanitizer (the programs labelled
 # "threaded"). Fails when any variant fails; prints each phase's duration at the end.
 # CMAKE_BUILD_PARALLEL_LEVEL sets the build and test parallelism (default: all cores).
@@ -35,6 +36,8 @@ ctest_args=()
 # The normal build also checks Tessel as an installed library (examples/embed).
 { run_variant build all && timed "build: embed check" "$root/tools/check-embed.sh" build; } ||
     status=1
+# The fuzz targets (clang-14) are built and each given a short smoke run, so they cannot rot.
+timed "build-fuzz: build + smoke" "$root/tools/fuzz.sh" --runs 5000 || status=1
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_variant build-sanitize tessel_test_programs -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF ||
     status=1

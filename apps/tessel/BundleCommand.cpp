@@ -91,6 +91,21 @@ std::string BundlePath(const std::string& name) {
     return "bundles.\"" + name + "\"";
 }
 
+// The member of `object`, or `fallback` when absent; one of another type is refused with
+// its path ("bundles."ui".isPackage: type must be boolean, but is string").
+template <class T>
+T MemberOr(const Json& object, const char* member, T fallback, const std::string& where) {
+    try {
+        return object.value(member, std::move(fallback));
+    } catch (const Json::exception& error) {
+        std::string what = error.what();
+        if (const std::size_t end = what.find("] "); what.starts_with("[json.") && end != what.npos)
+            what.erase(0, end + 2);
+        throw std::runtime_error(std::string(kManifestName) + ": " + where + "." + member + ": " +
+                                 what);
+    }
+}
+
 Json ReadManifest(const fs::path& path) {
     std::ifstream in(path);
     if (!in)
@@ -108,13 +123,10 @@ BundleSpec ParseBundle(const std::string& name, const Json& entry) {
         throw ManifestError(where, "must be an object");
     RefuseUnknownMembers(entry, {"file", "isPackage", "dependencies", "assets"}, BundlePath(name));
     BundleSpec bundle{name, {}, entry.value("assets", Json::array())};
-    try {
-        bundle.info.abName = entry.value("file", name);
-        bundle.info.isPackage = entry.value("isPackage", true);
-        bundle.info.dependencies = entry.value("dependencies", std::vector<std::string>{});
-    } catch (const Json::exception& error) {
-        throw ManifestError(where, error.what());
-    }
+    bundle.info.abName = MemberOr(entry, "file", name, BundlePath(name));
+    bundle.info.isPackage = MemberOr(entry, "isPackage", true, BundlePath(name));
+    bundle.info.dependencies =
+        MemberOr(entry, "dependencies", std::vector<std::string>{}, BundlePath(name));
     ContainedPath(bundle.info.abName, where);
     if (!bundle.assets.is_array())
         throw ManifestError(where, "\"assets\" must be an array");
@@ -296,22 +308,26 @@ Bytes BuildBundle(const BundleSpec& bundle, const fs::path& sourceDir) {
     std::map<std::string, std::string> types;
     std::map<std::string, Bytes> sprites;
     std::map<std::string, Bytes> controllers;
-    for (const Json& asset : bundle.assets) {
-        const std::string where = "bundle \"" + bundle.name + "\", asset " + asset.dump();
+    for (std::size_t i = 0; i < bundle.assets.size(); ++i) {
+        const Json& asset = bundle.assets[i];
+        // Named by its place and name: its JSON may be a whole payload.
+        std::string where = BundlePath(bundle.name) + ".assets[" + std::to_string(i) + "]";
         if (!asset.is_object() || !asset.contains("name") || !asset["name"].is_string() ||
             !asset.contains("type") || !asset["type"].is_string())
             throw ManifestError(where, "needs a string \"name\" and \"type\"");
         const std::string name = asset["name"];
+        where += " (\"" + name + "\")";
         const std::string type = asset["type"];
         const engine::AssetDecoder* decoder = engine::FindAssetDecoder(type);
         if (decoder == nullptr)
-            throw ManifestError(where, "unknown type \"" + type + "\"");
+            throw ManifestError(where + ".type", "unknown type \"" + type + "\"");
         const Bytes payload = AssetPayload(asset, sourceDir, where);
         try {
             decoder->prepare(name, payload);
             writer.Add(name, type, payload);
         } catch (const std::exception& error) {
-            throw ManifestError(where, error.what());
+            const std::string member = asset.contains("json") ? "json" : "file";
+            throw ManifestError(where + "." + member, error.what());
         }
         CheckContainers(type, payload, where);
         types.emplace(name, type);

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include <google/protobuf/stubs/logging.h>
+
 #include "platform/script/NativeModules.h"
 
 namespace {
@@ -50,6 +52,13 @@ lua_State* NewState() {
 }
 
 }  // namespace
+
+// The library logs each string field with broken UTF-8 it meets; the fuzzer's own output
+// would drown in those lines. What decoding refuses is seen through the script error.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    google::protobuf::SetLogHandler(nullptr);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)

@@ -2,6 +2,7 @@
 // them, a set it took once it takes again without change, and every message type of a
 // set it took parses and writes the same bytes as a message without failing.
 #include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/stubs/logging.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,13 @@
 #include <string_view>
 
 #include "platform/script/PbSchema.h"
+
+// The library logs every descriptor it refuses; at fuzzing speed that is gigabytes of
+// lines that hide the fuzzer's own output. Refusals are seen through Load's result.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    google::protobuf::SetLogHandler(nullptr);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -99,8 +99,7 @@ void AsyncMsgReceiver::Update() {
         try {
             handler(packet);  // may Close this receiver: the loop test sees it
         } catch (const std::exception& error) {
-            TesselDebug::LogError(std::string("ProcessReceiveQueue error:") + error.what() + "\n" +
-                                  TesselDebug::StackTrace(error));
+            TesselDebug::LogError("ProcessReceiveQueue error:" + TesselDebug::Describe(error));
         }
     }
 }

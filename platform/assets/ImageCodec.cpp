@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
@@ -81,6 +83,32 @@ bool JpegHuffmanTablesFit(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+// The decoder's failure code in words, with the code itself when it is plain text.
+std::string FailureInWords() {
+    static const std::pair<std::string_view, std::string_view> kWords[] = {
+        {"outofdata", "the data ends early"},
+        {"not enough pixels", "the data ends early"},
+        {"bad dist", "damaged compressed data"},
+        {"bad codelengths", "damaged compressed data"},
+        {"bad huffman code", "damaged compressed data"},
+        {"bad sizes", "damaged compressed data"},
+        {"bad zlib header", "damaged compressed data"},
+        {"no IDAT", "no image data"},
+        {"first not IHDR", "a damaged header"},
+        {"bad IHDR len", "a damaged header"},
+        {"unknown image type", "a damaged header"},
+    };
+    const char* reason = stbi_failure_reason();
+    std::string code;
+    for (const char* c = reason; c && *c && code.size() < 40; ++c)
+        if (*c >= 0x20 && *c < 0x7F)
+            code += *c;
+    for (const auto& [known, words] : kWords)
+        if (code == known)
+            return std::string(words) + " (" + code + ")";
+    return code.empty() ? std::string("damaged data") : "damaged data (" + code + ")";
+}
+
 void AppendBytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(context);
     auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -93,23 +121,25 @@ ImageDecodeResult DecodeImage(std::span<const std::uint8_t> bytes) {
     const bool png = StartsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
     const bool jpeg = StartsWith(bytes, {0xFF, 0xD8, 0xFF});
     if (!png && !jpeg)
-        return {std::nullopt, "image: neither PNG nor JPEG"};
+        return {std::nullopt, "not a readable PNG or JPEG image: it starts like neither"};
+    const std::string refused = png ? "not a readable PNG image: " : "not a readable JPEG image: ";
     if (jpeg && !JpegHuffmanTablesFit(bytes))
-        return {std::nullopt, "image: damaged JPEG Huffman table"};
+        return {std::nullopt, refused + "a damaged Huffman table"};
     if (bytes.size() > INT_MAX)
-        return {std::nullopt, "image: too large"};
+        return {std::nullopt, refused + "over 2 GiB"};
     const auto* data = bytes.data();
     const int size = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, size, &width, &height, &channels))
-        return {std::nullopt, std::string("image: ") + stbi_failure_reason()};
+        return {std::nullopt, refused + FailureInWords()};
     if (width <= 0 || height <= 0 || width > kMaxImageDimension || height > kMaxImageDimension)
-        return {std::nullopt, "image: dimensions " + std::to_string(width) + "x" +
-                                  std::to_string(height) + " out of range"};
+        return {std::nullopt, refused + std::to_string(width) + "x" + std::to_string(height) +
+                                  " pixels (at most " + std::to_string(kMaxImageDimension) +
+                                  " a side)"};
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(data, size, &width, &height, &channels, 4), stbi_image_free);
     if (!pixels)
-        return {std::nullopt, std::string("image: ") + stbi_failure_reason()};
+        return {std::nullopt, refused + FailureInWords()};
     RgbaImage image{width, height, {}};
     image.rgba.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height * 4);
     FlipRows(image.rgba, width, height);

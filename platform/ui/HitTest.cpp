@@ -30,7 +30,8 @@ struct Layout {
 Layout LayoutOf(const SceneObject& object) {
     Layout layout;
     for (const auto& component : object.components()) {
-        const std::type_info& type = typeid(*component);
+        const auto& held = *component;  // dereferenced outside typeid (clang warns inside)
+        const std::type_info& type = typeid(held);
         if (type == typeid(RectTransform) && !layout.rect && component->alive())
             layout.rect = static_cast<const RectTransform*>(component.get());
         else if (type == typeid(Canvas) && component->alive())

@@ -107,9 +107,11 @@ TEST_F(AssetBindingsTest, ClassesAreBoundWithTheirBases) {
 TEST_F(AssetBindingsTest, SynchronousLoadGivesTheEntryWithItsDependencyHeld) {
     AddBundle("B");
     AddBundle("A", {"B"});
+    AddBundle("Unwritten", {}, false, false);
     LoadConfig();
     Run(R"(
         a = RES:Load(P .. 'A')
+        unwritten = RES:Load(P .. 'Unwritten') == nil and RES:Load(P .. 'Unwritten') == nil
         name, text, objects = a.bundleName, a.asset.text, #a.assetList
         fresh = a:GetRetainCount()
         a:Retain() a:Retain() a:Release()
@@ -129,6 +131,7 @@ TEST_F(AssetBindingsTest, SynchronousLoadGivesTheEntryWithItsDependencyHeld) {
     EXPECT_TRUE(Global<bool>("same"));
     EXPECT_THAT(Global<std::string>("lines"), HasSubstr(N("B") + "  1\n" + N("A") + "  1\n"));
     EXPECT_TRUE(host_->lua()->GetGlobal("missing").isNil());
+    EXPECT_TRUE(Global<bool>("unwritten"));  // a configured bundle without its file
     EXPECT_TRUE(Logged(log_, "Load Error . Can not find asset name is :" + N("Nowhere")));
 }
 

@@ -312,6 +312,76 @@ TEST_F(RESLoadTest, MissingMainFileDeliversTheErrorAndCachesNothing) {
     EXPECT_EQ(Cached(N("lost")), nullptr);
 }
 
+// A synchronous load of a configured name whose file is missing answers null and caches
+// nothing, so the next load finds the file once it is there.
+TEST_F(RESLoadTest, SyncLoadOfAMissingFileAnswersNullAndRetriesLater) {
+    AddBundle("later", {}, false, false);
+    LoadConfig();
+    LogCapture log;
+    EXPECT_EQ(Loader().Load(N("later")), nullptr);
+    EXPECT_EQ(Cached(N("later")), nullptr);
+    EXPECT_EQ(Loader().Load(N("later")), nullptr);
+    const auto errors = log.At(engine::LogSeverity::Error);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find(N("later")), std::string::npos) << errors.back();
+
+    AddBundle("later");  // the file arrives
+    std::shared_ptr<AssetInfo> entry = Loader().Load(N("later"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(Text(entry), "later");
+    EXPECT_EQ(Cached(N("later")), entry);
+}
+
+// A configuration entry whose file lies outside the game's directory is refused by both
+// loaders, whether it gets out through "..", as an absolute path or through a symbolic
+// link inside the directory; a bundle file really lies there, so a followed path would load.
+TEST_F(RESLoadTest, BundleFilesOutsideTheDataDirectoryAreRefused) {
+    const fs::path outside = TestBaseDir() / ("outside-" + prefix_);
+    fs::create_directories(outside);
+    engine::BundleWriter writer;
+    writer.Add("stolen", "TextAsset", std::string_view("stolen"));
+    ASSERT_EQ(writer.WriteToFile((outside / "x.ab").string()), "");
+    const fs::path link = TestDataDirs().persistentRoot / prefix_ / "link";
+    fs::create_directories(link.parent_path());
+    fs::create_directory_symlink(outside, link);
+
+    const struct {
+        const char* what;
+        std::string abName;
+    } cases[] = {
+        {"parent steps", "../../" + outside.filename().string() + "/x.ab"},
+        {"parent steps after a folder",
+         prefix_ + "/../../../" + outside.filename().string() + "/x.ab"},
+        {"absolute path", (outside / "x.ab").string()},
+        {"symbolic link out", prefix_ + "/link/x.ab"},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = "out" + std::to_string(row++);
+        bundles_ = {{N(base), {{"abName", c.abName}, {"isPackage", false}}}};
+        for (Mode mode : {Mode::Sync, Mode::Async}) {
+            LogCapture log;
+            LoadConfig();
+            std::shared_ptr<AssetInfo> entry;
+            if (mode == Mode::Sync) {
+                entry = Loader().Load(N(base));
+            } else {
+                Recorder caller = Caller("x");
+                Loader().AsyncLoad(N(base), caller.finish(), caller.error());
+                FramesUntil([&] { return !Loader().PendingRequest(N(base)); });
+                entry = Cached(N(base));
+            }
+            EXPECT_EQ(entry, nullptr);
+            EXPECT_EQ(Cached(N(base)), nullptr);
+            bool refusalLogged = false;
+            for (const std::string& error : log.At(engine::LogSeverity::Error))
+                refusalLogged = refusalLogged || error.find(c.abName) != std::string::npos;
+            EXPECT_TRUE(refusalLogged) << ::testing::PrintToString(log.messages());
+        }
+    }
+}
+
 TEST_F(RESLoadTest, CachedNameIsAnsweredBeforeAsyncLoadReturns) {
     AddBundle("A");
     LoadConfig();

@@ -34,26 +34,52 @@ TEST_F(ResConfigManagerTest, PersistentCopyWinsOverPackagedCopy) {
               std::vector<std::string>{"LoadConfig FileHelper:" + manager.sdCardDataPath()});
 }
 
+// Without a persistent copy the packaged copy is read through the reader. A missing
+// packaged copy (every game before its first bundle) is a warning naming the file; an
+// empty one is an error naming the file.
 TEST_F(ResConfigManagerTest, WithoutPersistentCopyThePackagedCopyIsReadThroughTheReader) {
     engine::SceneObject::Create("Launcher")->AddComponent<WWWFileLoad>();
-    for (bool packagedPresent : {true, false}) {
-        SCOPED_TRACE(packagedPresent ? "packaged copy present" : "no copy at all");
-        if (packagedPresent)
+    enum class Packaged { Present, Missing, Empty };
+    const struct {
+        const char* what;
+        Packaged packaged;
+        engine::LogSeverity severity;  // of the line that names the file, after the first
+        const char* says;
+    } cases[] = {
+        {"packaged copy present", Packaged::Present, engine::LogSeverity::Info, ""},
+        {"no copy at all", Packaged::Missing, engine::LogSeverity::Warning,
+         "a game without bundles needs none"},
+        {"empty packaged copy", Packaged::Empty, engine::LogSeverity::Error, "cannot read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(PackagedConfigPath());
+        if (c.packaged == Packaged::Present)
             WriteFile(PackagedConfigPath(),
                       Gzip(R"({"version":3,"bundles":{"packaged":{"abName":"p.ab"}}})"));
-        else
-            fs::remove(PackagedConfigPath());
+        if (c.packaged == Packaged::Empty)
+            WriteFile(PackagedConfigPath(), {});
         LogCapture log;
         ResConfigManager manager;
         manager.LoadConfig();
-        ASSERT_FALSE(log.messages().empty());
-        EXPECT_EQ(log.messages().front(), "LoadConfig WWWFileLoad:" + manager.packetAssetsPath());
-        EXPECT_EQ(manager.config().has_value(), packagedPresent);
-        if (packagedPresent) {
+        const auto entries = log.entries();
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries.front().message, "LoadConfig WWWFileLoad:" + manager.packetAssetsPath());
+        EXPECT_EQ(manager.config().has_value(), c.packaged == Packaged::Present);
+        if (c.packaged == Packaged::Present) {
             EXPECT_EQ(manager.config()->version, 3);
             EXPECT_NE(manager.GetResInfo("packaged"), nullptr);
-        } else {
-            EXPECT_TRUE(Logged(log, "Uncompress error inputBytes Len = 0"));
+            continue;
+        }
+        bool named = false;
+        for (std::size_t i = 1; i < entries.size(); ++i)
+            named = named ||
+                    (entries[i].severity == c.severity &&
+                     entries[i].message.find(manager.packetAssetsPath()) != std::string::npos &&
+                     entries[i].message.find(c.says) != std::string::npos);
+        EXPECT_TRUE(named) << ::testing::PrintToString(log.messages());
+        if (c.packaged == Packaged::Missing) {
+            EXPECT_EQ(log.At(engine::LogSeverity::Error), std::vector<std::string>{});
         }
     }
 }
@@ -119,6 +145,37 @@ TEST_F(ResConfigManagerTest, LookupsWithAndWithoutConfiguration) {
     EXPECT_EQ(fresh.GetResInfo("unknown"), nullptr);
     EXPECT_NE(fresh.GetResInfo("known"), nullptr);
     EXPECT_TRUE(log.messages().empty());
+}
+
+// Entries whose abName leaves its root are refused when the configuration is read, and
+// named in the log; the other entries stay.
+TEST_F(ResConfigManagerTest, EntriesWhoseFileLeavesItsRootAreRefused) {
+    const struct {
+        const char* abName;
+        bool kept;
+    } cases[] = {
+        {"ui/main.ab", true},  {"ui/../main.ab", true},  {"", true},           {"../x.ab", false},
+        {"../../x.ab", false}, {"ui/../../x.ab", false}, {"/etc/x.ab", false}, {"..", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.abName);
+        const nlohmann::json config = {
+            {"bundles", {{"entry", {{"abName", c.abName}}}, {"other", {{"abName", "o.ab"}}}}}};
+        WriteFile(PersistentConfigPath(), Gzip(config.dump()));
+        LogCapture log;
+        ResConfigManager manager;
+        manager.LoadConfig();
+        EXPECT_EQ(manager.GetResInfo("entry") != nullptr, c.kept);
+        EXPECT_NE(manager.GetResInfo("other"), nullptr);
+        const auto errors = log.At(engine::LogSeverity::Error);
+        if (c.kept) {
+            EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find("\"entry\""), std::string::npos) << errors[0];
+            EXPECT_NE(errors[0].find(std::string("\"") + c.abName + "\""), std::string::npos);
+        }
+    }
 }
 
 TEST_F(ResConfigManagerTest, PathsFollowTheDataDirectories) {

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <thread>
-#include <utility>
 
 #include "tests/support/LogCapture.h"
 
@@ -14,11 +13,10 @@ using namespace std::chrono_literals;
 using Tessel::GameStopwatch;
 using Tessel::testing::LogCapture;
 
-// The map's absence is process state; this runs before any Begin in this program.
+// The map's absence is process state: Reset brings it back whatever ran before.
 TEST(GameStopwatch, BeforeAnyBeginEveryDumpSaysThereAreNoRecords) {
-    static bool ranBefore = false;
-    if (std::exchange(ranBefore, true))
-        GTEST_SKIP() << "only the first run in a process comes before any Begin";
+    GameStopwatch::Begin("earlier");
+    GameStopwatch::Reset();
     EXPECT_EQ(GameStopwatch::DumpInfo("load"), "=======暂无任何计时器记录=======");
     EXPECT_EQ(GameStopwatch::DumpAllInfo(), "=======暂无任何计时器记录=======");
     EXPECT_EQ(GameStopwatch::GetStopwatch("load"), nullptr);

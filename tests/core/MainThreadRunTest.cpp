@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/SceneObject.h"
+#include "platform/script/Errors.h"
 #include "tests/core/EngineTest.h"
 #include "tests/support/LogCapture.h"
 
@@ -127,11 +128,19 @@ TEST_F(MainThreadRunTest, EveryItemFromConcurrentProducersRunsOnceInEachProducer
     }
 }
 
+// A failing callable is logged with its name, the error's kind in words, its message and
+// the Lua traceback it carries (no C++ class names, no native frames); the drain goes on.
 TEST_F(MainThreadRunTest, AFailingCallableIsLoggedWithItsNameAndTheDrainGoesOn) {
     LogCapture capture;
     run->RunOnMainThread(
         MainThreadRun::Action([] { throw std::runtime_error("plain failed"); }, "Quest.Load"));
     run->RunOnMainThread(MainThreadRun::Action());  // an empty callable is skipped
+    run->RunOnMainThread(MainThreadRun::Action(
+        [] {
+            throw script::LuaException("quest.lua:9: no quest",
+                                       "stack traceback:\n\tquest.lua:9: in function 'Load'");
+        },
+        "<lua function>"));
     run->RunOnMainThread([this] { events.push_back("after plain"); });
     run->RunOnMainThread(
         MainThreadRun::ActionWithPara(
@@ -141,12 +150,17 @@ TEST_F(MainThreadRunTest, AFailingCallableIsLoggedWithItsNameAndTheDrainGoesOn) 
     Frame();
     EXPECT_EQ(events, (std::vector<std::string>{"after plain", "after para"}));
     auto entries = capture.entries();
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].severity, engine::LogSeverity::Error);
-    EXPECT_EQ(entries[0].message.rfind("plain failed\nQuest.Load\nstd::runtime_error\n", 0), 0u)
-        << entries[0].message;
-    EXPECT_EQ(entries[1].severity, engine::LogSeverity::Error);
-    EXPECT_EQ(entries[1].message, "para failed\nQuest.Apply");
+    ASSERT_EQ(entries.size(), 3u);
+    const std::string expected[] = {
+        "RunOnMainThread Quest.Load: runtime error: plain failed",
+        "RunOnMainThread <lua function>: script error: quest.lua:9: no quest\n"
+        "stack traceback:\n\tquest.lua:9: in function 'Load'",
+        "RunOnMainThread Quest.Apply: invalid argument: para failed",
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(entries[i].severity, engine::LogSeverity::Error);
+        EXPECT_EQ(entries[i].message, expected[i]);
+    }
 }
 
 TEST_F(MainThreadRunTest, WaitFramesAndExecuteRunsAtOnceForZeroAndAtTheSecondFrameEndForTwo) {

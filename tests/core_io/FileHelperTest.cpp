@@ -109,7 +109,7 @@ TEST_F(FileHelperTest, FailureChainsInTheLog) {
         auto errors = log.At(Severity::Error);
         ASSERT_EQ(errors.size(), 2u);
         EXPECT_THAT(errors[0], StartsWith("ReadAllText " + missing + " failed for :"));
-        EXPECT_THAT(errors[1], StartsWith("JSON text is null\nstd::invalid_argument"));
+        EXPECT_EQ(errors[1], "invalid argument: JSON text is null");
     }
     {
         LogCapture log;

@@ -58,20 +58,54 @@ TEST(JsonHelper, ReadsRecordsKeepingDefaultsForMissingMembers) {
     EXPECT_EQ(order->rewards[0].func, "x");
 }
 
-TEST(JsonHelper, ReadFailuresAreLoggedWithTheirFullText) {
+// A read failure is one error line: its kind in words and the reader's message, without
+// C++ names; a member of the wrong type is named by its path.
+TEST(JsonHelper, ReadFailuresAreLoggedWithTheirKindAndMemberPath) {
     const std::pair<const char*, const char*> cases[] = {
-        {"{\"code\":", "parse_error"},          {"", "parse_error"},
-        {"{\"code\":\"one\"}", "type_error"},   {"[1,2]", "type_error"},
-        {"{\"func\":\"\xFF\"}", "parse_error"},
+        {"{\"code\":", "JSON parse error: parse error at line 1, column 9"},
+        {"", "JSON parse error: parse error at line 1, column 1"},
+        {"{\"code\":\"one\"}", "JSON type error at code: type must be number, but is string"},
+        {"[1,2]", "JSON type error: type must be object, but is array"},
+        {"{\"func\":\"\xFF\"}", "JSON parse error: parse error at line 1, column 10"},
+        {"{\"code\":1,\"data\":[]}", "JSON type error at data: type must be string, but is array"},
     };
-    for (const auto& [text, kind] : cases) {
+    for (const auto& [text, line] : cases) {
         LogCapture log;
         EXPECT_FALSE(JsonHelper::ToObject<Reward>(text)) << text;
         auto errors = log.At(engine::LogSeverity::Error);
         ASSERT_THAT(errors, SizeIs(1)) << text;
-        EXPECT_THAT(errors[0], HasSubstr(kind));
-        EXPECT_THAT(errors[0], HasSubstr("nlohmann::json_abi"));  // the error's type
+        EXPECT_THAT(errors[0], ::testing::StartsWith(line));
+        EXPECT_THAT(errors[0], ::testing::Not(HasSubstr("::")));
+        EXPECT_THAT(errors[0], ::testing::Not(HasSubstr("json.exception")));
     }
+}
+
+struct Shelf {
+    std::map<std::string, Order> orders;
+};
+TESSEL_JSON_RECORD(Shelf, orders)
+
+TEST(JsonHelper, ErrorsInsideArraysAndMapsNameTheElement) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"orders":{"a":{"rewards":[{"code":1},{"code":"x"}]}}})",
+         R"(JSON type error at orders."a".rewards[1].code: type must be number, but is string)"},
+        {R"({"orders":{"a":{},"b/c":{"amount":true}}})",
+         R"(JSON type error at orders."b/c".amount: type must be number, but is boolean)"},
+        {R"({"orders":{"a":{"rewards":{"code":1}}}})",
+         R"(JSON type error at orders."a".rewards: type must be array, but is object)"},
+        {R"({"orders":[]})", R"(JSON type error at orders: type must be object, but is array)"},
+        {R"({"orders":{"a":{"rewards":[7]}}})",
+         R"(JSON type error at orders."a".rewards[0]: type must be object, but is number)"},
+    };
+    for (const auto& [text, line] : cases) {
+        LogCapture log;
+        EXPECT_FALSE(JsonHelper::ToObject<Shelf>(text)) << text;
+        EXPECT_THAT(log.At(engine::LogSeverity::Error), ::testing::ElementsAre(line));
+    }
+    auto shelf = JsonHelper::ToObject<Shelf>(R"({"orders":{"z":{"amount":2},"a":{}}})");
+    ASSERT_TRUE(shelf);
+    EXPECT_EQ(shelf->orders.size(), 2u);
+    EXPECT_EQ(shelf->orders["z"].amount, 2);
 }
 
 struct Numbers {

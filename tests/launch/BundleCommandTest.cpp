@@ -131,10 +131,14 @@ TEST_F(BundleCommandTest, RefusesBadManifestsWithoutWritingAnything) {
         {"absolute file", absolute.c_str(), "not a relative path"},
         {"two bundles, one file", sameFile.c_str(), "used twice"},
         {"unknown type", R"({"a": {"assets": [{"name": "t", "type": "Mesh", "json": {}}]}})",
-         "unknown type \"Mesh\""},
+         "bundles.\"a\".assets[0] (\"t\").type: unknown type \"Mesh\""},
         {"damaged image",
          R"({"a": {"assets": [{"name": "t", "type": "Texture2D", "file": "sounds/hit.wav"}]}})",
-         "bundle \"a\""},
+         "bundles.json: bundles.\"a\".assets[0] (\"t\").file: not a readable PNG or JPEG image"},
+        {"member of the wrong type", R"({"a": {"isPackage": "yes", "assets": []}})",
+         "bundles.json: bundles.\"a\".isPackage: type must be boolean, but is string"},
+        {"dependency of the wrong type", R"({"a": {"dependencies": [1], "assets": []}})",
+         "bundles.json: bundles.\"a\".dependencies: type must be string, but is number"},
         {"missing source",
          R"({"a": {"assets": [{"name": "t", "type": "AudioClip", "file": "sounds/none.wav"}]}})",
          "cannot read"},
@@ -169,6 +173,21 @@ TEST_F(BundleCommandTest, RefusesBadManifestsWithoutWritingAnything) {
             << bad.what << ": " << outcome.err;
         EXPECT_FALSE(std::filesystem::exists(Path("out"))) << bad.what;
     }
+}
+
+// A refused asset is named by its place and name; its JSON (which may hold a whole
+// payload) is not quoted back.
+TEST_F(BundleCommandTest, ARefusedAssetIsNamedNotQuoted) {
+    const std::string filler(4096, 'x');
+    const Outcome outcome =
+        Build(R"({"version": 1, "bundles": {"a": {"assets": [{"name": "big", "type": "Prefab",
+              "json": {"children": 5, "note": ")" +
+              filler + R"("}}]}}})");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.err.find("bundles.\"a\".assets[0] (\"big\").json: "), std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.err.find(filler), std::string::npos) << outcome.err.size();
+    EXPECT_LT(outcome.err.size(), 1000u);
 }
 
 TEST_F(BundleCommandTest, ListRefusesAFileThatIsNoBundle) {

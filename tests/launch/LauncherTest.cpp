@@ -157,6 +157,24 @@ TEST_F(LauncherTest, UndecodablePackageStopsTheLaunchBeforeTheHost) {
     EXPECT_TRUE(logged);
 }
 
+// Without any script package the launch ends before the host with the real cause; the
+// host's failure on its first base script would only mislead.
+TEST_F(LauncherTest, MissingPackageStopsTheLaunchWithItsCauseBeforeTheHost) {
+    std::filesystem::remove(Game().path() / "gameres" / "script");
+    LogCapture capture;
+    CreateLauncher();
+    for (int frame = 0; frame < 4; ++frame)
+        Frame();
+    EXPECT_FALSE(LuaManager::Exists());
+    const auto errors = capture.At(engine::LogSeverity::Error);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(capture.messages());
+    EXPECT_NE(errors[0].find("no script package"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find((Game().path() / "gameres" / "script").string()), std::string::npos)
+        << errors[0];
+    for (const std::string& message : capture.messages())
+        EXPECT_EQ(message.find("runtime/Events.lua"), std::string::npos) << message;
+}
+
 TEST_F(LauncherTest, MissingConfigurationDoesNotStopTheLaunch) {
     WritePackage({{"GameLaunch.lua", kEntryScript}});
     std::filesystem::rename(Game().path() / "gameres" / "resconfig.jz",

@@ -14,6 +14,8 @@ namespace Tessel::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 class SocketBindingsTest : public HostTest {
   protected:
@@ -122,8 +124,11 @@ TEST_F(SocketBindingsTest, AScriptHandlerErrorIsLoggedAndDeliveryGoesOn) {
     ASSERT_TRUE(FramesUntil("done")) << ::testing::PrintToString(log_.messages());
     const auto errors = log_.At(engine::LogSeverity::Error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_THAT(errors[0], HasSubstr("ProcessReceiveQueue error:"));
-    EXPECT_THAT(errors[0], HasSubstr("bad packet"));
+    // The kind in words, the message and the Lua traceback; no C++ names, no native frames.
+    EXPECT_THAT(errors[0], StartsWith("ProcessReceiveQueue error:script error: "));
+    EXPECT_THAT(errors[0], HasSubstr("bad packet\nstack traceback:\n"));
+    EXPECT_THAT(errors[0], Not(HasSubstr("::")));
+    EXPECT_THAT(errors[0], Not(HasSubstr("(+0x")));
 }
 
 TEST_F(SocketBindingsTest, MessageBuffersAndPacketsWorkFromScripts) {

@@ -250,8 +250,7 @@ TEST_F(SocketClientTest, AThrowingHandlerIsLoggedAndDeliveryGoesOn) {
     ASSERT_TRUE(ReceiveUntil(3));
     const auto errors = log_.At(engine::LogSeverity::Error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_THAT(errors[0], HasSubstr("ProcessReceiveQueue error:handler broke"));
-    EXPECT_THAT(errors[0], HasSubstr("runtime_error"));
+    EXPECT_EQ(errors[0], "ProcessReceiveQueue error:runtime error: handler broke");
 }
 
 TEST_F(SocketClientTest, AHandlerMayDisconnectItsClient) {

@@ -127,7 +127,8 @@ TEST_F(AssetBundleTest, DamagedPayloadsAreSkippedWithAnError) {
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0]->name(), "fine");
     const std::string errors = Logged(LogSeverity::Error);
-    EXPECT_NE(errors.find("cannot load 'broken': image: neither PNG nor JPEG"), std::string::npos)
+    EXPECT_NE(errors.find("cannot load 'broken': not a readable PNG or JPEG image"),
+              std::string::npos)
         << errors;
     EXPECT_NE(errors.find("texture 'nowhere' is not in the bundle"), std::string::npos);
 }

@@ -84,19 +84,38 @@ TEST(ImageCodec, RefusesJpegHuffmanTableWithTooManyCodes) {
     jpeg.insert(jpeg.end(), 272, 0);
     auto result = engine::DecodeImage(jpeg);
     EXPECT_FALSE(result.image);
-    EXPECT_EQ(result.error, "image: damaged JPEG Huffman table");
+    EXPECT_EQ(result.error, "not a readable JPEG image: a damaged Huffman table");
 }
 
+// Every refusal says which format could not be read and why, in words.
 TEST(ImageCodec, RefusesDamagedAndOversizedInput) {
     Bytes png = MakePng();
     Bytes truncated(png.begin(), png.begin() + png.size() / 2);
     Bytes huge = png;  // IHDR width is the big-endian word at byte 16
     huge[16] = 0x00, huge[17] = 0x01, huge[18] = 0x00, huge[19] = 0x00;
+    Bytes badSignature = png;
+    badSignature[12] = 'X';  // the first chunk is no longer IHDR
     const Bytes notAnImage = {'G', 'I', 'F', '8', '9', 'a'};
-    for (const Bytes& bad : {Bytes{}, notAnImage, truncated, huge}) {
-        auto result = engine::DecodeImage(bad);
+    const Bytes jpegHead = {0xFF, 0xD8, 0xFF, 0xE0};
+    const struct {
+        const char* what;
+        Bytes bytes;
+        std::string error;
+    } cases[] = {
+        {"empty", {}, "not a readable PNG or JPEG image: it starts like neither"},
+        {"another format", notAnImage, "not a readable PNG or JPEG image: it starts like neither"},
+        {"truncated PNG", truncated, "not a readable PNG image: the data ends early (outofdata)"},
+        {"oversized PNG", huge, "not a readable PNG image: 65536x3 pixels (at most 8192 a side)"},
+        {"damaged PNG header", badSignature, "not a readable PNG image: a damaged header ("},
+        {"JPEG that ends at once", jpegHead, "not a readable JPEG image: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto result = engine::DecodeImage(c.bytes);
         EXPECT_FALSE(result.image);
-        EXPECT_EQ(result.error.rfind("image: ", 0), 0u) << result.error;
+        EXPECT_EQ(result.error.rfind(c.error, 0), 0u) << result.error;
+        for (char ch : result.error)
+            EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << result.error;
     }
 }
 

@@ -33,7 +33,7 @@ TEST_F(TextureTest, DecodedPngHasItsSizeAndLowerLeftOrigin) {
     ExpectColorNear(texture->GetPixel(9, -4), {20 / 255.f, 0, 0, 1});  // coordinates clamp
 
     EXPECT_FALSE(Texture2D::Decode("junk", std::vector<std::uint8_t>{1, 2, 3}, &error));
-    EXPECT_NE(error.find("neither PNG nor JPEG"), std::string::npos);
+    EXPECT_NE(error.find("not a readable PNG or JPEG image"), std::string::npos);
 }
 
 TEST_F(TextureTest, SetPixelApplyAndEncodeRoundTrip) {
