@@ -15,7 +15,7 @@ namespace {
 using CreateJavaVm = jint(JNICALL*)(JavaVM**, void**, void*);
 
 [[noreturn]] void Fail(const std::string& what) {
-    throw JavaException("tessel: the Java VM cannot start: " + what);
+    throw JavaException("the Java VM cannot start: " + what);
 }
 
 std::string LibjvmPath() {
