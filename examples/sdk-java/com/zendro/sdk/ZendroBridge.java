@@ -57,10 +57,15 @@ public final class ZendroBridge {
                 return thread;
             });
 
+    // -Dzendro.example.quiet=true: no line per call.
+    private static final boolean QUIET = Boolean.getBoolean("zendro.example.quiet");
+
     private ZendroBridge() {}
 
     private static void answer(String method, Runnable callback) {
-        System.out.println("ZendroBridge (Java): " + method);
+        if (!QUIET) {
+            System.out.println("ZendroBridge (Java): " + method);
+        }
         SDK_THREAD.execute(callback);
     }
 
@@ -69,7 +74,9 @@ public final class ZendroBridge {
     }
 
     public static void Event(String kind, String name, String value) {
-        System.out.println("ZendroBridge (Java): Event " + kind + " " + name + " " + value);
+        if (!QUIET) {
+            System.out.println("ZendroBridge (Java): Event " + kind + " " + name + " " + value);
+        }
     }
 
     public static void CashOut(String data, int gold, int days, int watch, double amount,
