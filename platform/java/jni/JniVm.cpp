@@ -243,9 +243,9 @@ LocalFrame::LocalFrame(JNIEnv* env, jint capacity) : env_(env) {
 }
 
 void ThrowIfPending(JNIEnv* env, bool withFrames) {
-    jthrowable thrown = env->ExceptionOccurred();
-    if (thrown == nullptr)
+    if (!env->ExceptionCheck())  // cheaper than ExceptionOccurred, which makes a reference
         return;
+    jthrowable thrown = env->ExceptionOccurred();
     env->ExceptionClear();
     std::string text = Describe(env, thrown, withFrames);
     env->DeleteLocalRef(thrown);
