@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -291,13 +293,18 @@ void ManyCalls(int count) {
 
 TEST(JniGrowthTest, AHundredThousandCallsKeepLocalReferencesAndMemoryFlat) {
     ManyCalls(100'000);  // the VM compiles and caches what it needs
-    const std::size_t before = HeapInUse();
-    ManyCalls(100'000);
-    const std::size_t after = HeapInUse();
     // A leaked local reference per call warns at once (the VM checks the table's capacity
-    // on every JNI call); leaked C++ or global references show as heap growth.
+    // on every JNI call); leaked C++ or global references show as heap growth in every
+    // round, where the VM's own growth (its compilers, its caches) settles: the smaller
+    // growth of two rounds counts.
+    std::ptrdiff_t growth = std::numeric_limits<std::ptrdiff_t>::max();
+    for (int round = 0; round < 2; ++round) {
+        const std::size_t before = HeapInUse();
+        ManyCalls(100'000);
+        growth = std::min(growth, static_cast<std::ptrdiff_t>(HeapInUse() - before));
+    }
     EXPECT_EQ(VmOutput::FirstLineWith("JNI local refs"), "");
-    EXPECT_LT(after, before + 100'000 * 4) << "heap in use grew from " << before << " to " << after;
+    EXPECT_LT(growth, 100'000 * 4) << "bytes of heap in use per round of 100,000 calls";
 }
 
 }  // namespace
