@@ -12,6 +12,7 @@ packages=(
   protobuf-compiler
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core libsdl2-dev xauth xvfb
+  openjdk-17-jdk-headless
 )
 
 missing=()
