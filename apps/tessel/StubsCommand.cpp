@@ -1,6 +1,7 @@
 // tessel stubs OUT_DIR: registers every binding with a fresh script state, as the script
 // host does when it starts, and writes language-server type stubs of what was registered
-// (one file per top-level table); --api FILE also writes the Markdown API reference.
+// (one file per top-level table) beside those of the runtime and the native modules;
+// --api FILE also writes the Markdown API reference.
 
 #include <filesystem>
 #include <fstream>
@@ -41,7 +42,9 @@ void WriteStubs(const StubsOptions& options) {
     fs::create_directories(dir, error);
     if (!fs::is_directory(dir))
         throw std::runtime_error("cannot create the directory " + dir.string());
-    const auto files = script::WriteTypeStubs(state.classes());
+    auto files = script::WriteTypeStubs(state.classes());
+    for (const auto& [name, text] : script::RuntimeStubs())
+        files.emplace(name, text);
     for (const auto& [name, text] : files)
         WriteText(dir / name, text);
     std::cout << "tessel: wrote " << files.size() << " stub files to " << dir.string() << '\n';

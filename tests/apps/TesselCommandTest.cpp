@@ -262,8 +262,10 @@ TEST_F(TesselCommandTest, StubsOfEveryBindingParseAndTheApiReferenceIsCurrent) {
     }
     lua_close(L);
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files,
-              (std::vector<std::string>{"Engine.lua", "Globals.lua", "System.lua", "Tessel.lua"}));
+    EXPECT_EQ(files, (std::vector<std::string>{
+                         "Engine.lua", "Globals.lua", "Runtime.lua", "System.lua", "Tessel.lua",
+                         "bit.lua", "cjson.lua", "cjson.safe.lua", "lpeg.lua", "pb.lua",
+                         "protobuf.c.lua", "socket.core.lua", "sproto.core.lua"}));
     const std::string committed =
         ReadText(std::string(std::getenv("TESSEL_SOURCE_DIR")) + "/docs/api.md");
     EXPECT_TRUE(ReadText(Path("api.md")) == committed)
