@@ -64,7 +64,9 @@ TEST_F(RunWithJvmTest, TheExampleGamesRewardedVideoIsAnsweredByJavaClasses) {
 TEST_F(RunWithJvmTest, AClassPathWithoutTheSdkIsAScriptErrorTheGameSurvives) {
     const Outcome outcome = Run("--jvm " + dir_.path().string());
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_THAT(outcome.out, HasSubstr("no platform SDK: java.lang.ClassNotFoundException: "
+    // The error carries the script line that made the call, as every bound-call error does.
+    EXPECT_THAT(outcome.out, HasSubstr("no platform SDK: game/Ads.lua:20: "
+                                       "java.lang.ClassNotFoundException: "
                                        "com.zendro.sdk.ZendroBridge"));
     EXPECT_THAT(outcome.out, HasSubstr("game over, quitting"));
 }
