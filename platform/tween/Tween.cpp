@@ -59,7 +59,7 @@ Tween& Tween::SetTarget(const Object* target) {
     return *this;
 }
 
-void Tween::RunCallback(const TweenCallback& callback) {
+void Tween::RunCallback(TweenCallback callback) {
     if (!callback)
         return;
     try {
