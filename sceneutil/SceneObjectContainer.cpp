@@ -77,9 +77,12 @@ engine::Object* SceneObjectContainer::Get(const std::string& name) {
 }
 
 void SceneObjectContainer::Add(const std::string& key, engine::SceneObject* go, bool destoryOld) {
-    for (const auto& entry : objectArray()) {
-        if (!entry || entry->name != key)
+    for (const auto& held : objectArray()) {
+        if (!held || held->name != key)
             continue;
+        // The old object's destroy hooks may change the array (even Add again): keep the
+        // entry itself, not a reference into the array.
+        const std::shared_ptr<SceneObjectIndex> entry = held;
         if (destoryOld && entry->sceneObject)
             engine::Engine::DestroyImmediate(entry->sceneObject.get());
         entry->sceneObject = go;
