@@ -173,6 +173,48 @@ TEST_F(ScriptUiTest, EachControlRelaysItsValue) {
               "Scrollbar=0.5 Dropdown=1 InputField=hi end=hi ScrollRect=0.25");
 }
 
+// A translucent glow drawn over the button: it takes the click only while it is a
+// raycast target.
+TEST_F(ScriptUiTest, AGlowOverAButtonTakesItsClickOnlyAsARaycastTarget) {
+    struct Case {
+        const char* graphic;
+        bool raycastTarget;
+        const char* clicked;
+    };
+    const Case cases[] = {
+        {"Image", false, "button"},
+        {"RawImage", false, "button"},
+        {"Image", true, "glow"},
+        {"RawImage", true, "glow"},
+    };
+    Lua("function Clicked(target) clicked[#clicked + 1] = target.name end");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.graphic) + (c.raycastTarget ? " catching" : " see-through"));
+        Lua(std::string(R"(
+            clicked = {}
+            glow = Engine.SceneObject.New('glow')
+            glow.transform:SetParent(button.transform)
+            glow:AddComponent(Engine.UI.RectTransform).sizeDelta = Vector2.New(240, 120)
+            local graphic = glow:AddComponent(Engine.UI.)") +
+            c.graphic + R"()
+            graphic:SetColor(1, 1, 0.6, 0.3)
+            graphic.raycastTarget = )" +
+            (c.raycastTarget ? "true" : "false") + R"(
+            seen = graphic.raycastTarget
+            for _, go in ipairs({button, glow}) do
+                TesselEventTrggerUtil.AddListener(go, "onClick", Clicked, nil)
+            end
+            local at = button:GetComponent(Engine.UI.RectTransform).screenCenter
+            ES.PointerPress(at)
+            ES.PointerRelease(at)
+            result = table.concat(clicked, " ")
+        )");
+        EXPECT_EQ(G<bool>("seen"), c.raycastTarget);
+        EXPECT_EQ(G<std::string>("result"), c.clicked);
+        Lua("Engine.SceneObject.DestroyImmediate(glow)");
+    }
+}
+
 TEST_F(ScriptUiTest, EntriesTakeExactlyFourArguments) {
     Lua("f = function() end");
     const char* shapes[] = {
