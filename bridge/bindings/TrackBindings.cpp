@@ -32,6 +32,12 @@ void BindTracks(script::LuaState& state) {
     engine::ComponentRegistry::Register<ScriptedTrackBullet>(ScriptedTrackBullet::kTypeName);
     engine::ComponentRegistry::Register<ScriptedTrackBezier>(ScriptedTrackBezier::kTypeName);
 
+    // What scripts read of a finish handle: its function, its table and whether it is armed.
+    script::ClassBuilder<CS2LuaCallbackHandle>(state, "Tessel.CS2LuaCallbackHandle")
+        .ReadOnly("luaHandle", &CS2LuaCallbackHandle::luaHandle)
+        .ReadOnly("luaTarger", &CS2LuaCallbackHandle::luaTarger)
+        .Method("IsAlive", &CS2LuaCallbackHandle::IsAlive);
+
     // A target is a point, a scene object, a component or a node (a transform).
     script::ClassBuilder<Track>(state, Track::kTypeName)
         .Base<ScriptedComponent>()
@@ -51,9 +57,13 @@ void BindTracks(script::LuaState& state) {
             [](Track& self, Component* to, Component* from) { self.Play(to, from); },
             [](Track& self, Node* to, Node* from) { self.Play(ObjectOf(to), ObjectOf(from)); })
         .Field("speed", &Track::speed)
-        // Scripts see the finish handle as its function.
+        // Read: a copy of the finish handle (function and table). Written back, both are
+        // kept; a plain function sets a handle without a table.
         .Property(
-            "callBackHandle", [](const Track& self) { return self.callBackHandle.luaHandle(); },
+            "callBackHandle", [](const Track& self) { return self.callBackHandle; },
+            [](Track& self, const CS2LuaCallbackHandle& handle) {
+                self.callBackHandle.SetLuaHandle(handle.luaHandle(), handle.luaTarger());
+            },
             [](Track& self, script::LuaFunction f) {
                 self.callBackHandle.SetLuaHandle(std::move(f));
             });
