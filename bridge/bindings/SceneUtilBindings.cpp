@@ -164,6 +164,8 @@ void BindContainer(script::LuaState& state) {
             [](Container& self, Container::Entries entries) {
                 self.SetObjectArray(std::move(entries));
             });
+    // Also a global, the name scripts written for the container use.
+    state.DoString("SceneObjectContainer = Tessel.SceneObjectContainer", "=bindings");
 }
 
 }  // namespace

@@ -112,6 +112,19 @@ TEST_F(ContainerTest, AddReenteredFromTheReplacedObjectsOnDestroy) {
     }
 }
 
+// The container and the SDK component are also globals: the same class tables.
+TEST_F(ContainerTest, GlobalNamesBesideTheTesselOnes) {
+    for (const char* name : {"SceneObjectContainer", "ScriptedSdkComponent"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Eval<bool>(std::string("type(") + name + ") == 'table' and rawequal(" + name +
+                               ", Tessel." + name + ")"));
+    }
+    Lua("holder = Engine.SceneObject.New('holder'); box = holder:AddComponent(SceneObjectContainer)"
+        "; box:Add('self', holder, false)");
+    EXPECT_TRUE(Eval<bool>("holder:GetComponent(Tessel.SceneObjectContainer) == box"));
+    EXPECT_EQ(Eval<int>("#box.objectArray"), 1);
+}
+
 TEST_F(ContainerTest, MalformedAuthoredEntriesAreRefused) {
     const char* bad[] = {
         R"({"name": "x"})", R"([{"sceneObject": "a"}])",
