@@ -28,6 +28,9 @@ struct Registration {
     Registration() {
         engine::ComponentRegistry::Register<SceneObjectContainer>(SceneObjectContainer::kTypeName);
         engine::PropertyAppliers::Register(SceneObjectContainer::kTypeName, ApplyContainerProperty);
+        engine::ComponentCopiers::Register<SceneObjectContainer>(
+            [](const SceneObjectContainer& source, SceneObjectContainer& copy,
+               const engine::CopyMap& map) { copy.CopyEntriesFrom(source, map); });
     }
 } const kRegistration;
 
@@ -67,6 +70,23 @@ void SceneObjectContainer::SetObjectArray(Entries entries) {
     resolved_ = true;
     authored_.clear();
     objectArray_ = std::move(entries);
+}
+
+void SceneObjectContainer::CopyEntriesFrom(const SceneObjectContainer& source,
+                                           const engine::CopyMap& map) {
+    authored_ = source.authored_;
+    resolved_ = source.resolved_;
+    objectArray_.clear();
+    for (const auto& entry : source.objectArray_) {
+        if (!entry) {
+            objectArray_.push_back(nullptr);
+            continue;
+        }
+        auto copied =
+            std::make_shared<SceneObjectIndex>(entry->name, map.Map(entry->sceneObject.get()));
+        copied->obj = map.MapObject(entry->obj.get());
+        objectArray_.push_back(std::move(copied));
+    }
 }
 
 engine::Object* SceneObjectContainer::Get(const std::string& name) {

@@ -1,6 +1,7 @@
 // The flight-path components: Tessel.ScriptedTrackComponent and its three path kinds.
 
 #include "bridge/bindings/Registrations.h"
+#include "platform/assets/Instantiate.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/SceneObject.h"
@@ -31,6 +32,11 @@ void BindTracks(script::LuaState& state) {
     engine::ComponentRegistry::Register<ScriptedTrackLine>(ScriptedTrackLine::kTypeName);
     engine::ComponentRegistry::Register<ScriptedTrackBullet>(ScriptedTrackBullet::kTypeName);
     engine::ComponentRegistry::Register<ScriptedTrackBezier>(ScriptedTrackBezier::kTypeName);
+    // A copied object flies at its source's speed (the finish handle is not copied).
+    engine::ComponentCopiers::Register<Track>(
+        [](const Track& source, Track& copy, const engine::CopyMap&) {
+            copy.speed = source.speed;
+        });
 
     // What scripts read of a finish handle: its function, its table and whether it is armed.
     script::ClassBuilder<CS2LuaCallbackHandle>(state, "Tessel.CS2LuaCallbackHandle")
