@@ -317,6 +317,16 @@ TEST_F(TweenTest, CallbacksMayChangeTheSequenceOrTweenThatRunsThem) {
     }
 }
 
+TEST_F(TweenTest, AnEndlessTweenLeftRunningForAgesCountsItsLoopsInRange) {
+    float x = 0.f;
+    auto t = Value(x, 1.f, 0.001f);
+    t->SetLoops(-1);
+    t->GoTo(1e12f);  // 10^15 loops
+    EXPECT_EQ(t->completedLoops(), 1000000000) << "capped, not wrapped";
+    t->Kill(true);
+    EXPECT_FLOAT_EQ(x, 1.f) << "ends where its loop would";
+}
+
 TEST_F(TweenTest, AnEngineResetEndsEveryTween) {
     float x = 0.f;
     auto t = Value(x);
