@@ -135,6 +135,31 @@ TEST_F(ScriptUiTest, ToggleSwitchedOffPassesTheObjectAndFalse) {
     EXPECT_EQ(G<std::string>("seen"), "button false");
 }
 
+// Relayed listeners of two toggles in one group that switch their own toggle back on:
+// the click ends, the clicked toggle on.
+TEST_F(ScriptUiTest, RelayedTogglesSwitchingThemselvesBackOnEndTheClick) {
+    Lua(R"(
+        local group = Engine.SceneObject.New('group'):AddComponent(Engine.UI.ToggleGroup)
+        toggles = {}
+        for _, name in ipairs({'a', 'b'}) do
+            local go = Engine.SceneObject.New(name)
+            go.transform:SetParent(button.transform)
+            go:AddComponent(Engine.UI.RectTransform)
+            go:AddComponent(Engine.UI.Image)
+            local toggle = go:AddComponent("UI.Toggle")
+            toggle.group = group
+            toggles[name] = toggle
+            TesselEventTrggerUtil.AddListener(go, "Toggle_onValueChanged", function(_, on)
+                if not on then toggle.isOn = true end
+            end, nil)
+        end
+        toggles.a.isOn = true
+    )");
+    Frame();
+    Lua("ES.Click(toggles.b.sceneObject)");
+    EXPECT_TRUE(Eval<bool>("toggles.b.isOn and not toggles.a.isOn"));
+}
+
 TEST_F(ScriptUiTest, EachControlRelaysItsValue) {
     Lua(R"(
         seen = {}
