@@ -8,7 +8,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
 endif()
 
 if(TESSEL_SANITIZE)
-    set(TESSEL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all)
+    # float-cast-overflow is not part of "undefined": a float out of an integer's range
+    # (or NaN) converted to it.
+    set(TESSEL_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow
+        -fno-sanitize-recover=all)
 elseif(TESSEL_TSAN)
     set(TESSEL_SANITIZER_FLAGS -fsanitize=thread)
     # GCC warns that ThreadSanitizer does not model the fences asio's headers use.

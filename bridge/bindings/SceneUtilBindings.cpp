@@ -44,8 +44,9 @@ void BindCamera(script::LuaState& state) {
         .Property(
             "cullingMask",
             [](const Camera& self) { return static_cast<double>(self.cullingMask()); },
-            [](Camera& self, double mask) {
-                self.SetCullingMask(static_cast<std::uint32_t>(static_cast<std::int64_t>(mask)));
+            // -1 (every bit) and masks up to 2^32 - 1 alike; the low 32 bits count.
+            [](Camera& self, std::int64_t mask) {
+                self.SetCullingMask(static_cast<std::uint32_t>(mask));
             })
         .Method("DrawsLayer", &Camera::DrawsLayer)
         .Method("WorldToScreenPoint", &Camera::WorldToScreenPoint)
@@ -164,6 +165,8 @@ void BindContainer(script::LuaState& state) {
             [](Container& self, Container::Entries entries) {
                 self.SetObjectArray(std::move(entries));
             });
+    // Also a global, the name scripts written for the container use.
+    state.DoString("SceneObjectContainer = Tessel.SceneObjectContainer", "=bindings");
 }
 
 }  // namespace
