@@ -507,38 +507,50 @@ TEST_F(SocketClientTest, AnUnusableReceiveHeaderSizeEndsOnlyTheReceiver) {
 // anything has arrived must always find the new connection's greeting first, with the
 // stream aligned, never bytes of a previous connection or a misread of its own.
 TEST_F(SocketClientTest, AFastReconnectAlwaysStartsWithTheNewConnectionsFirstFrame) {
-    const Bytes greeting = {'h', 'i'};
-    const Bytes flood = EncodeFrame(WireFrame::With(2, Bytes(256 * 1024, 0x77)));
-    FrameServer server([&](FrameConnection& connection) {
-        if (!connection.WriteFrame(WireFrame::With(1, greeting)))
-            return;
-        while (connection.Write(flood)) {
-        }
-    });
-    constexpr int kCycles = 300;
-    int cycles = 0;
-    std::vector<std::string> wrongFirst;
-    onPacket_ = [&](IMsgPacket& packet) {
-        if (packet.Oid() != 1 || packet.Buffer() != greeting)
-            wrongFirst.push_back("cycle " + std::to_string(cycles) + ": oid " +
-                                 std::to_string(packet.Oid()) + ", " +
-                                 std::to_string(packet.Buffer().size()) + " bytes");
-        client_->DisConnect();  // the rest of this connection is discarded
-        if (++cycles < kCycles)
-            client_->Connect(server.host(), server.port());
+    struct Case {
+        std::size_t floodPayload;
+        int cycles;
     };
-    client_->Connect(server.host(), server.port());
-    ASSERT_TRUE(
-        FramesUntil([&] { return cycles == kCycles || (!connects_.empty() && !connects_.back()); },
-                    [this] { client_->Update(); }, std::chrono::seconds(120)))
-        << cycles;
-    EXPECT_EQ(cycles, kCycles);
-    EXPECT_EQ(connects_, std::vector<bool>(static_cast<std::size_t>(kCycles), true));
-    EXPECT_THAT(wrongFirst, ::testing::IsEmpty());
-    // Each receiver ends with its own connection: none reads without a socket.
-    EXPECT_FALSE(Logged("receive without a socket"));
-    EXPECT_EQ(Count(engine::LogSeverity::Exception, ""), 0)
-        << ::testing::PrintToString(log_.At(engine::LogSeverity::Exception));
+    // Large frames keep a receiver inside a body when DisConnect comes.
+    const Case cases[] = {{256 * 1024, 300}, {4 * 1024 * 1024, 30}};
+    const Bytes greeting = {'h', 'i'};
+    for (const Case& c : cases) {
+        log_.Clear();
+        NewClient();
+        const Bytes flood = EncodeFrame(WireFrame::With(2, Bytes(c.floodPayload, 0x77)));
+        FrameServer server([&](FrameConnection& connection) {
+            if (!connection.WriteFrame(WireFrame::With(1, greeting)))
+                return;
+            while (connection.Write(flood)) {
+            }
+        });
+        int cycles = 0;
+        std::vector<std::string> wrongFirst;
+        onPacket_ = [&](IMsgPacket& packet) {
+            if (packet.Oid() != 1 || packet.Buffer() != greeting)
+                wrongFirst.push_back("cycle " + std::to_string(cycles) + ": oid " +
+                                     std::to_string(packet.Oid()) + ", " +
+                                     std::to_string(packet.Buffer().size()) + " bytes");
+            client_->DisConnect();  // the rest of this connection is discarded
+            if (++cycles < c.cycles)
+                client_->Connect(server.host(), server.port());
+        };
+        client_->Connect(server.host(), server.port());
+        // A misaligned stream delivers nothing more: the wait runs out.
+        ASSERT_TRUE(FramesUntil(
+            [&] { return cycles == c.cycles || (!connects_.empty() && !connects_.back()); },
+            [this] { client_->Update(); }, std::chrono::seconds(60)))
+            << c.floodPayload << ": " << cycles << " cycles";
+        onPacket_ = nullptr;
+        EXPECT_EQ(connects_, std::vector<bool>(static_cast<std::size_t>(c.cycles), true))
+            << c.floodPayload;
+        EXPECT_THAT(wrongFirst, ::testing::IsEmpty()) << c.floodPayload;
+        // Each receiver ends with its own connection: none reads without a socket, and a
+        // read broken off by DisConnect is no error.
+        EXPECT_FALSE(Logged("receive without a socket")) << c.floodPayload;
+        EXPECT_EQ(Count(engine::LogSeverity::Exception, ""), 0)
+            << c.floodPayload << ::testing::PrintToString(log_.At(engine::LogSeverity::Exception));
+    }
 }
 
 // A peer that floods frames while the game stops calling Update (a loading screen): the
