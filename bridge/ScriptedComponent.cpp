@@ -144,6 +144,11 @@ void ScriptedComponent::OnDestroy() {
     CallHook(mDestroy);
 }
 
+script::LuaFunction ScriptedComponent::ReadFunction(const script::LuaTable& table,
+                                                    const char* key) {
+    return ReadHook(table, key);
+}
+
 void ScriptedComponent::CallHook(const script::LuaFunction& hook) const {
     if (hook.empty())
         return;

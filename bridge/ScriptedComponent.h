@@ -40,6 +40,9 @@ class ScriptedComponent : public engine::Component {
 
     // Calls `hook` with the table as its argument (none when there is no table).
     void CallHook(const script::LuaFunction& hook) const;
+    // The table's function `key`, read as the hooks are (through __index); empty when it
+    // is no function. An error raised by __index throws LuaException.
+    static script::LuaFunction ReadFunction(const script::LuaTable& table, const char* key);
     void WarnOfUsualHookNames(const script::LuaTable& table) const;
 
     script::LuaTable mLuaTarget;

@@ -18,6 +18,12 @@ class GzipError : public ByteStreamError {
     using ByteStreamError::ByteStreamError;
 };
 
+// A gzip stream that expands beyond the size its caller allows.
+class GzipSizeError : public GzipError {
+  public:
+    using GzipError::GzipError;
+};
+
 // A read that needs more bytes than remain in the stream.
 class EndOfDataError : public ByteStreamError {
   public:

@@ -43,13 +43,12 @@ libdeflate_compressor& Compressor() {
 }
 
 // The ISIZE trailer of the last member, trusted only as far as deflate can expand.
-std::size_t InitialCapacity(const uint8_t* data, std::size_t size) {
+std::size_t InitialCapacity(const uint8_t* data, std::size_t size, std::size_t maxSize) {
     std::size_t trailer = std::size_t{data[size - 4]} | std::size_t{data[size - 3]} << 8 |
                           std::size_t{data[size - 2]} << 16 | std::size_t{data[size - 1]} << 24;
-    std::size_t plausible =
-        std::min(size, ZipLibUtils::kMaxUncompressedSize / kMaxDeflateRatio) * kMaxDeflateRatio;
-    return std::clamp(trailer, kMinOutputCapacity,
-                      std::min(plausible, ZipLibUtils::kMaxUncompressedSize));
+    const std::size_t floor = std::min(kMinOutputCapacity, maxSize);
+    const std::size_t plausible = std::min(size, maxSize / kMaxDeflateRatio + 1) * kMaxDeflateRatio;
+    return std::clamp(trailer, floor, std::max(floor, std::min(plausible, maxSize)));
 }
 
 bool StartsMember(const uint8_t* data, std::size_t size) {
@@ -59,7 +58,7 @@ bool StartsMember(const uint8_t* data, std::size_t size) {
 // Decodes one member at data into output from outputSize on, growing output as needed.
 // Returns the number of input bytes the member took.
 std::size_t DecodeMember(const uint8_t* data, std::size_t size, std::vector<uint8_t>& output,
-                         std::size_t& outputSize) {
+                         std::size_t& outputSize, std::size_t maxSize) {
     for (;;) {
         std::size_t consumed = 0;
         std::size_t produced = 0;
@@ -72,9 +71,9 @@ std::size_t DecodeMember(const uint8_t* data, std::size_t size, std::vector<uint
         }
         if (result != LIBDEFLATE_INSUFFICIENT_SPACE)
             throw GzipError("gzip stream is truncated or corrupt");
-        if (output.size() >= ZipLibUtils::kMaxUncompressedSize)
-            throw GzipError("gzip stream expands beyond the size limit");
-        output.resize(std::min(output.size() * 2, ZipLibUtils::kMaxUncompressedSize));
+        if (output.size() >= maxSize)
+            throw GzipSizeError("gzip stream expands beyond the size limit");
+        output.resize(std::min(std::max<std::size_t>(output.size() * 2, 1), maxSize));
     }
 }
 
@@ -85,6 +84,11 @@ std::optional<std::vector<uint8_t>> ZipLibUtils::Uncompress(const std::vector<ui
 }
 
 std::optional<std::vector<uint8_t>> ZipLibUtils::Uncompress(const uint8_t* data, std::size_t size) {
+    return Uncompress(data, size, kMaxUncompressedSize);
+}
+
+std::optional<std::vector<uint8_t>> ZipLibUtils::Uncompress(const uint8_t* data, std::size_t size,
+                                                            std::size_t maxSize) {
     if (data == nullptr || size == 0) {
         TesselDebug::LogError("Uncompress error inputBytes Len = 0");
         return std::nullopt;
@@ -92,13 +96,14 @@ std::optional<std::vector<uint8_t>> ZipLibUtils::Uncompress(const uint8_t* data,
     if (size < kMinMemberSize || !StartsMember(data, size))
         throw GzipError("not a gzip stream");
 
-    std::vector<uint8_t> output(InitialCapacity(data, size));
+    maxSize = std::min(maxSize, kMaxUncompressedSize);
+    std::vector<uint8_t> output(InitialCapacity(data, size, maxSize));
     std::size_t outputSize = 0;
     std::size_t offset = 0;
     while (offset < size) {
         if (!StartsMember(data + offset, size - offset))
             throw GzipError("trailing bytes after the gzip stream");
-        offset += DecodeMember(data + offset, size - offset, output, outputSize);
+        offset += DecodeMember(data + offset, size - offset, output, outputSize, maxSize);
     }
     output.resize(outputSize);
     return output;

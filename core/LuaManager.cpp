@@ -1,6 +1,8 @@
 #include "core/LuaManager.h"
 
 #include "bridge/bindings/LuaBinder.h"
+#include "core/TesselDebug.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Routine.h"
 #include "platform/engine/SceneObject.h"
@@ -10,6 +12,28 @@
 namespace Tessel {
 
 TESSEL_REGISTER_COMPONENT(LuaManager, LuaManager::kTypeName);
+
+namespace {
+std::string scriptGame;
+std::vector<std::string> scriptArguments;
+}  // namespace
+
+void LuaManager::SetScriptArguments(std::string game, std::vector<std::string> arguments) {
+    scriptGame = std::move(game);
+    scriptArguments = std::move(arguments);
+}
+
+void LuaManager::SetArgGlobal() {
+    lua_State* L = lua_->L();
+    lua_createtable(L, static_cast<int>(scriptArguments.size()), 1);
+    lua_pushlstring(L, scriptGame.data(), scriptGame.size());
+    lua_rawseti(L, -2, 0);
+    for (std::size_t i = 0; i < scriptArguments.size(); ++i) {
+        lua_pushlstring(L, scriptArguments[i].data(), scriptArguments[i].size());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    lua_setglobal(L, "arg");
+}
 
 void LuaManager::Start() {
     // A second host has already failed its singleton check; it must not start a state.
@@ -24,6 +48,7 @@ void LuaManager::Start() {
     LuaBinder::Bind(*lua_);
     LuaBinder::BindDelegates(*lua_);
     script::RegisterEngineWaits(*lua_, *this);
+    SetArgGlobal();
     InitStart();
 }
 
@@ -107,6 +132,7 @@ void LuaManager::LuaGC() {
 void LuaManager::Close() {
     if (!lua_)
         return;
+    RunQuitHandlers();
     StopLooper();
     lua_->Dispose();
     lua_.reset();
@@ -132,9 +158,22 @@ void LuaManager::StopLooper() {
     loop_ = nullptr;
 }
 
+void LuaManager::RunQuitHandlers() {
+    // Taken first: a handler may add or remove handlers, and each runs once.
+    for (const engine::Application::QuitHandler& handler :
+         engine::Application::TakeQuitHandlers()) {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            TesselDebug::LogException(error);
+        }
+    }
+}
+
 void LuaManager::OnDestroy() {
-    // The driver must not outlive the state it calls.
+    // The driver must not outlive the state it calls, nor a quit handler the state.
     StopLooper();
+    engine::Application::TakeQuitHandlers();
     SingletonComponent<LuaManager>::OnDestroy();
 }
 

@@ -52,11 +52,16 @@ class LuaManager : public SingletonComponent<LuaManager> {
         const std::string& funcName, const std::vector<script::LuaValue>& args = {});
     // One full garbage-collection cycle.
     void LuaGC();
-    // Stops the beat driver, then disposes the state. A second call does nothing.
+    // Calls the game's quit handlers (Engine.Application.AddQuitHandler), stops the beat
+    // driver, then disposes the state. A second call does nothing.
     void Close();
     // Close for a caller inside the state (a script): the beats stop now and the state
     // is disposed at the end of the frame, once no script is running on it.
     void CloseFromScript();
+
+    // The global `arg` of every state a host starts from now on, as a standalone
+    // interpreter gives it: arg[0] the game, arg[1..n] the arguments after it.
+    static void SetScriptArguments(std::string game, std::vector<std::string> arguments);
 
     script::LuaState* lua() const { return lua_.get(); }
     script::BeatDriver* loop() const { return loop_.get(); }
@@ -69,6 +74,8 @@ class LuaManager : public SingletonComponent<LuaManager> {
     void OnDestroy() override;
 
   private:
+    void SetArgGlobal();
+    void RunQuitHandlers();
     void StopLooper();
     engine::Routine CloseAtEndOfFrame();
 

@@ -5,7 +5,7 @@ namespace Tessel {
 void ScriptedSdkComponent::SetLuaTableCallback(script::LuaTable pTarget) {
     ScriptedComponent::SetLuaTableCallback(pTarget);
     if (!pTarget.empty() && mOnSdkCallback.empty())
-        mOnSdkCallback = pTarget.GetFunction("onSdkCallback");
+        mOnSdkCallback = ReadFunction(pTarget, "onSdkCallback");
 }
 
 std::optional<bool> ScriptedSdkComponent::CallSDK(const std::string&, const std::string&) {

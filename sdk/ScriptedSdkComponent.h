@@ -26,7 +26,7 @@ class ScriptedSdkComponent : public ScriptedComponent {
     };
 
     // As ScriptedComponent's, then picks up the table's "onSdkCallback" unless one is
-    // held already.
+    // held already (read as the hooks are, so a class-style table's method counts).
     void SetLuaTableCallback(script::LuaTable pTarget) override;
     // Runs the action; a query's result is returned at once. Does nothing here.
     virtual std::optional<bool> CallSDK(const std::string& methodName, const std::string& json);

@@ -1,11 +1,11 @@
 #include "sdk/ScriptedZendroSdk.h"
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
-#include "core/MainThreadRun.h"
 #include "core/TesselDebug.h"
 #include "platform/engine/ComponentRegistry.h"
-#include "platform/engine/SceneObject.h"
 #include "platform/java/JavaClass.h"
 #include "sdk/SdkListeners.h"
 #include "sdk/SdkStartValues.h"
@@ -18,12 +18,28 @@ namespace {
 
 using ZendroSDK::ZendroApp;
 
-// The main-thread queue the SDK's own thread posts to; made when the scene has none.
-MainThreadRun* MainThreadQueue() {
-    if (MainThreadRun* run = MainThreadRun::Instance())
-        return run;
-    return engine::SceneObject::Create("MainThreadRun")->AddComponent<MainThreadRun>();
-}
+// Queues its work (delivering the result again) unless the result was taken: a routine
+// that is stopped before its second step (its object went inactive) thus loses nothing.
+// After the component is destroyed the queue is closed and drops it.
+class ResultInFlight {
+  public:
+    ResultInFlight(std::shared_ptr<SdkResultQueue> queue, SdkResultQueue::Work redeliver,
+                   std::string what)
+        : queue_(std::move(queue)), redeliver_(std::move(redeliver)), what_(std::move(what)) {}
+    ResultInFlight(const ResultInFlight&) = delete;
+    ResultInFlight& operator=(const ResultInFlight&) = delete;
+    ~ResultInFlight() {
+        if (queue_)
+            queue_->Push(std::move(redeliver_), what_);
+    }
+
+    void Taken() { queue_.reset(); }
+
+  private:
+    std::shared_ptr<SdkResultQueue> queue_;
+    SdkResultQueue::Work redeliver_;
+    std::string what_;
+};
 
 }  // namespace
 
@@ -31,21 +47,20 @@ ScriptedZendroSdk::ScriptedZendroSdk() : mainThread_(std::this_thread::get_id())
 
 template <class... Args>
 engine::Callback<void(Args...)> ScriptedZendroSdk::ResultHandler(
-    void (ScriptedZendroSdk::*method)(Args...)) {
+    void (ScriptedZendroSdk::*method)(Args...), const char* action) {
     const engine::Weak<ScriptedZendroSdk> self(this);
-    MainThreadRun* const mainQueue = MainThreadQueue();
     const std::thread::id mainThread = mainThread_;
     return engine::Callback<void(Args...)>(
-        [self, mainQueue, mainThread, method](Args... args) {
-            if (std::this_thread::get_id() == mainThread) {
-                if (ScriptedZendroSdk* component = self.get())
-                    (component->*method)(std::move(args)...);
+        [self, results = results_, mainThread, method, action](Args... args) {
+            if (std::this_thread::get_id() != mainThread) {
+                // Off the main thread only the queue is touched: the component may be gone.
+                results->Push([method, args...](
+                                  ScriptedZendroSdk& component) { (component.*method)(args...); },
+                              action);
                 return;
             }
-            mainQueue->RunOnMainThread([self, method, args...] {
-                if (ScriptedZendroSdk* component = self.get())
-                    (component->*method)(args...);
-            });
+            if (ScriptedZendroSdk* component = self.get())
+                (component->*method)(std::move(args)...);
         },
         "ScriptedZendroSdk result");
 }
@@ -58,7 +73,7 @@ std::optional<bool> ScriptedZendroSdk::CallSDK(const std::string& methodName,
                                                sdk_start::kEventActiveToken, sdk_start::kAppKey,
                                                "");
         ZendroApp::InitByIS(config, ZendroSDK::SDKCallbackListener::New(
-                                        ResultHandler(&ScriptedZendroSdk::OnInitResult)));
+                                        ResultHandler(&ScriptedZendroSdk::OnInitResult, INIT)));
     } else if (methodName == CustomEvent) {
         if (const auto event = JsonHelper::ToObject<CustomEventData>(json))
             SendCustomEvent(*event);
@@ -67,22 +82,51 @@ std::optional<bool> ScriptedZendroSdk::CallSDK(const std::string& methodName,
             ZendroApp::Cashout(cashout->data, cashout->gold, cashout->days, cashout->watch,
                                cashout->amount,
                                ZendroSDK::CashoutCallbackListener::New(
-                                   ResultHandler(&ScriptedZendroSdk::OnCashoutResult)));
+                                   ResultHandler(&ScriptedZendroSdk::OnCashoutResult, Cashout)));
     } else if (methodName == GetGoldCashOut) {
         ZendroApp::GetGoldCashOut(ZendroSDK::GetGoldCashOutListener::New(
-            ResultHandler(&ScriptedZendroSdk::OnGetGoldCashOutResult)));
+            ResultHandler(&ScriptedZendroSdk::OnGetGoldCashOutResult, GetGoldCashOut)));
     } else if (methodName == ShowRewardVideoAd) {
-        ZendroApp::ShowRewardVideoAd(
-            ZendroSDK::OnRewardListener::New(ResultHandler(&ScriptedZendroSdk::OnRewardResult)));
+        ZendroApp::ShowRewardVideoAd(ZendroSDK::OnRewardListener::New(
+            ResultHandler(&ScriptedZendroSdk::OnRewardResult, ShowRewardVideoAd)));
     } else if (methodName == ShowInterstitialAd) {
-        ZendroApp::ShowInterstitialAd(
-            ZendroSDK::OnIntersListener::New(ResultHandler(&ScriptedZendroSdk::OnIntersResult)));
+        ZendroApp::ShowInterstitialAd(ZendroSDK::OnIntersListener::New(
+            ResultHandler(&ScriptedZendroSdk::OnIntersResult, ShowInterstitialAd)));
     } else if (methodName == InterstitialIsReady) {
         return ZendroApp::InterstitialIsReady();
     } else if (methodName == RewardAdIsReady) {
         return ZendroApp::RewardAdIsReady();
+    } else {
+        WarnOfUnknownAction(methodName);
     }
     return std::nullopt;
+}
+
+// Once per name (a missing name stays quiet); names only a letter case away from an
+// action say which one they miss.
+void ScriptedZendroSdk::WarnOfUnknownAction(const std::string& methodName) {
+    if (methodName.empty() || warnedActions_.size() >= kMaxWarnedActions ||
+        !warnedActions_.insert(methodName).second)
+        return;
+    static const char* const kActions[] = {INIT,
+                                           CustomEvent,
+                                           Cashout,
+                                           GetGoldCashOut,
+                                           ShowRewardVideoAd,
+                                           ShowInterstitialAd,
+                                           InterstitialIsReady,
+                                           RewardAdIsReady};
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    std::string message = "CallSDK: \"" + methodName + "\" is no action";
+    for (const char* action : kActions) {
+        if (lower(action) == lower(methodName))
+            message += std::string(" (action names are case-sensitive: \"") + action + "\")";
+    }
+    TesselDebug::LogWarning(message, this);
 }
 
 // Sent to the SDK's "Event" directly. A kind other than "LEVEL" goes as "CUSTOM".
@@ -102,33 +146,58 @@ void ScriptedZendroSdk::OnInitResult(std::string adid, bool is_organic, std::str
     data["network"] = std::move(network);
     data["adgroup"] = std::move(adgroup);
     data["is_organic"] = is_organic;
-    StartDelivery(INIT, std::move(data));
+    StartDelivery(1, INIT, std::move(data));
 }
 
 void ScriptedZendroSdk::OnCashoutResult(bool isSuccess) {
-    StartDelivery(Cashout, isSuccess);
+    StartDelivery(1, Cashout, isSuccess);
 }
 
 void ScriptedZendroSdk::OnRewardResult() {
-    StartDelivery(ShowRewardVideoAd, "");
+    StartDelivery(1, ShowRewardVideoAd, "");
 }
 
 void ScriptedZendroSdk::OnIntersResult() {
-    StartDelivery(ShowInterstitialAd, "");
+    StartDelivery(1, ShowInterstitialAd, "");
 }
 
 void ScriptedZendroSdk::OnGetGoldCashOutResult(std::vector<ZendroSDK::CashOutData> list) {
-    StartDelivery(GetGoldCashOut, JsonHelper::Json(list));
+    StartDelivery(1, GetGoldCashOut, JsonHelper::Json(list));
 }
 
-void ScriptedZendroSdk::StartDelivery(const char* func, JsonHelper::Json data) {
-    StartRoutine(IAsycCall2Lua(1, func, std::move(data)));
+void ScriptedZendroSdk::StartDelivery(std::int32_t code, std::string func, JsonHelper::Json data) {
+    if (isActiveAndEnabled()) {
+        StartRoutine(IAsycCall2Lua(code, std::move(func), std::move(data)));
+        return;
+    }
+    results_->Push(DeliveryOf(code, func, std::move(data)), func);
+}
+
+SdkResultQueue::Work ScriptedZendroSdk::DeliveryOf(std::int32_t code, std::string func,
+                                                   JsonHelper::Json data) {
+    return [code, func = std::move(func), data = std::move(data)](ScriptedZendroSdk& component) {
+        component.StartDelivery(code, func, data);
+    };
 }
 
 engine::Routine ScriptedZendroSdk::IAsycCall2Lua(std::int32_t code, std::string func,
                                                  JsonHelper::Json data) {
+    ResultInFlight inFlight(results_, DeliveryOf(code, func, data), func);
     co_await engine::NextFrame{};
+    inFlight.Taken();
     CallBack2Lua(code, func, data);
+}
+
+void ScriptedZendroSdk::Update() {
+    // Each work item may start a routine or queue its result again; neither runs a script.
+    for (SdkResultQueue::Work& work : results_->TakeAll())
+        work(*this);
+    ScriptedSdkComponent::Update();
+}
+
+void ScriptedZendroSdk::OnDestroy() {
+    results_->Close();
+    ScriptedSdkComponent::OnDestroy();
 }
 
 }  // namespace Tessel

@@ -4,13 +4,19 @@
 // one frame after the SDK answers, the script's "onSdkCallback" receives
 // {"code": 1, "func": "<action>", "data": <result>}. The two queries answer at once.
 //
-// The SDK may answer on a thread of its own: the handlers then post the result method
-// to the main-thread queue (MainThreadRun), so it, the routine and the script call all
-// run on the main thread. A component destroyed before a result is delivered calls no
-// script. Main thread only, apart from the handlers.
+// The SDK may answer on a thread of its own: the handlers then queue the result method
+// in the component's own result queue (SdkResultQueue), which the component runs in its
+// update, so it, the routine and the script call all run on the main thread. Results
+// reach the script while the component is enabled on an active object; in between they
+// wait, and a routine stopped because its object went inactive puts its result back.
+// A component destroyed before a result is delivered calls no script. An action name
+// that matches none is warned about once per name. Main thread only, apart from the
+// handlers.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,6 +26,7 @@
 #include "platform/engine/Callback.h"
 #include "platform/engine/Routine.h"
 #include "sdk/ScriptedSdkComponent.h"
+#include "sdk/SdkResultQueue.h"
 #include "sdk/ZendroRecords.h"
 
 namespace Tessel {
@@ -69,15 +76,31 @@ class ScriptedZendroSdk final : public ScriptedSdkComponent {
     // Waits one frame, then hands the result to the script.
     engine::Routine IAsycCall2Lua(std::int32_t code, std::string func, JsonHelper::Json data);
 
+    // Runs the results that came from the SDK's thread or waited, then the script's hook.
+    void Update() override;
+    void OnDestroy() override;
+
   private:
+    // At most this many unknown action names are remembered for their one warning.
+    static constexpr std::size_t kMaxWarnedActions = 32;
+
     // A listener handler that runs `method` on the main thread, on this component if
     // it still lives.
     template <class... Args>
-    engine::Callback<void(Args...)> ResultHandler(void (ScriptedZendroSdk::*method)(Args...));
-    void StartDelivery(const char* func, JsonHelper::Json data);
+    engine::Callback<void(Args...)> ResultHandler(void (ScriptedZendroSdk::*method)(Args...),
+                                                  const char* action);
+    // Starts the routine that delivers the result, or keeps the result in the queue
+    // while the component is disabled or its object inactive.
+    void StartDelivery(std::int32_t code, std::string func, JsonHelper::Json data);
+    // Queue work that starts the result's delivery again.
+    static SdkResultQueue::Work DeliveryOf(std::int32_t code, std::string func,
+                                           JsonHelper::Json data);
     void SendCustomEvent(const CustomEventData& event);
+    void WarnOfUnknownAction(const std::string& methodName);
 
     std::thread::id mainThread_;
+    std::shared_ptr<SdkResultQueue> results_ = std::make_shared<SdkResultQueue>();
+    std::set<std::string> warnedActions_;
 };
 
 TESSEL_JSON_RECORD(ScriptedZendroSdk::CashoutData, data, gold, days, watch, amount)

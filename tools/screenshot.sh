@@ -12,6 +12,6 @@ mkdir -p "$(dirname "$out")"
 persistent=$(mktemp -d)
 trap 'rm -rf "$persistent"' EXIT
 "$root/build/apps/tessel/tessel" run "$root/build/examples/game/strike-demo" --fast \
-    --persistent "$persistent" --input "$root/examples/game/input/menu.json" \
+    --persistent "$persistent" --input "$root/examples/game/input/menu.json" --input-lenient \
     --screenshot "$out" --at 100 >/dev/null
 echo "$out"

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "apps/tessel/Commands.h"
+#include "apps/tessel/RunReport.h"
 #include "apps/tessel/RunScreenshot.h"
 #include "apps/tessel/RunSdk.h"
-#include "apps/tessel/RunReport.h"
 #include "apps/tessel/RunWatch.h"
 #include "apps/tessel/RunWindow.h"
 #include "apps/tessel/ToolSupport.h"
@@ -94,6 +94,10 @@ struct RunOptions {
     bool fast = false;
     std::string sdkFile;
     std::string input;  // a UI input timeline to replay
+    bool inputLenient = false;
+    std::string logLevel = "info";
+    std::string logFilter = "all";
+    std::vector<std::string> gameArgs;  // the scripts' `arg` after "--"
     bool debug = false;
     ScreenshotOptions screenshot;
     std::string size;  // "WxH" of the rendered frame
@@ -347,12 +351,49 @@ void Shutdown() {
     engine.Reset();
 }
 
-void Run(const RunOptions& options) {
-    if (!options.input.empty())
-        engine::ui::StartInputTimeline(options.input);  // a bad file stops the run here
+engine::LogFilter PrintFilter(const RunOptions& options) {
+    engine::LogFilter filter;
+    // The engine writes nothing below info: debug shows what info shows.
+    if (options.logLevel == "warning")
+        filter.minimum = engine::LogSeverity::Warning;
+    else if (options.logLevel == "error")
+        filter.minimum = engine::LogSeverity::Error;
+    filter.showFramework = options.logFilter != "game";
+    filter.showGame = options.logFilter != "framework";
+    return filter;
+}
+
+// Without --input-lenient, a timeline action that found no target, or that the run ended
+// before, fails the run (exit status 1) once the game is down.
+void CheckInputTimeline(RunHooks& hooks, engine::Weak<engine::ui::InputTimelinePlayer> player) {
+    auto failure = std::make_shared<std::string>();
+    hooks.atEnd.push_back([player, failure](bool) {
+        if (!player)
+            return;
+        if (!player->firstFailure().empty())
+            *failure = player->firstFailure();
+        else if (const std::string pending = player->FirstPending(); !pending.empty())
+            *failure = pending + ": the run ended before this frame";
+    });
+    hooks.afterShutdown.push_back([failure] {
+        if (failure->empty())
+            return;
+        std::cerr << "tessel: --input: " << *failure << " (--input-lenient lets the run go on)\n";
+        throw ExitWithStatus(1);
+    });
+}
+
+void Run(RunOptions& options) {
+    if (!options.input.empty()) {
+        auto* player = engine::ui::StartInputTimeline(options.input);  // a bad file stops here
+        if (!options.inputLenient)
+            CheckInputTimeline(options.hooks, player);
+    }
+    engine::Log::SetPrintFilter(PrintFilter(options));
     // Line by line also into a pipe or a file, so what was printed before a hang is kept.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const RunPaths paths = PrepareDirectories(options);
+    Tessel::LuaManager::SetScriptArguments(options.gameDir, options.gameArgs);
     ReportDirectories(paths);
     Tessel::LuaScriptLoad::SetPackageKey(ResolveKey(options.key));
     // Interpreted code checks the interrupt hook at every instruction; compiled code never.
@@ -407,6 +448,20 @@ void AddRunCommand(CLI::App& app) {
         ->check(CLI::ExistingFile);
     command->add_option("--input", options->input,
                         "Replay a JSON timeline of UI input actions (see docs/cli.md)");
+    command->add_flag("--input-lenient", options->inputLenient,
+                      "Go on when a timeline action finds no target or comes after the run's "
+                      "end (default: the run fails)");
+    command->add_option("--log-level", options->logLevel, "Lowest severity printed")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
+    command
+        ->add_option("--log-filter", options->logFilter,
+                     "Whose info lines are printed: the game's (its TesselDebug lines), the "
+                     "framework's, or all; warnings and errors are always printed")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"game", "framework", "all"}));
+    command->add_option("ARGS", options->gameArgs,
+                        "Arguments for the game after --, the scripts' global `arg`");
     command->add_flag("--debug", options->debug,
                       "Run the scripts without the JIT, so SIGINT stops any endless loop "
                       "with its traceback");

@@ -3,6 +3,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "core/LuaManager.h"
 #include "core/TesselDebug.h"
+#include "platform/script/Errors.h"
 #include "platform/script/FileLoader.h"
 #include "platform/script/LuaState.h"
 #include "scripts/LuaScript.h"
@@ -54,21 +56,72 @@ Tessel::LuaScript::Bytes ToBytes(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
-// Drops the modules from package.loaded; returns those that had been loaded.
-std::vector<std::string> Unload(lua_State* L, const std::vector<std::string>& modules) {
-    std::vector<std::string> loaded;
+// package.loaded of the running state, on top of the stack.
+void PushLoaded(lua_State* L) {
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "loaded");
-    for (const std::string& module : modules) {
-        lua_getfield(L, -1, module.c_str());
-        if (!lua_isnil(L, -1))
-            loaded.push_back(module);
+    lua_remove(L, -2);
+}
+
+// The modules' entries of package.loaded, dropped from it and kept (in a registry table)
+// so that a module whose new version raises can get its previous one back.
+class UnloadedModules {
+  public:
+    UnloadedModules(lua_State* L, const std::vector<std::string>& modules) : L_(L) {
+        lua_newtable(L);
+        PushLoaded(L);
+        for (const std::string& module : modules) {
+            lua_getfield(L, -1, module.c_str());
+            if (!lua_isnil(L, -1))
+                loaded_.push_back(module);
+            lua_setfield(L, -3, module.c_str());
+            lua_pushnil(L);
+            lua_setfield(L, -2, module.c_str());
+        }
         lua_pop(L, 1);
-        lua_pushnil(L);
-        lua_setfield(L, -2, module.c_str());
+        previous_ = luaL_ref(L, LUA_REGISTRYINDEX);
     }
-    lua_pop(L, 2);
-    return loaded;
+    ~UnloadedModules() { luaL_unref(L_, LUA_REGISTRYINDEX, previous_); }
+    UnloadedModules(const UnloadedModules&) = delete;
+    UnloadedModules& operator=(const UnloadedModules&) = delete;
+
+    // Those that had been loaded.
+    const std::vector<std::string>& loaded() const { return loaded_; }
+
+    void Restore(const std::string& module) const {
+        PushLoaded(L_);
+        lua_rawgeti(L_, LUA_REGISTRYINDEX, previous_);
+        lua_getfield(L_, -1, module.c_str());
+        lua_setfield(L_, -3, module.c_str());
+        lua_pop(L_, 2);
+    }
+
+  private:
+    lua_State* L_;
+    std::vector<std::string> loaded_;
+    int previous_ = LUA_NOREF;
+};
+
+std::string ErrorText(const std::exception& error) {
+    if (const auto* lua = dynamic_cast<const script::LuaException*>(&error))
+        return lua->message();
+    return error.what();
+}
+
+// Puts the running text of the refused scripts back into the package (one more patch).
+void RevertScripts(Tessel::LuaScript& running, const Tessel::LuaScript& before,
+                   const Tessel::LuaScript& after, const std::vector<std::string>& names) {
+    Tessel::LuaScript revertFrom(running.key());
+    Tessel::LuaScript revertTo(running.key());
+    for (const std::string& name : names) {
+        if (std::optional<Tessel::LuaScript::Bytes> text = after.Load(name))
+            revertFrom.AddScript(name, *text);
+        if (std::optional<Tessel::LuaScript::Bytes> text = before.Load(name))
+            revertTo.AddScript(name, *text);
+    }
+    Tessel::LuaScript patch = Tessel::LuaScript::MakePatch(revertFrom, revertTo);
+    patch.SetScriptVersion(running.scriptVersion() + 1);
+    running.MergePatch(patch);
 }
 
 }  // namespace
@@ -175,14 +228,31 @@ bool ReloadScripts(script::LuaState& state, Tessel::LuaScript& running, const fs
     running.MergePatch(Tessel::LuaScript::MakePatch(before, after));
 
     std::vector<std::string> modules;
-    for (const std::string& name : changed)
+    std::map<std::string, std::string> scriptOf;
+    for (const std::string& name : changed) {
         modules.push_back(ModuleName(name));
-    for (const std::string& module : Unload(L, modules)) {
+        scriptOf[modules.back()] = name;
+    }
+    // A module whose new top level raises keeps its previous version, in package.loaded
+    // and in the package.
+    std::vector<std::string> refused;
+    const UnloadedModules unloaded(L, modules);
+    for (const std::string& module : unloaded.loaded()) {
         try {
             state.GetFunction("require").Call(module);
         } catch (const std::exception& error) {
-            TesselDebug::LogException(error);
+            unloaded.Restore(module);
+            refused.push_back(scriptOf[module]);
+            TesselDebug::LogError("reload refused: " + ErrorText(error));
         }
+    }
+    if (!refused.empty()) {
+        RevertScripts(running, before, after, refused);
+        std::erase_if(modules, [&](const std::string& module) {
+            return std::find(refused.begin(), refused.end(), scriptOf[module]) != refused.end();
+        });
+        if (modules.empty())
+            return false;
     }
     TesselDebug::Log("reloaded " + std::to_string(modules.size()) + " scripts");
     if (script::LuaFunction hook = state.GetFunction("OnScriptReload", false); !hook.empty()) {

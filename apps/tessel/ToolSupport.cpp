@@ -131,6 +131,8 @@ std::string FormatLogEntry(const std::string& message, const std::string& stackT
 ToolLog::ToolLog()
     : handler_([](const std::string& message, const std::string& stackTrace,
                   engine::LogSeverity severity) {
+          if (!engine::Log::ShouldPrint(severity))
+              return;
           // Every line is flushed: what was logged before a hang or a crash is not lost.
           if (severity == engine::LogSeverity::Info) {
               std::cout << message;

@@ -225,7 +225,7 @@ void BM_FramesWhileUncompressing_1MiBJson(benchmark::State& state) {
                          std::chrono::duration<double, std::micro>(Clock::now() - start).count());
             ++frames;
         }
-        if (request->exception)
+        if (request->exception())
             state.SkipWithError("the body did not gunzip");
     }
     state.counters["longest_frame_us"] = longestFrame;

@@ -98,16 +98,23 @@ int LogException(lua_State* L) {
     return 0;
 }
 
+// What a script logs is the game's own line (the run's --log-filter tells them apart).
+template <lua_CFunction Function>
+int GameLine(lua_State* L) {
+    engine::GameLogScope scope;
+    return Function(L);
+}
+
 }  // namespace
 
 void BindCoreGlobals(script::LuaState& state) {
     script::ClassBuilder<TesselDebug>(state, "TesselDebug")
         .Constructor<>()
-        .Raw("Log", Log)
-        .Raw("LogWarning", LogWarning)
-        .Raw("LogError", LogError)
-        .Raw("LogException", LogException)
-        .Raw("LogErrorInEditor", LogErrorInEditor);
+        .Raw("Log", GameLine<Log>)
+        .Raw("LogWarning", GameLine<LogWarning>)
+        .Raw("LogError", GameLine<LogError>)
+        .Raw("LogException", GameLine<LogException>)
+        .Raw("LogErrorInEditor", GameLine<LogErrorInEditor>);
 
     script::ClassBuilder<TesselSetting>(state, "TesselSetting")
         .Constructor<>()

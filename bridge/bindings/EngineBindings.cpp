@@ -15,6 +15,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/script/Binding.h"
+#include "platform/script/Delegates.h"
 
 namespace Tessel::bindings {
 namespace {
@@ -134,11 +135,18 @@ void BindNode(script::LuaState& state) {
 }
 
 void BindServices(script::LuaState& state) {
+    using QuitHandler = engine::Application::QuitHandler;
     script::LibraryBuilder(state, "Engine.Application")
         .Function("Quit", &engine::Application::Quit)
         .ReadOnly("dataPath", [] { return engine::Application::dataPath(); })
         .ReadOnly("persistentDataPath", [] { return engine::Application::persistentDataPath(); })
-        .ReadOnly("isQuitting", &engine::Application::isQuitting);
+        .ReadOnly("isQuitting", &engine::Application::isQuitting)
+        .Function("AddQuitHandler",
+                  [](QuitHandler handler) { engine::Application::AddQuitHandler(handler); })
+        .Params({"handler"})
+        .Function("RemoveQuitHandler",
+                  [](QuitHandler handler) { engine::Application::RemoveQuitHandler(handler); })
+        .Params({"handler"});
 
     script::LibraryBuilder(state, "Engine.Time")
         .ReadOnly("deltaTime", &engine::Time::deltaTime)

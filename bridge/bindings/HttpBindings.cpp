@@ -97,9 +97,17 @@ void BindRequest(script::LuaState& state) {
         .StaticProperty(
             "HTTP_POST_METHOD", [] { return Request::HTTP_POST_METHOD; },
             [](const std::string& value) { Request::HTTP_POST_METHOD = value; })
+        .StaticProperty(
+            "MAX_BODY_SIZE", [] { return Request::MAX_BODY_SIZE; },
+            [](std::size_t value) { Request::MAX_BODY_SIZE = value; })
         .Field("progress", &Request::progress)
-        .Field("exception", &Request::exception)
+        .Property(
+            "exception", [](const Request& self) { return self.exception(); },
+            [](Request& self, std::optional<std::string> error) {
+                self.SetException(std::move(error));
+            })
         .Field("isAppQuit", &Request::isAppQuit)
+        .Field("maxBodySize", &Request::maxBodySize)
         .ReadOnly("requestURL", &Request::requestURL)
         .ReadOnly("Headers",
                   [L](Request& self) -> std::optional<script::LuaTable> {

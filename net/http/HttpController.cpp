@@ -11,8 +11,10 @@
 #include "core/StringHelper.h"
 #include "core/TesselDebug.h"
 #include "net/http/HttpDns.h"
+#include "net/http/LogExcerpt.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/web/WebBackend.h"
 
 namespace Tessel {
 namespace {
@@ -99,8 +101,17 @@ bool HttpController::DownLoad(const std::string& uri, FinishCallback downLoadFin
             return;
         }
         _HostMaps[host] = address;
-        RequestWithIpAndHost(uri, address, host, downLoadFinishCallBack, progressCallBack,
-                             errorCallBack, isNeedUncompress, type, headers);
+        // Nobody is there to catch what this raises: it ends as the download's one outcome.
+        try {
+            RequestWithIpAndHost(uri, address, host, downLoadFinishCallBack, progressCallBack,
+                                 errorCallBack, isNeedUncompress, type, headers);
+        } catch (const HostHeaderTaken& error) {
+            TesselDebug::LogException(error);
+            if (errorCallBack)
+                errorCallBack(error.what());
+        } catch (const std::exception&) {
+            // StartDownload has logged it and called the error callback.
+        }
     });
     return true;
 }
@@ -110,7 +121,7 @@ void HttpController::RequestWithUrl(const std::string& uri, FinishCallback downL
                                     bool isNeedUncompress, ConnectionType type,
                                     HeaderTable headers) {
     TesselDebug::Log("url= " + uri);
-    StartDownload(uri, uri, std::move(downLoadFinishCallBack), std::move(progressCallBack),
+    StartDownload(uri, uri, "", std::move(downLoadFinishCallBack), std::move(progressCallBack),
                   std::move(errorCallBack), isNeedUncompress, type, std::move(headers));
 }
 
@@ -122,23 +133,32 @@ void HttpController::RequestWithIpAndHost(const std::string& uri, const std::str
                                           ConnectionType type, HeaderTable headers) {
     TesselDebug::Log("url= " + uri + " ip=" + ip);
     std::string target = uri;
+    std::string connectAddress;
     if (ip.find('.') != std::string::npos) {
-        target = WithAddress(uri, host, ip);
+        // Over TLS the URL keeps the host name, so the certificate is checked against it
+        // and the name goes out for server name indication; only the connection goes to
+        // the address.
+        if (engine::WebBackends::SchemeOf(uri) == "https")
+            connectAddress = ip;
+        else
+            target = WithAddress(uri, host, ip);
         if (!headers)
             headers = std::make_shared<Request::HeaderMap>();
         if (headers->contains("Host"))
-            throw std::invalid_argument("the header table already holds \"Host\"");
+            throw HostHeaderTaken("the header table already holds \"Host\"");
         (*headers)["Host"] = host;
     }
-    StartDownload(uri, target, std::move(downLoadFinishCallBack), std::move(progressCallBack),
-                  std::move(errorCallBack), isNeedUncompress, type, std::move(headers));
+    StartDownload(uri, target, connectAddress, std::move(downLoadFinishCallBack),
+                  std::move(progressCallBack), std::move(errorCallBack), isNeedUncompress, type,
+                  std::move(headers));
 }
 
 void HttpController::StartDownload(const std::string& uri, const std::string& target,
-                                   FinishCallback onFinish, ProgressCallback onProgress,
-                                   ErrorCallback onError, bool uncompress, ConnectionType type,
-                                   HeaderTable headers) {
+                                   const std::string& connectAddress, FinishCallback onFinish,
+                                   ProgressCallback onProgress, ErrorCallback onError,
+                                   bool uncompress, ConnectionType type, HeaderTable headers) {
     auto request = std::make_shared<Request>(Request::HTTP_GET_METHOD, target, std::move(headers));
+    request->connectAddress = connectAddress;
     try {
         SimpleWWW* www = transport();
         if (!www)
@@ -152,7 +172,8 @@ void HttpController::StartDownload(const std::string& uri, const std::string& ta
             std::move(onProgress),
             [this, uri, onError](const std::string& error) {
                 RemoveHostMap(uri);
-                TesselDebug::LogError("RequestException url=" + uri + " Exception=" + error);
+                TesselDebug::LogError("RequestException url=" + uri +
+                                      " Exception=" + LogExcerpt(error));
                 if (onError)
                     onError(error);
             },
@@ -196,8 +217,11 @@ std::string HttpController::GetHostAddress(const std::string& host) const {
 
 void HttpController::GetHttpDns(const std::string& host,
                                 engine::Callback<void(std::string)> callback) {
+    // The service knows names: the host text's port and user part stay out of the query.
     auto request = std::make_shared<Request>(
-        Request::HTTP_GET_METHOD, HttpDns::QueryUrl(HttpDns::ResolverAddress(), host), nullptr);
+        Request::HTTP_GET_METHOD, HttpDns::QueryUrl(HttpDns::ResolverAddress(), NameOfHost(host)),
+        nullptr);
+    request->maxBodySize = HttpDns::kMaxAnswerSize;
     try {
         SimpleWWW* www = transport();
         if (!www)
@@ -207,7 +231,8 @@ void HttpController::GetHttpDns(const std::string& host,
             [host, callback](Request::Bytes bytes) {
                 const std::string text = ByteArray(std::move(bytes)).ToUTF8String();
                 const std::string address = HttpDns::ChooseAddress(text);
-                TesselDebug::Log("GetHttpDns host=" + host + " ips=" + text + " ip=" + address);
+                TesselDebug::Log("GetHttpDns host=" + host + " ips=" + LogExcerpt(text) +
+                                 " ip=" + address);
                 callback(address);
             },
             {},

@@ -7,6 +7,7 @@
 // Main thread only; the host map has no lock.
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@
 #include "platform/engine/Object.h"
 
 namespace Tessel {
+
+// RequestWithIpAndHost given a header table that already holds "Host".
+class HostHeaderTaken : public std::invalid_argument {
+  public:
+    using std::invalid_argument::invalid_argument;
+};
 
 class HttpController : public Singleton<HttpController> {
   public:
@@ -43,8 +50,10 @@ class HttpController : public Singleton<HttpController> {
                         ConnectionType type = ConnectionType::Continued_Connect,
                         HeaderTable headers = nullptr);
     // Download from ip with "Host" = host added to the caller's header table (a new one
-    // when there is none). Throws std::invalid_argument when the table already holds
-    // "Host". An ip without "." leaves the URL and headers as they are.
+    // when there is none). Throws HostHeaderTaken when the table already holds "Host". An
+    // ip without "." leaves the URL and headers as they are. An http URL gets the address
+    // in place of its authority; an https URL keeps its host name (checked by TLS) and
+    // only the connection goes to the address.
     void RequestWithIpAndHost(const std::string& uri, const std::string& ip,
                               const std::string& host, FinishCallback downLoadFinishCallBack,
                               ProgressCallback progressCallBack = {},
@@ -58,7 +67,8 @@ class HttpController : public Singleton<HttpController> {
     // The first address of the host's name (port and user part left out) from the system
     // resolver, or "" (logged) when it does not resolve. Blocks.
     std::string GetHostAddress(const std::string& host) const;
-    // Asks the HTTP-DNS service; callback gets the chosen address or "".
+    // Asks the HTTP-DNS service about the host's name (without port or user part); its
+    // answer may take HttpDns::kMaxAnswerSize bytes. callback gets the chosen address or "".
     void GetHttpDns(const std::string& host, engine::Callback<void(std::string)> callback);
     void RemoveHostMap(const std::string& url);
 
@@ -69,7 +79,8 @@ class HttpController : public Singleton<HttpController> {
     friend class Singleton<HttpController>;
     HttpController() = default;
 
-    void StartDownload(const std::string& uri, const std::string& target, FinishCallback onFinish,
+    void StartDownload(const std::string& uri, const std::string& target,
+                       const std::string& connectAddress, FinishCallback onFinish,
                        ProgressCallback onProgress, ErrorCallback onError, bool uncompress,
                        ConnectionType type, HeaderTable headers);
 

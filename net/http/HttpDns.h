@@ -2,6 +2,7 @@
 // The HTTP-DNS service: where it is, how a query is written and how its answer is read.
 // Answers are outside input: only an IPv4 address, optionally with ":port", counts.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@ namespace Tessel {
 class HttpDns {
   public:
     static constexpr const char* kAddressVariable = "TESSEL_HTTPDNS_ADDRESS";
+    // An answer holds a few addresses; a longer one fails the lookup.
+    static constexpr std::size_t kMaxAnswerSize = 1024;
 
     // The resolver's "IPv4[:port]": the environment variable when it holds a valid one,
     // else the build setting.

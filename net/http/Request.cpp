@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "bytes/ByteErrors.h"
 #include "bytes/ZipLibUtils.h"
 #include "net/http/HttpWorkers.h"
 
@@ -19,24 +20,67 @@ const std::optional<Request::HeaderMap>& Request::Headers() {
     return _headerDic;
 }
 
+Request::Bytes Request::bytes() const {
+    if (!isDone())
+        return nullptr;
+    std::lock_guard lock(resultMutex_);
+    return _bytes;
+}
+
+void Request::SetBytes(Bytes bytes) {
+    std::lock_guard lock(resultMutex_);
+    _bytes = std::move(bytes);
+}
+
+std::optional<std::string> Request::exception() const {
+    std::lock_guard lock(resultMutex_);
+    return exception_;
+}
+
+void Request::SetException(std::optional<std::string> error) {
+    std::lock_guard lock(resultMutex_);
+    exception_ = std::move(error);
+}
+
+void Request::Publish(Bytes bytes, std::optional<std::string> error, bool tooFar) {
+    {
+        std::lock_guard lock(resultMutex_);
+        if (bytes)
+            _bytes = std::move(bytes);
+        if (error)
+            exception_ = std::move(error);
+    }
+    expandsTooFar_.store(tooFar, std::memory_order_release);
+    _isDone.store(true, std::memory_order_release);
+}
+
 void Request::Uncompress() {
     if (sent_)
         throw std::logic_error("Request has already completed.");
     sent_ = true;
     _isDone.store(false, std::memory_order_relaxed);
-    HttpWorkers::Post([self = shared_from_this()] {
+    Bytes input;
+    {
+        std::lock_guard lock(resultMutex_);
+        input = _bytes;
+    }
+    HttpWorkers::Post([self = shared_from_this(), input = std::move(input), limit = maxBodySize] {
         try {
-            const Bytes& body = self->_bytes;
             std::optional<std::vector<uint8_t>> expanded =
-                body ? ZipLibUtils::Uncompress(*body) : std::nullopt;
+                input ? ZipLibUtils::Uncompress(input->data(), input->size(), limit) : std::nullopt;
             if (expanded)
-                self->_bytes = std::make_shared<std::vector<uint8_t>>(std::move(*expanded));
+                self->Publish(std::make_shared<std::vector<uint8_t>>(std::move(*expanded)),
+                              std::nullopt, false);
             else
-                self->exception = "there is no body to decompress";
+                self->Publish(nullptr, "there is no body to decompress", false);
+        } catch (const GzipSizeError&) {
+            self->Publish(nullptr,
+                          "the decompressed body is larger than the limit of " +
+                              std::to_string(limit) + " bytes",
+                          true);
         } catch (const std::exception& error) {
-            self->exception = error.what();
+            self->Publish(nullptr, error.what(), false);
         }
-        self->_isDone.store(true, std::memory_order_release);
     });
 }
 

@@ -59,6 +59,12 @@ TESSEL_REGISTER_COMPONENT(SimpleWWW, SimpleWWW::kTypeName);
 
 SimpleWWW::SimpleWWW() : clock_(&SimpleWWW::WallClockTicks) {}
 
+// A download's routine frees its slot and window on the way out: it must end while the
+// table and the map still exist.
+SimpleWWW::~SimpleWWW() {
+    StopAllRoutines();
+}
+
 std::int64_t SimpleWWW::WallClockTicks() {
     using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, kTicksPerSecond>>;
     return std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch())
@@ -102,15 +108,15 @@ void SimpleWWW::RemoveRequestTimeout(const RequestPtr& request) {
     _RequestTimeoutMaps.erase(request);
 }
 
-// A change of progress restarts the window, but the elapsed time of this check is still
-// measured from the old start.
-bool SimpleWWW::CheckRequestTimeout(const RequestPtr& request, float progress) {
+// A change of progress (or bytes that arrived) restarts the window, but the elapsed time of this
+// check is still measured from the old start.
+bool SimpleWWW::CheckRequestTimeout(const RequestPtr& request, float progress, bool bytesArrived) {
     const auto found = _RequestTimeoutMaps.find(request);
     if (found == _RequestTimeoutMaps.end())
         return false;
     const std::int64_t start = found->second;
     const std::int64_t now = clock_();
-    if (progress != request->progress) {
+    if (progress != request->progress || bytesArrived) {
         found->second = now;
         request->progress = progress;
     }
@@ -136,6 +142,9 @@ void SimpleWWW::OnApplicationQuit() {
 std::shared_ptr<engine::WebRequest> SimpleWWW::SendGet(Request& request,
                                                        ConnectionType type) const {
     auto web = engine::WebRequest::Get(request.url);
+    web->SetMaxBodySize(request.maxBodySize);
+    if (!request.connectAddress.empty())
+        web->SetConnectAddress(request.connectAddress);
     const std::optional<Request::HeaderMap>& headers = request.Headers();
     if (headers) {
         for (const auto& [name, value] : *headers) {
@@ -150,20 +159,44 @@ std::shared_ptr<engine::WebRequest> SimpleWWW::SendGet(Request& request,
     return web;
 }
 
+// Step 9 of a download, however its routine ends: after its outcome, when a callback
+// raises, when the component is destroyed.
+class SimpleWWW::DownloadEnd {
+  public:
+    DownloadEnd(SimpleWWW& www, RequestPtr request)
+        : www_(www), request_(std::move(request)), slot_(www.AddRequstList(request_)) {}
+    DownloadEnd(const DownloadEnd&) = delete;
+    DownloadEnd& operator=(const DownloadEnd&) = delete;
+    ~DownloadEnd() {
+        www_.RemoveRequestTimeout(request_);
+        www_.ClearRequstList(slot_);
+    }
+
+  private:
+    SimpleWWW& www_;
+    RequestPtr request_;
+    int slot_;
+};
+
 engine::Routine SimpleWWW::DownloadRoutine(RequestPtr request, BytesCallback onBytes,
                                            ProgressCallback onProgress, ErrorCallback onError,
                                            bool uncompress, ConnectionType type) {
     if (!request)
         co_return;
-    const int slot = AddRequstList(request);
+    const DownloadEnd end(*this, request);
     HeldWebRequest web;
     for (int attempt = 1; attempt <= MAXIMUMREDIRECTS; ++attempt) {
         request->progress = 0.f;
         AddRequestTimeout(request);
         web.Replace(SendGet(*request, type));
         bool timedOut = false;
+        std::uint64_t received = 0;
         while (!web->isDone()) {
-            if (CheckRequestTimeout(request, web->progress())) {
+            // Bytes that arrive are progress too: a body of unknown size reports none.
+            const std::uint64_t receivedNow = web->bytesReceived();
+            const bool arrived = receivedNow != received;
+            received = receivedNow;
+            if (CheckRequestTimeout(request, web->progress(), arrived)) {
                 timedOut = true;
                 break;
             }
@@ -180,12 +213,26 @@ engine::Routine SimpleWWW::DownloadRoutine(RequestPtr request, BytesCallback onB
             request->SetBytes(std::make_shared<std::vector<std::uint8_t>>(web->TakeData()));
             web.Reset();
             if (uncompress) {
-                request->Uncompress();
-                while (!request->isDone())
+                std::optional<std::string> refused;
+                try {
+                    request->Uncompress();
+                } catch (const std::exception& error) {
+                    refused = error.what();
+                }
+                while (!refused && !request->isDone())
                     co_await engine::WaitForEndOfFrame{};
-                if (request->exception)
+                if (!refused && request->exception()) {
                     TesselDebug::LogError("Uncompress failed url=" + request->url +
-                                          " error=" + *request->exception);
+                                          " error=" + *request->exception());
+                    if (request->expandsTooFar())
+                        refused = request->exception();
+                }
+                // A body that may not be decompressed is a failure, never a success.
+                if (refused) {
+                    if (onError)
+                        onError(*refused);
+                    break;
+                }
             }
             if (onProgress)
                 onProgress(1.f);
@@ -203,9 +250,6 @@ engine::Routine SimpleWWW::DownloadRoutine(RequestPtr request, BytesCallback onB
         if (onError)
             onError(timedOut ? std::string(kTimeoutText) : *web->error());
     }
-    web.Reset();
-    RemoveRequestTimeout(request);
-    ClearRequstList(slot);
 }
 
 // The fixed headers go out in this order. A failed upload empties its slot as well, so

@@ -42,6 +42,7 @@ class SimpleWWW : public engine::Component {
     using Clock = std::function<std::int64_t()>;
 
     SimpleWWW();
+    ~SimpleWWW() override;
 
     // Number of download attempts.
     int MAXIMUMREDIRECTS = 3;
@@ -64,7 +65,7 @@ class SimpleWWW : public engine::Component {
     void AddRequestTimeout(const RequestPtr& request);
     void RemoveRequestTimeout(const RequestPtr& request);
     // Whether the request has seen no progress for more than 15 s (see the .cpp).
-    bool CheckRequestTimeout(const RequestPtr& request, float progress);
+    bool CheckRequestTimeout(const RequestPtr& request, float progress, bool bytesArrived = false);
 
     void SetClock(Clock clock) { clock_ = std::move(clock); }
     static std::int64_t WallClockTicks();
@@ -75,6 +76,8 @@ class SimpleWWW : public engine::Component {
     void OnApplicationQuit() override;
 
   private:
+    class DownloadEnd;
+
     engine::Routine DownloadRoutine(RequestPtr request, BytesCallback onBytes,
                                     ProgressCallback onProgress, ErrorCallback onError,
                                     bool uncompress, ConnectionType type);

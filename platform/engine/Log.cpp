@@ -16,6 +16,9 @@ struct Log::Subscription {
 
 namespace {
 std::atomic<bool> stderrEnabled{true};
+// Guarded by Log::Mutex().
+LogFilter printFilter;
+thread_local int gameScopeDepth = 0;
 
 // Signalled whenever a handler call ends, for Unsubscribe to wait on.
 std::condition_variable& CallEnded() {
@@ -54,8 +57,9 @@ std::vector<std::shared_ptr<Log::Subscription>>& Log::Subscriptions() {
 void Log::Write(LogSeverity severity, std::string_view message, std::string_view stackTrace) {
     std::string text(message);
     std::string trace(stackTrace);
+    const LogSource source = GameLogScope::CurrentSource();
     std::unique_lock lock(Mutex());
-    if (stderrEnabled.load(std::memory_order_relaxed)) {
+    if (stderrEnabled.load(std::memory_order_relaxed) && printFilter.Shows(severity, source)) {
         std::fprintf(stderr, "[%s] %s\n", SeverityName(severity), text.c_str());
         if (!trace.empty())
             std::fprintf(stderr, "%s\n", trace.c_str());
@@ -117,6 +121,37 @@ void Log::Unsubscribe(const Handler& handler) {
 
 void Log::SetStderrEnabled(bool enabled) {
     stderrEnabled.store(enabled, std::memory_order_relaxed);
+}
+
+bool LogFilter::Shows(LogSeverity severity, LogSource source) const {
+    if (severity < minimum)
+        return false;
+    if (severity != LogSeverity::Info)
+        return true;
+    return source == LogSource::Game ? showGame : showFramework;
+}
+
+void Log::SetPrintFilter(const LogFilter& filter) {
+    std::lock_guard lock(Mutex());
+    printFilter = filter;
+}
+
+bool Log::ShouldPrint(LogSeverity severity) {
+    const LogSource source = GameLogScope::CurrentSource();
+    std::lock_guard lock(Mutex());
+    return printFilter.Shows(severity, source);
+}
+
+GameLogScope::GameLogScope() {
+    ++gameScopeDepth;
+}
+
+GameLogScope::~GameLogScope() {
+    --gameScopeDepth;
+}
+
+LogSource GameLogScope::CurrentSource() {
+    return gameScopeDepth > 0 ? LogSource::Game : LogSource::Framework;
 }
 
 }  // namespace engine

@@ -126,15 +126,43 @@ nlohmann::ordered_json RedactedStartConfig(const Value& value) {
     return config.dump();
 }
 
-// The record file's place: a relative name lies below the persistent data directory
-// (the configuration reader has refused names that leave it).
+// True when `path` lies below `root` (both canonical).
+bool IsBelow(const fs::path& root, const fs::path& path) {
+    const auto [rootEnd, pathAt] =
+        std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return rootEnd == root.end() && pathAt != path.end();
+}
+
+// The record file's place below the persistent data directory (the configuration reader
+// has refused absolute names and ".."). A symbolic link on the way is followed only
+// where it leads to a place below the directory; one that leads out, to nothing or in
+// a loop is refused.
 std::string RecordPathOf(const std::string& record) {
     if (record.empty())
         return {};
-    const fs::path path(record);
-    if (path.is_absolute())
-        return path.string();
-    return (fs::path(engine::Application::persistentDataPath()) / path.lexically_normal()).string();
+    const fs::path persistent(engine::Application::persistentDataPath());
+    std::error_code error;
+    fs::create_directories(persistent, error);
+    const fs::path root = fs::canonical(persistent, error);
+    if (error)
+        throw SdkConfigError("/record: the persistent data directory '" + persistent.string() +
+                             "' cannot be used: " + error.message());
+    fs::path at = root;
+    for (const fs::path& part : fs::path(record).lexically_normal()) {
+        at /= part;
+        if (!fs::is_symlink(fs::symlink_status(at, error)))
+            continue;
+        const fs::path target = fs::canonical(at, error);
+        if (error || !IsBelow(root, target))
+            throw SdkConfigError("/record \"" + record +
+                                 "\" goes through a symbolic link that leads out of the "
+                                 "persistent data directory");
+        at = target;
+    }
+    if (!IsBelow(root, at))
+        throw SdkConfigError("/record \"" + record +
+                             "\" must stay below the persistent data directory");
+    return at.string();
 }
 
 // Delivers the simulator's main-thread answers each frame and stops it at quit.
@@ -151,7 +179,7 @@ class SdkSimulatorDriver final : public engine::Component {
 }  // namespace
 
 SdkSimulator::SdkSimulator(SdkSimulatorConfig config, const std::string& recordPath)
-    : config_(std::move(config)) {
+    : config_(std::move(config)), mainThread_(std::this_thread::get_id()) {
     if (recordPath.empty())
         return;
     std::error_code ignored;
@@ -221,9 +249,9 @@ void SdkSimulator::Schedule(const std::string& method, const std::vector<Value>&
     }
     pending.answer = answer->second;
     pending.due = std::chrono::steady_clock::now() + config_.delay;
-    pending.dueTime =
-        engine::Time::unscaledTime() + std::chrono::duration<double>(config_.delay).count();
-    pending.callFrame = engine::Time::frameCount();
+    if (config_.thread == SdkSimulatorConfig::AnswerThread::Main &&
+        std::this_thread::get_id() == mainThread_)
+        SetDueTime(pending);
 
     std::lock_guard guard(lock_);
     if (stopped_)
@@ -243,6 +271,10 @@ void SdkSimulator::DeliverDue() {
     std::deque<Pending> due;
     {
         std::lock_guard guard(lock_);
+        for (Pending& pending : pending_) {
+            if (!pending.timed)
+                SetDueTime(pending);
+        }
         while (!pending_.empty() && pending_.front().callFrame < engine::Time::frameCount() &&
                pending_.front().dueTime <= engine::Time::unscaledTime()) {
             due.push_back(std::move(pending_.front()));
@@ -251,6 +283,13 @@ void SdkSimulator::DeliverDue() {
     }
     for (const Pending& pending : due)
         Answer(pending);
+}
+
+void SdkSimulator::SetDueTime(Pending& pending) const {
+    pending.timed = true;
+    pending.dueTime =
+        engine::Time::unscaledTime() + std::chrono::duration<double>(config_.delay).count();
+    pending.callFrame = engine::Time::frameCount();
 }
 
 void SdkSimulator::RunThread() {

@@ -26,16 +26,18 @@ class SdkSimulator final : public ClassBackend {
   public:
     static constexpr const char* kClassName = "com.zendro.sdk.ZendroBridge";
 
-    // `recordPath` is the file the calls are appended to (empty: none); throws
-    // SdkConfigError when it cannot be opened.
+    // Main thread. `recordPath` is the file the calls are appended to (empty: none);
+    // throws SdkConfigError when it cannot be opened.
     SdkSimulator(SdkSimulatorConfig config, const std::string& recordPath);
     ~SdkSimulator() override;
 
-    // Main thread. Makes a simulator (a relative record path lies below the persistent
-    // data directory), registers it as the SDK's class and adds the scene object that
-    // delivers its main-thread answers and stops it when the application quits.
+    // Main thread. Makes a simulator (the record path lies below the persistent data
+    // directory; SdkConfigError when a symbolic link on the way leads out of it),
+    // registers it as the SDK's class and adds the scene object that delivers its
+    // main-thread answers and stops it when the application quits.
     static std::shared_ptr<SdkSimulator> Install(SdkSimulatorConfig config);
 
+    // Any thread.
     bool CallStatic(const std::string& className, const std::string& method, ReturnType result,
                     const std::vector<Value>& args) override;
 
@@ -50,7 +52,10 @@ class SdkSimulator final : public ClassBackend {
         std::shared_ptr<Proxy> listener;
         SdkAnswer answer;
         std::chrono::steady_clock::time_point due;  // the simulator's thread
-        double dueTime = 0;                         // main thread: unscaled game time
+        // Main-thread answers: the engine's clock is read on the main thread only, so a
+        // call made on another thread is timed by the first DeliverDue that sees it.
+        bool timed = false;
+        double dueTime = 0;  // unscaled game time
         int callFrame = 0;
     };
 
@@ -58,9 +63,12 @@ class SdkSimulator final : public ClassBackend {
                 const std::vector<Value>& args);
     void Schedule(const std::string& method, const std::vector<Value>& args);
     void RunThread();
+    // Main thread: sets the game time and frame from which the answer is due.
+    void SetDueTime(Pending& pending) const;
     static void Answer(const Pending& pending);
 
     const SdkSimulatorConfig config_;
+    const std::thread::id mainThread_;  // the thread that made the simulator
     std::mutex recordLock_;
     std::ofstream record_;
 

@@ -171,9 +171,11 @@ SdkSimulatorConfig SdkSimulatorConfig::Parse(std::string_view text, const std::s
             reader.Fail("/record", "must be a file name");
         config.record = record->get<std::string>();
         const std::filesystem::path path(config.record);
-        const std::filesystem::path inside = path.lexically_normal();
-        if (!path.is_absolute() && (inside.empty() || *inside.begin() == ".."))
-            reader.Fail("/record", "must stay below the persistent data directory");
+        const bool climbs = std::find(path.begin(), path.end(), "..") != path.end();
+        if (path.is_absolute() || path.has_root_name() || climbs)
+            reader.Fail("/record",
+                        "must stay below the persistent data directory (a relative path "
+                        "without \"..\")");
     }
     return config;
 }

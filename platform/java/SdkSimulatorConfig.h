@@ -39,8 +39,8 @@ struct SdkSimulatorConfig {
     std::map<std::string, bool, std::less<>> queries;
     // By Java method name; a method without an answer is never answered.
     std::map<std::string, SdkAnswer, std::less<>> answers;
-    // The file every call is appended to (empty: none); relative to the persistent
-    // data directory.
+    // The file every call is appended to (empty: none); a relative path without ".."
+    // below the persistent data directory.
     std::string record;
 
     // Every ad ready and every request answered with success, on the main thread in

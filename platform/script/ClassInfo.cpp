@@ -1,8 +1,11 @@
 #include "platform/script/ClassInfo.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/script/LuaState.h"
 
@@ -159,8 +162,127 @@ std::string DescribeParams(const ClassRegistry& registry, const Signature& signa
     return text + ")";
 }
 
+namespace {
+
+// Pushes "file:line: " of the nearest function on the call stack that runs a script
+// line, or "" when none does.
+void PushWhere(lua_State* L) {
+    lua_Debug frame;
+    for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
+        lua_getinfo(L, "Sl", &frame);
+        if (frame.currentline > 0) {
+            lua_pushfstring(L, "%s:%d: ", frame.short_src, frame.currentline);
+            return;
+        }
+    }
+    lua_pushliteral(L, "");
+}
+
+constexpr std::size_t kExcerptBytes = 40;
+
+std::string QuotedExcerpt(const char* text, std::size_t length) {
+    std::string quoted = "\"";
+    for (std::size_t i = 0; i < length && i < kExcerptBytes; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            quoted += escaped;
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    return quoted + (length > kExcerptBytes ? "\"..." : "\"");
+}
+
+// What was passed at index, for an error: its type and, for plain values, the value.
+std::string DescribeArgument(lua_State* L, int index) {
+    switch (lua_type(L, index)) {
+        case LUA_TNONE:
+            return "nothing";
+        case LUA_TSTRING: {
+            std::size_t length = 0;
+            const char* text = lua_tolstring(L, index, &length);
+            return "string (" + QuotedExcerpt(text, length) + ")";
+        }
+        case LUA_TNUMBER: {
+            char number[32];
+            std::snprintf(number, sizeof number, "%.14g", lua_tonumber(L, index));
+            return std::string("number (") + number + ")";
+        }
+        case LUA_TBOOLEAN:
+            return lua_toboolean(L, index) ? "boolean (true)" : "boolean (false)";
+        case LUA_TUSERDATA:
+            if (const ObjectBox* box = ToBox(L, index))
+                return BoxAlive(box) ? box->cls->name : "a destroyed " + box->cls->name;
+            return "userdata";
+        default:
+            return lua_typename(L, lua_type(L, index));
+    }
+}
+
+// How far an overload got with the arguments given: the same count first, then the
+// number of leading arguments that convert.
+struct Closeness {
+    const OverloadBase* overload;
+    int mismatch;  // see OverloadBase::Mismatch
+    int score;
+};
+
+std::vector<Closeness> RankOverloads(lua_State* L, const OverloadSet& set) {
+    const int given = lua_gettop(L);
+    const bool strict = set.overloads.size() > 1;
+    std::vector<Closeness> ranked;
+    for (const auto& overload : set.overloads) {
+        const int mismatch = overload->Mismatch(L, strict);
+        const int converted = mismatch == 0 ? std::min(given, overload->arity) : mismatch - 1;
+        ranked.push_back(
+            {overload.get(), mismatch, (overload->arity == given ? 1 << 16 : 0) + converted});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const Closeness& a, const Closeness& b) { return a.score > b.score; });
+    return ranked;
+}
+
+// The class part of "Tessel.X.Foo".
+std::string OwnerName(const OverloadSet& set) {
+    const std::size_t dot = set.qualifiedName.rfind('.');
+    return dot == std::string::npos ? set.qualifiedName : set.qualifiedName.substr(0, dot);
+}
+
+// What the closest overload found wrong, in words ("" when nothing can be said).
+std::string Fault(lua_State* L, const ClassRegistry* registry, const OverloadSet& set,
+                  const Closeness& closest) {
+    const Signature& signature = closest.overload->signature;
+    const int given = lua_gettop(L);
+    const int self = signature.hasSelf ? 1 : 0;
+    if (self == 1 && (given == 0 || closest.mismatch == 1)) {
+        if (given == closest.overload->arity - 1)
+            return "called with '.': use ':'";
+        return "self: expected " + OwnerName(set) + ", got " + DescribeArgument(L, 1);
+    }
+    if (closest.mismatch > 0) {
+        const int argument = closest.mismatch - self;
+        const std::string expected =
+            registry ? DescribeType(*registry, signature.params[argument - 1]) : "another type";
+        const std::string got =
+            "expected " + expected + ", got " + DescribeArgument(L, closest.mismatch);
+        return set.kind == CallKind::Setter ? got
+                                            : "argument " + std::to_string(argument) + ": " + got;
+    }
+    if (given != closest.overload->arity)
+        return "expected " + std::to_string(closest.overload->arity - self) + " arguments, got " +
+               std::to_string(given - self);
+    return "";
+}
+
+}  // namespace
+
 void PushCallError(lua_State* L, const char* text, std::size_t length) {
-    luaL_where(L, 1);
+    PushWhere(L);
     lua_pushlstring(L, text, length);
     lua_concat(L, 2);
 }
@@ -170,12 +292,17 @@ void PushNoMatchMessage(lua_State* L, const OverloadSet& set) {
                          : set.kind == CallKind::Setter    ? "invalid value for member "
                                                            : "invalid arguments to method: ";
     std::string text = prefix + set.qualifiedName;
-    if (const ClassRegistry* registry = RegistryOf(L)) {
+    const ClassRegistry* registry = RegistryOf(L);
+    const std::vector<Closeness> ranked = RankOverloads(L, set);
+    if (!ranked.empty())
+        if (const std::string fault = Fault(L, registry, set, ranked.front()); !fault.empty())
+            text += ": " + fault;
+    if (registry) {
         text += "\nexpected: ";
-        for (std::size_t i = 0; i < set.overloads.size(); ++i) {
+        for (std::size_t i = 0; i < ranked.size(); ++i) {
             if (i > 0)
                 text += " or ";
-            text += DescribeParams(*registry, set.overloads[i]->signature);
+            text += DescribeParams(*registry, ranked[i].overload->signature);
         }
     }
     PushCallError(L, text.data(), text.size());

@@ -104,6 +104,10 @@ struct OverloadBase {
     // Converts the arguments and calls when they match (returns the number of results);
     // returns -1 without calling when they do not. `strict`: see Arg in Invoke.h.
     virtual int TryCall(lua_State* L, bool strict) const = 0;
+    // For the error of a call that matched no overload: the stack index of the first
+    // argument that does not convert to its parameter (self included), 0 when every
+    // argument given does. Converts without calling.
+    virtual int Mismatch(lua_State* L, bool strict) const = 0;
     // The script function of a set made of this overload alone: the same checks and
     // errors as the general one, without choosing among overloads. Upvalue 1 is a
     // full userdata holding a SoleOverload.
@@ -142,10 +146,13 @@ std::string DescribeType(const ClassRegistry& registry, const LuaType& type);
 std::string DescribeParams(const ClassRegistry& registry, const Signature& signature);
 
 // Pushes the error message of a call that matches no overload of set: the caller's
-// "file:line:", the failure text and a line listing the accepted signatures.
+// "file:line:", the failure text with what the closest overload found wrong (the
+// argument, counted without self, what it expects and what was passed; or a method
+// called with '.'), and a line listing the accepted signatures, the closest first.
 void PushNoMatchMessage(lua_State* L, const OverloadSet& set);
-// Pushes text as a script error of a bound call: prefixed by the caller's "file:line:"
-// as Lua's own errors are.
+// Pushes text as a script error of a bound call: prefixed by the "file:line:" of the
+// nearest calling script line (past metamethods and other C functions), as Lua's own
+// errors are.
 void PushCallError(lua_State* L, const char* text, std::size_t length);
 
 class ClassRegistry {

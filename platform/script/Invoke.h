@@ -245,6 +245,10 @@ class Overload final : public OverloadBase {
         return Call(L, strict, function_, selfClass_, typename Traits::Params{});
     }
 
+    int Mismatch(lua_State* L, bool strict) const override {
+        return FirstMismatch(L, strict, selfClass_, typename Traits::Params{});
+    }
+
   private:
     static constexpr bool kHasSelf = !std::is_void_v<SelfT>;
     // A function that is its type (a Fixed one or a lambda without captures) and no
@@ -316,6 +320,33 @@ class Overload final : public OverloadBase {
             }
         }
     };
+
+    template <class P, std::size_t I>
+    static bool Converts(lua_State* L, bool strict, const ClassInfo* selfClass) {
+        typename ArgOf<P, I>::Stored value{};
+        try {
+            return ArgOf<P, I>::TryGet(selfClass, L, value, strict);
+        } catch (const std::exception&) {
+            return false;  // a destroyed object, say
+        }
+    }
+    template <class... P>
+    static int FirstMismatch(lua_State* L, bool strict, const ClassInfo* selfClass,
+                             TypeList<P...>) {
+        return FirstMismatchEach<P...>(L, strict, selfClass, std::index_sequence_for<P...>{});
+    }
+    template <class... P, std::size_t... I>
+    static int FirstMismatchEach([[maybe_unused]] lua_State* L, [[maybe_unused]] bool strict,
+                                 [[maybe_unused]] const ClassInfo* selfClass,
+                                 std::index_sequence<I...>) {
+        [[maybe_unused]] const int given = lua_gettop(L);
+        int first = 0;
+        ((first = first != 0 || static_cast<int>(I) >= given || Converts<P, I>(L, strict, selfClass)
+                      ? first
+                      : static_cast<int>(I) + 1),
+         ...);
+        return first;
+    }
 
     template <class... P>
     static int Call(lua_State* L, bool strict, const F& function, const ClassInfo* selfClass,

@@ -20,12 +20,26 @@ void InputTimelinePlayer::Update() {
         Perform(actions_[next_++]);
 }
 
+std::string InputTimelinePlayer::FirstPending() const {
+    if (next_ >= actions_.size())
+        return "";
+    const InputAction& action = actions_[next_];
+    return "frame " + std::to_string(action.frame) + ": " + std::string(NameOf(action.kind)) +
+           " \"" + action.target + "\"";
+}
+
+void InputTimelinePlayer::Fail(const InputAction& action, const std::string& what) {
+    const std::string line = "frame " + std::to_string(action.frame) + ": " + what;
+    Log::Error("input timeline: " + line);
+    if (firstFailure_.empty())
+        firstFailure_ = line;
+}
+
 void InputTimelinePlayer::Perform(const InputAction& action) {
     SceneObject* object = SceneObject::Find(action.target);
     if (!object) {
-        Log::Error("input timeline: frame " + std::to_string(action.frame) + ": " +
-                   std::string(NameOf(action.kind)) + ": no active object at \"" + action.target +
-                   "\"");
+        Fail(action,
+             std::string(NameOf(action.kind)) + ": no active object at \"" + action.target + "\"");
         return;
     }
     EventSystem& events = EventSystem::current();
@@ -69,8 +83,7 @@ void InputTimelinePlayer::Perform(const InputAction& action) {
                 field->ActivateInputField();
                 field->TypeText(action.text);
             } else {
-                Log::Error("input timeline: frame " + std::to_string(action.frame) +
-                           ": Type: no input field at \"" + action.target + "\"");
+                Fail(action, "Type: no input field at \"" + action.target + "\"");
             }
             break;
     }

@@ -2,7 +2,7 @@
 // Replays an input timeline (see InputTimeline.h) in a run: a component on a hidden
 // object that survives scene loads runs each frame's actions through the event system,
 // at the start of the frame's updates. An action whose object is not in the scene is
-// logged as an error and skipped.
+// logged as an error, remembered as a failure and skipped.
 
 #include <string>
 #include <vector>
@@ -18,15 +18,21 @@ class InputTimelinePlayer final : public engine::Component {
 
     // Actions not run yet.
     std::size_t pending() const { return actions_.size() - next_; }
+    // What went wrong with the first action that could not be performed ("" when none).
+    const std::string& firstFailure() const { return firstFailure_; }
+    // The first action not run yet, in words ("" when every action ran).
+    std::string FirstPending() const;
 
   protected:
     void Update() override;
 
   private:
     void Perform(const InputAction& action);
+    void Fail(const InputAction& action, const std::string& what);
 
     std::vector<InputAction> actions_;
     std::size_t next_ = 0;
+    std::string firstFailure_;
 };
 
 // Reads the timeline file and starts replaying it from the next frame; throws

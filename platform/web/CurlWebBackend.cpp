@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +19,8 @@ namespace {
 constexpr int kPollMilliseconds = 100;
 // An announced body up to this size is allocated at once; larger ones grow as they come.
 constexpr curl_off_t kMaxReserve = curl_off_t{256} << 20;
+// Every response head together (redirects included) may take this many bytes.
+constexpr std::size_t kMaxHeaderBytes = std::size_t{256} << 10;
 
 std::string TrimLineEnd(std::string line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
@@ -30,48 +33,84 @@ struct Transfer {
     std::shared_ptr<WebRequest> request;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
+    curl_slist* connectTo = nullptr;
     WebResponse response;
     // The status line of the last response (a redirect starts a new one).
     std::string statusLine;
     char errorText[CURL_ERROR_SIZE] = {};
+    std::size_t headerBytes = 0;
+    // Why a callback ended the transfer, when one did.
+    std::string failure;
     // Why the request was not started, when it was not.
     std::string refusal;
 
     ~Transfer() {
         curl_slist_free_all(headerList);
+        curl_slist_free_all(connectTo);
         if (easy)
             curl_easy_cleanup(easy);
     }
 };
 
+std::string BodyLimitText(std::size_t limit) {
+    return "the response body is larger than the limit of " + std::to_string(limit) + " bytes";
+}
+
+// The callbacks below run inside libcurl: nothing may be thrown through it. A failure
+// is kept on the transfer and the callback returns a count that ends the transfer.
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    if (transfer->response.data.empty()) {
-        curl_off_t announced = -1;
-        curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-        if (announced > 0 && announced <= kMaxReserve)
-            transfer->response.data.reserve(static_cast<std::size_t>(announced));
+    const std::size_t length = size * count;
+    std::vector<std::uint8_t>& body = transfer->response.data;
+    const std::size_t limit = transfer->request->maxBodySize();
+    if (length > limit - std::min(limit, body.size())) {
+        transfer->failure = BodyLimitText(limit);
+        return 0;
     }
-    transfer->response.data.insert(transfer->response.data.end(), data, data + size * count);
-    return size * count;
+    try {
+        if (body.empty()) {
+            curl_off_t announced = -1;
+            curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            if (announced > 0 && announced <= kMaxReserve)
+                body.reserve(std::min(static_cast<std::size_t>(announced), limit));
+        }
+        body.insert(body.end(), data, data + length);
+    } catch (const std::exception& error) {
+        transfer->failure = std::string("the response body cannot be stored: ") + error.what();
+        return 0;
+    }
+    transfer->request->ReportReceived(body.size());
+    return length;
 }
 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    const std::string line = TrimLineEnd(std::string(data, size * count));
-    if (line.rfind("HTTP/", 0) == 0) {
-        transfer->statusLine = line;
-        transfer->response.headers.clear();
-        return size * count;
+    const std::size_t length = size * count;
+    transfer->headerBytes += length;
+    if (transfer->headerBytes > kMaxHeaderBytes) {
+        transfer->failure =
+            "the response headers are larger than " + std::to_string(kMaxHeaderBytes) + " bytes";
+        return 0;
     }
-    const std::size_t colon = line.find(':');
-    if (colon != std::string::npos) {
-        std::size_t start = colon + 1;
-        while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
-            ++start;
-        transfer->response.headers[line.substr(0, colon)] = line.substr(start);
+    try {
+        const std::string line = TrimLineEnd(std::string(data, length));
+        if (line.rfind("HTTP/", 0) == 0) {
+            transfer->statusLine = line;
+            transfer->response.headers.clear();
+            return length;
+        }
+        const std::size_t colon = line.find(':');
+        if (colon != std::string::npos) {
+            std::size_t start = colon + 1;
+            while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
+                ++start;
+            transfer->response.headers[line.substr(0, colon)] = line.substr(start);
+        }
+    } catch (const std::exception& error) {
+        transfer->failure = std::string("the response headers cannot be stored: ") + error.what();
+        return 0;
     }
-    return size * count;
+    return length;
 }
 
 int OnProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,
@@ -97,7 +136,39 @@ bool IsExpectHeader(const std::string& name) {
     return lower == "expect";
 }
 
-std::unique_ptr<Transfer> MakeTransfer(std::shared_ptr<WebRequest> request) {
+// The host of a URL as libcurl reads it; "" when it has none.
+std::string UrlHost(const std::string& url) {
+    std::string host;
+    if (CURLU* parsed = curl_url()) {
+        char* part = nullptr;
+        if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+            curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK)
+            host = part;
+        curl_free(part);
+        curl_url_cleanup(parsed);
+    }
+    return host;
+}
+
+// Connections to the URL's host (any port) go to "IPv4[:port]" instead; the host name
+// stays the TLS peer name.
+bool AddConnectAddress(Transfer& transfer, const std::string& address) {
+    const std::string host = UrlHost(transfer.request->url());
+    const bool plain = address.find_first_not_of("0123456789.:") == std::string::npos &&
+                       std::count(address.begin(), address.end(), ':') <= 1;
+    if (host.empty() || !plain)
+        return false;
+    const std::size_t colon = address.find(':');
+    const std::string entry =
+        host + "::" + address.substr(0, colon) + ":" +
+        (colon == std::string::npos ? std::string() : address.substr(colon + 1));
+    transfer.connectTo = curl_slist_append(transfer.connectTo, entry.c_str());
+    curl_easy_setopt(transfer.easy, CURLOPT_CONNECT_TO, transfer.connectTo);
+    return true;
+}
+
+std::unique_ptr<Transfer> MakeTransfer(std::shared_ptr<WebRequest> request,
+                                       const CurlWebBackend::Options& options) {
     auto transfer = std::make_unique<Transfer>();
     transfer->request = std::move(request);
     const WebRequest& web = *transfer->request;
@@ -129,6 +200,18 @@ std::unique_ptr<Transfer> MakeTransfer(std::shared_ptr<WebRequest> request) {
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, CurlWebBackend::kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.caCertificates.empty()) {
+        curl_blob blob{const_cast<char*>(options.caCertificates.data()),
+                       options.caCertificates.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    }
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::min<std::size_t>(
+                         web.maxBodySize(), std::numeric_limits<curl_off_t>::max())));
+    if (!web.connectAddress().empty() && !AddConnectAddress(*transfer, web.connectAddress())) {
+        transfer->refusal = "cannot connect " + web.url() + " to " + web.connectAddress();
+        return transfer;
+    }
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -152,6 +235,14 @@ std::unique_ptr<Transfer> MakeTransfer(std::shared_ptr<WebRequest> request) {
 
 void Finish(Transfer& transfer, CURLcode result) {
     WebRequest& request = *transfer.request;
+    if (!transfer.failure.empty()) {
+        request.Fail(transfer.failure);
+        return;
+    }
+    if (result == CURLE_FILESIZE_EXCEEDED) {
+        request.Fail(BodyLimitText(request.maxBodySize()));
+        return;
+    }
     if (result != CURLE_OK) {
         const std::string detail =
             transfer.errorText[0] ? transfer.errorText : curl_easy_strerror(result);
@@ -173,7 +264,7 @@ void Finish(Transfer& transfer, CURLcode result) {
 // `incoming` until the thread adds them to the multi handle.
 class CurlWebBackend::Worker {
   public:
-    Worker() : multi_(curl_multi_init()) {}
+    explicit Worker(Options options) : options_(std::move(options)), multi_(curl_multi_init()) {}
     ~Worker() { curl_multi_cleanup(multi_); }
 
     void Add(std::shared_ptr<WebRequest> request) {
@@ -234,7 +325,7 @@ class CurlWebBackend::Worker {
             taken.swap(incoming_);
         }
         for (auto& request : taken) {
-            auto transfer = MakeTransfer(std::move(request));
+            auto transfer = MakeTransfer(std::move(request), options_);
             if (!transfer->easy || !transfer->refusal.empty()) {
                 transfer->request->Fail(transfer->refusal.empty()
                                             ? "cannot start a transfer: " + transfer->request->url()
@@ -273,6 +364,7 @@ class CurlWebBackend::Worker {
         });
     }
 
+    const Options options_;
     CURLM* multi_;
     std::mutex mutex_;
     std::vector<std::shared_ptr<WebRequest>> incoming_;
@@ -280,10 +372,12 @@ class CurlWebBackend::Worker {
     std::thread thread_;
 };
 
-CurlWebBackend::CurlWebBackend() {
+CurlWebBackend::CurlWebBackend() : CurlWebBackend(Options{}) {}
+
+CurlWebBackend::CurlWebBackend(Options options) {
     static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
     (void)initialised;
-    worker_ = std::make_shared<Worker>();
+    worker_ = std::make_shared<Worker>(std::move(options));
 }
 
 CurlWebBackend::~CurlWebBackend() {

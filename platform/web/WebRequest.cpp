@@ -29,6 +29,20 @@ void WebRequest::SetRequestHeader(std::string name, std::string value) {
     requestHeaders_.Set(std::move(name), std::move(value));
 }
 
+void WebRequest::SetMaxBodySize(std::size_t bytes) {
+    if (sent_) {
+        throw std::logic_error("the body limit cannot change after Send: " + url_);
+    }
+    maxBodySize_ = bytes;
+}
+
+void WebRequest::SetConnectAddress(std::string address) {
+    if (sent_) {
+        throw std::logic_error("the connect address cannot change after Send: " + url_);
+    }
+    connectAddress_ = std::move(address);
+}
+
 void WebRequest::Send() {
     if (sent_) {
         throw std::logic_error("a web request is sent only once: " + url_);

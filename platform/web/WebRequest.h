@@ -32,6 +32,9 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
     struct Passkey {};
 
   public:
+    // The body limit of a request that sets none.
+    static constexpr std::size_t kDefaultMaxBodySize = std::size_t{64} << 20;
+
     static std::shared_ptr<WebRequest> Get(std::string url);
     static std::shared_ptr<WebRequest> Post(std::string url, std::vector<std::uint8_t> body);
     static std::shared_ptr<WebRequest> Post(std::string url, const std::string& body);
@@ -40,6 +43,13 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
 
     // Before Send; headers go out in the order they were first set.
     void SetRequestHeader(std::string name, std::string value);
+    // Before Send: the largest response body a network backend accepts; a larger one (as
+    // announced or as it arrives) fails the request with an error naming the limit.
+    void SetMaxBodySize(std::size_t bytes);
+    // Before Send: connect to this "IPv4[:port]" instead of resolving the address's host.
+    // The host name still goes into TLS (name check and server name indication) and into
+    // the Host header; without a port, the address's own port is used.
+    void SetConnectAddress(std::string address);
     // Hands the request to its backend; a second call throws std::logic_error.
     void Send();
 
@@ -66,9 +76,15 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
     const std::string& url() const { return url_; }
     const RequestHeaders& requestHeaders() const { return requestHeaders_; }
     const std::vector<std::uint8_t>& body() const { return body_; }
+    std::size_t maxBodySize() const { return maxBodySize_; }
+    const std::string& connectAddress() const { return connectAddress_; }
+    // Any thread: body bytes received so far; it grows while a transfer makes progress,
+    // also when the total size is not known.
+    std::uint64_t bytesReceived() const { return received_.load(std::memory_order_relaxed); }
 
     // Backend side, any thread.
     void ReportProgress(float progress);
+    void ReportReceived(std::uint64_t bytes) { received_.store(bytes, std::memory_order_relaxed); }
     // Ends the transfer; only the first call counts.
     void Complete(WebResponse response);
     void Fail(std::string error);
@@ -80,6 +96,8 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
     std::string url_;
     std::vector<std::uint8_t> body_;
     RequestHeaders requestHeaders_;
+    std::size_t maxBodySize_ = kDefaultMaxBodySize;
+    std::string connectAddress_;
     bool sent_ = false;
 
     // One atomic word orders release against completion: whichever of the two changes it
@@ -90,6 +108,7 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
     WebResponse response_;
     std::atomic<unsigned> state_{0};
     std::atomic<float> progress_{0.f};
+    std::atomic<std::uint64_t> received_{0};
 };
 
 }  // namespace engine

@@ -33,6 +33,16 @@ std::vector<std::string> GameLines(const std::string& out) {
     return lines;
 }
 
+// Packs dir/src into the game dir/game and runs it on the virtual clock, watching dir/src.
+Outcome PackAndRunWatchingSources(const TempDir& dir) {
+    const Outcome pack = RunTessel(dir, "pack " + (dir.path() / "src").string() + " " +
+                                            (dir.path() / "game" / "gameres" / "script").string());
+    EXPECT_EQ(pack.exitCode, 0) << pack.err;
+    return RunTessel(dir, "run " + (dir.path() / "game").string() + " --fast --persistent " +
+                              (dir.path() / "persistent").string() + " --watch " +
+                              (dir.path() / "src").string());
+}
+
 // The game rewrites its own module while it runs (on the virtual clock, so frame by
 // frame the same every time): a good version after beat 2, a broken one after beat 4.
 TEST(RunWatchTest, ChangedModuleRunsInTheNextFrameAndABrokenChangeIsRefused) {
@@ -74,14 +84,7 @@ function GameStart()
   end)
 end
 )");
-    ASSERT_EQ(RunTessel(dir, "pack " + (dir.path() / "src").string() + " " +
-                                 (dir.path() / "game" / "gameres" / "script").string())
-                  .exitCode,
-              0);
-    const Outcome run =
-        RunTessel(dir, "run " + (dir.path() / "game").string() + " --fast --persistent " +
-                           (dir.path() / "persistent").string() + " --watch " +
-                           (dir.path() / "src").string());
+    const Outcome run = PackAndRunWatchingSources(dir);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // The reload comes before the frame after the change: no beat is skipped; a module
     // that was never required is not loaded by the reload; the refused change left the
@@ -93,6 +96,45 @@ end
     EXPECT_NE(run.err.find("tessel: error: reload refused: game/Mod.lua:3: 'end' expected"),
               std::string::npos)
         << run.err;
+}
+
+// A change that compiles but whose top level raises when required again keeps the
+// module's previous version, in the state and in the package.
+TEST(RunWatchTest, ModuleWhoseNewTopLevelRaisesKeepsItsPreviousVersion) {
+    TempDir dir;
+    const std::string module = (dir.path() / "src" / "game" / "Mod.lua").string();
+    dir.Write("src/game/Mod.lua", "local M = {}\nfunction M.Value() return 'old' end\nreturn M\n");
+    dir.Write("src/GameLaunch.lua", R"(
+local beats = 0
+function GameStart()
+  UpdateBeat:Add(function()
+    beats = beats + 1
+    TesselDebug.Log("beat " .. beats .. " " .. require("game.Mod").Value())
+    if beats == 2 then
+      local f = assert(io.open(")" + module +
+                                        R"(", "w"))
+      f:write("local M = {}\nerror('the table is missing')\nreturn M\n")
+      f:close()
+    end
+    if beats == 4 then
+      package.loaded["game.Mod"] = nil
+      local ok = pcall(require, "game.Mod")
+      TesselDebug.Log("beat 4 fresh require " .. tostring(ok))
+    end
+    if beats == 5 then Engine.Application.Quit() end
+  end)
+end
+)");
+    const Outcome run = PackAndRunWatchingSources(dir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(GameLines(run.out),
+              (std::vector<std::string>{"beat 1 old", "beat 2 old", "beat 3 old", "beat 4 old",
+                                        "beat 4 fresh require true", "beat 5 old"}))
+        << run.out;
+    EXPECT_NE(run.err.find("tessel: error: reload refused: game/Mod.lua:2: the table is missing"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("loop or previous error"), std::string::npos) << run.err;
 }
 
 TEST(RunWatchTest, WatchingAMissingDirectoryIsRefused) {

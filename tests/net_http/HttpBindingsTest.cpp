@@ -102,6 +102,45 @@ TEST_F(HttpBindingsTest, RequestsAndTheTransferComponentFromScripts) {
     EXPECT_EQ(uploaded_, "raw");
 }
 
+TEST_F(HttpBindingsTest, ScriptErrorsInDownloadCallbacksLeaveNoTransferBehind) {
+    Run(host_, R"(
+        www = Engine.SceneObject.New('www'):AddComponent(Tessel.SimpleWWW)
+        raised = 0
+        for i = 1, 25 do
+            www:Receive(Tessel.Request.New('GET', base .. '/hello'), function(bytes)
+                raised = raised + 1
+                error('a broken handler')
+            end)
+        end
+    )");
+    for (int frame = 0; frame < 3000 && Global<int>(host_, "raised") < 25; ++frame) {
+        Frame(0.1f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(Global<int>(host_, "raised"), 25);
+    Frame(0.1f);
+    Run(host_, "slot = www:AddRequstList(Tessel.Request.New('GET', base))");
+    EXPECT_EQ(Global<int>(host_, "slot"), 0);
+}
+
+TEST_F(HttpBindingsTest, ScriptsSetTheBodyLimitPerRequestOrForAll) {
+    Run(host_, R"(
+        defaultLimit = Tessel.Request.MAX_BODY_SIZE
+        local www = Engine.SceneObject.New('www'):AddComponent(Tessel.SimpleWWW)
+        local small = Tessel.Request.New('GET', base .. '/hello')
+        small.maxBodySize = 3
+        www:Receive(small, function() end, nil, function(message) failure, failed = message, true end)
+        Tessel.Request.MAX_BODY_SIZE = 100
+        inherited = Tessel.Request.New('GET', base).maxBodySize
+        Tessel.Request.MAX_BODY_SIZE = defaultLimit
+    )");
+    EXPECT_EQ(Global<double>(host_, "defaultLimit"), 64.0 * 1024 * 1024);
+    EXPECT_EQ(Global<int>(host_, "inherited"), 100);
+    ASSERT_TRUE(FramesUntil("failed"));
+    EXPECT_EQ(Global<std::string>(host_, "failure"),
+              "the response body is larger than the limit of 3 bytes");
+}
+
 TEST_F(HttpBindingsTest, TheHostEntryGoesBackIntoTheScriptsTable) {
     Run(host_, R"(
         local http = Tessel.HttpController.Instance

@@ -10,6 +10,9 @@
 
 #include "core/StringHelper.h"
 #include "net/http/HttpDns.h"
+#include "net/http/LogExcerpt.h"
+#include "platform/web/CurlWebBackend.h"
+#include "platform/web/WebBackend.h"
 #include "tests/net_http/HttpFixture.h"
 
 namespace Tessel::testing {
@@ -41,6 +44,9 @@ class HttpControllerTest : public HttpFixture {
             });
         server_.server().Get("/broken", [](const httplib::Request&, httplib::Response& response) {
             response.status = 500;
+        });
+        server_.server().Get("/page", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html>" + std::string(1 << 20, 'p'), "text/html");
         });
         server_.Start();
         resolver_.server().Get("/d", [this](const httplib::Request&, httplib::Response& response) {
@@ -105,6 +111,7 @@ TEST_F(HttpControllerTest, AHostThatFailsLocallyIsFetchedFromTheFirstHttpDnsAddr
     EXPECT_EQ(controller().hostMap().at(DnsHost()), address);
     ASSERT_EQ(resolver_.Seen("/d").size(), 1u) << "the decided host needs no second lookup";
     EXPECT_EQ(resolver_.Seen("/d")[0].Header("Connection"), "close");
+    EXPECT_EQ(resolver_.Seen("/d")[0].Param("dn"), kUnresolvable) << "the name, without the port";
     EXPECT_EQ(CountLogs("本地dns解析失败，尝试用httpdns host=" + DnsHost()), 1u);
     EXPECT_EQ(CountLogs("有可能是断网："), 1u);
     EXPECT_EQ(CountLogs("url= " + url + " ip=" + address), 2u);
@@ -122,6 +129,88 @@ TEST_F(HttpControllerTest, AnAnswerWithoutAnAddressFailsTheDownload) {
         EXPECT_FALSE(controller().hostMap().contains(DnsHost()));
     }
     EXPECT_TRUE(server_.Seen().empty());
+}
+
+TEST_F(HttpControllerTest, AnswersBeyondTheirLimitFailAndTheLogShowsABoundedEscapedExcerpt) {
+    struct Case {
+        std::string answer;
+        std::string logged;  // the ips= part of the log line; "" when no line is expected
+    } cases[] = {
+        {std::string("1.2.3.4\0\n;\x01", 11), "1.2.3.4\\x00\\x0a;\\x01"},
+        {std::string(HttpDns::kMaxAnswerSize, '7'),
+         std::string(kLogExcerptBytes, '7') + "...(1024 bytes)"},
+        {std::string(HttpDns::kMaxAnswerSize + 1, '\0'), ""},
+        {std::string(8 << 20, '\0'), ""},
+    };
+    for (const Case& c : cases) {
+        log_.Clear();
+        Answer(c.answer);
+        Outcome outcome;
+        ASSERT_TRUE(DownLoad("http://" + DnsHost() + "/file", outcome));
+        ASSERT_TRUE(FramesUntil([&] { return outcome.count() == 1; })) << c.answer.size();
+        EXPECT_THAT(outcome.errors, ElementsAre("httpdns解析失败 host=" + DnsHost()));
+        const std::string prefix = "GetHttpDns host=" + DnsHost();
+        EXPECT_EQ(CountLogs(prefix + " ips=" + c.logged + " ip="), c.logged.empty() ? 0u : 1u);
+        EXPECT_EQ(CountLogs(prefix + " error"), c.logged.empty() ? 1u : 0u);
+        for (const std::string& message : log_.messages())
+            EXPECT_LT(message.size(), 400u);
+    }
+    EXPECT_TRUE(server_.Seen().empty());
+}
+
+TEST_F(HttpControllerTest, AnErrorPageReachesTheCallbackWholeAndTheLogAsAnExcerpt) {
+    Outcome outcome;
+    ASSERT_TRUE(DownLoad(server_.Url("/page"), outcome));
+    ASSERT_TRUE(FramesUntil([&] { return outcome.count() == 1; }));
+    EXPECT_THAT(outcome.errors, ElementsAre("<html>" + std::string(1 << 20, 'p')));
+    const auto errors = log_.At(engine::LogSeverity::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "RequestException url=" + server_.Url("/page") + " Exception=<html>" +
+                             std::string(kLogExcerptBytes - 6, 'p') + "...(1048582 bytes)");
+}
+
+TEST_F(HttpControllerTest, AnHttpDnsRouteWhoseTableHoldsHostGivesOneError) {
+    Answer(server_.Authority());
+    auto headers = std::make_shared<Request::HeaderMap>(Request::HeaderMap{{"Host", "mine"}});
+    Outcome outcome;
+    ASSERT_TRUE(DownLoad("http://" + DnsHost() + "/file", outcome, headers));
+    ASSERT_TRUE(FramesUntil([&] { return outcome.count() == 1; }));
+    Frames(20);
+    EXPECT_THAT(outcome.errors, ElementsAre("the header table already holds \"Host\""));
+    EXPECT_TRUE(outcome.bodies.empty());
+    EXPECT_EQ(headers->at("Host"), "mine");
+    EXPECT_TRUE(server_.Seen().empty());
+    for (const auto& slot : controller().transport()->requestList())
+        EXPECT_EQ(slot, nullptr) << "the lookup's transfer has ended";
+}
+
+TEST_F(HttpControllerTest, HttpsThroughHttpDnsChecksTheCertificateAgainstTheHostName) {
+    HttpsTestServer tls(kUnresolvable);
+    tls.server().Get("/secret", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content("secret for " + request.get_header_value("Host"), "text/plain");
+    });
+    tls.Start();
+    // https goes through a backend that trusts the test's certificate, for this test only.
+    struct Trusting {
+        explicit Trusting(const std::string& pem) {
+            engine::WebBackends::Register("https", std::make_shared<engine::CurlWebBackend>(
+                                                       engine::CurlWebBackend::Options{pem}));
+        }
+        ~Trusting() {
+            engine::WebBackends::Register("https", std::make_shared<engine::CurlWebBackend>());
+        }
+    } trusting(tls.CaPem());
+    const std::string host = kUnresolvable + ":" + std::to_string(tls.port());
+    Answer(tls.Authority());
+    Outcome outcome;
+    ASSERT_TRUE(DownLoad(tls.UrlFor("/secret"), outcome));
+    ASSERT_TRUE(FramesUntil([&] { return outcome.count() == 1; }));
+    EXPECT_THAT(outcome.bodies, ElementsAre("secret for " + host))
+        << ::testing::PrintToString(outcome.errors);
+    EXPECT_EQ(controller().hostMap().at(host), tls.Authority());
+    ASSERT_EQ(tls.Seen("/secret").size(), 1u);
+    EXPECT_EQ(tls.Seen("/secret")[0].serverName, kUnresolvable);
+    EXPECT_EQ(resolver_.Seen("/d").at(0).Param("dn"), kUnresolvable);
 }
 
 TEST_F(HttpControllerTest, AFailedTransferForgetsTheHostSoTheNextDownloadDecidesAgain) {
@@ -184,6 +273,20 @@ TEST(HostFromUrl, TakesTheAuthorityAfterTheFirstDoubleSlash) {
     };
     for (const auto& [url, host] : cases)
         EXPECT_EQ(StringHelper::GetHostFromUrl(url), host) << url;
+}
+
+TEST(LogExcerpt, OutsideTextIsCutAndEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"1.2.3.4;5.6.7.8", "1.2.3.4;5.6.7.8"},
+        {"请求超时", "请求超时"},
+        {std::string("a\0\\\x7f\n", 5), "a\\x00\\x5c\\x7f\\x0a"},
+        {"a\xff", "a\uFFFD"},
+        {std::string(kLogExcerptBytes, 'a'), std::string(kLogExcerptBytes, 'a')},
+        {std::string(kLogExcerptBytes + 1, 'a'),
+         std::string(kLogExcerptBytes, 'a') + "...(129 bytes)"},
+    };
+    for (const auto& [text, excerpt] : cases)
+        EXPECT_EQ(LogExcerpt(text), excerpt) << text;
 }
 
 TEST(HttpDnsAnswer, OnlyAnIpv4AddressWithAnOptionalPortCounts) {

@@ -48,9 +48,15 @@ class SimpleWWWTest : public HttpFixture {
         http.Post("/up-fail", [](const httplib::Request&, httplib::Response& response) {
             response.status = 403;
         });
+        http.Get("/bomb", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(bomb_, "application/octet-stream");
+        });
         server_.Stall("/stall");
         server_.Drip("/drip", 4, 1000);
+        server_.DripChunked("/chunked", 4, 1000);
         server_.Drip("/gate", 1, 10);
+        server_.Endless("/endless");
+        server_.Endless("/endless-announced", std::size_t{2} << 30);
         server_.Start();
         www_ = engine::SceneObject::Create("SimpleWWW")->AddComponent<SimpleWWW>();
         www_->SetClock([this] { return now_; });
@@ -60,6 +66,11 @@ class SimpleWWWTest : public HttpFixture {
                                      bool uncompress = false, Type type = Type::Continued_Connect,
                                      Request::HeaderTable headers = nullptr) {
         auto request = std::make_shared<Request>("GET", server_.Url(path), std::move(headers));
+        ReceiveInto(request, outcome, uncompress, type);
+        return request;
+    }
+    void ReceiveInto(const std::shared_ptr<Request>& request, Outcome& outcome,
+                     bool uncompress = false, Type type = Type::Continued_Connect) {
         www_->Receive(
             request,
             [&outcome](Request::Bytes bytes) {
@@ -68,12 +79,13 @@ class SimpleWWWTest : public HttpFixture {
             [&outcome](float progress) { outcome.progress.push_back(progress); },
             [&outcome](std::string error) { outcome.errors.push_back(std::move(error)); },
             uncompress, type);
-        return request;
     }
     void Advance(double seconds) {
         now_ += static_cast<std::int64_t>(seconds * SimpleWWW::kTicksPerSecond);
     }
 
+    // 8 MiB of zeros, gzipped to a few KiB.
+    const std::string bomb_ = Gzip(std::string(8 << 20, '\0'));
     SimpleWWW* www_ = nullptr;
     std::mutex uploadMutex_;
     std::string uploaded_;
@@ -107,7 +119,7 @@ TEST_F(SimpleWWWTest, GunzipsOnlyWhenAskedAndDeliversUndecompressableBodiesAsThe
         auto request = Receive(c.path, outcome, c.uncompress);
         ASSERT_TRUE(FramesUntil([&] { return outcome.count() == 1; })) << c.path;
         EXPECT_THAT(outcome.bodies, ElementsAre(c.body)) << c.path;
-        EXPECT_EQ(request->exception.has_value(), c.errorLogged) << c.path;
+        EXPECT_EQ(request->exception().has_value(), c.errorLogged) << c.path;
         EXPECT_EQ(log_.At(engine::LogSeverity::Error).size(), c.errorLogged ? 1u : 0u) << c.path;
         EXPECT_EQ(outcome.progress.back(), 1.f);
         if (c.uncompress) {
@@ -160,6 +172,128 @@ TEST_F(SimpleWWWTest, ASlowBodyThatKeepsProgressingNeverTimesOut) {
     EXPECT_EQ(outcome.bodies.at(0).size(), 4000u);
     EXPECT_EQ(CountLogs("TimeOut"), 0u);
     EXPECT_EQ(server_.Seen("/drip").size(), 1u);
+}
+
+TEST_F(SimpleWWWTest, AChunkedBodyThatKeepsArrivingNeverTimesOut) {
+    Outcome outcome;
+    Receive("/chunked", outcome);
+    // 0.25 s of the clock per frame, a chunk every 10 s: 40 s in all, never 15 s without
+    // bytes (a chunk has 20 frames to arrive before that).
+    for (int frame = 0; frame < 400 && outcome.count() == 0; ++frame) {
+        if (frame % 40 == 0)
+            server_.AllowChunk();
+        Advance(0.25);
+        Frame(0.1f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(FramesUntil([&] { return outcome.count() == 1; }));
+    ASSERT_THAT(outcome.bodies, ElementsAre(std::string(4000, 'x')));
+    EXPECT_EQ(CountLogs("TimeOut"), 0u);
+    EXPECT_EQ(server_.Seen("/chunked").size(), 1u);
+}
+
+TEST_F(SimpleWWWTest, BodiesBeyondTheLimitAreErrorsNeverDeliveredBytes) {
+    const std::string tooLarge = "the response body is larger than the limit of ";
+    struct Case {
+        const char* path;
+        std::size_t limit;
+        bool uncompress;
+        std::string error;  // "" when the body arrives
+        std::size_t attempts;
+    } cases[] = {
+        {"/endless", 1 << 20, false, tooLarge + "1048576 bytes", 3},
+        {"/endless-announced", Request::MAX_BODY_SIZE, false,
+         tooLarge + std::to_string(Request::MAX_BODY_SIZE) + " bytes", 3},
+        {"/bomb", 1 << 20, true, "the decompressed body is larger than the limit of 1048576 bytes",
+         1},
+        {"/bomb", 8 << 20, true, "", 1},
+    };
+    for (const Case& c : cases) {
+        log_.Clear();
+        const std::size_t seenBefore = server_.Seen(c.path).size();
+        Outcome outcome;
+        auto request = std::make_shared<Request>("GET", server_.Url(c.path), nullptr);
+        request->maxBodySize = c.limit;
+        ReceiveInto(request, outcome, c.uncompress);
+        ASSERT_TRUE(FramesUntil([&] { return outcome.count() == 1; })) << c.path;
+        Frames(20);
+        EXPECT_EQ(outcome.count(), 1u) << c.path;
+        if (c.error.empty()) {
+            ASSERT_EQ(outcome.bodies.size(), 1u);
+            EXPECT_EQ(outcome.bodies[0], std::string(8 << 20, '\0'));
+        } else {
+            EXPECT_THAT(outcome.errors, ElementsAre(c.error)) << c.path;
+        }
+        EXPECT_EQ(server_.Seen(c.path).size() - seenBefore, c.attempts) << c.path;
+    }
+}
+
+// A callback that raises (as a script's error does) ends its routine; the table slot and
+// the inactivity window go all the same.
+TEST_F(SimpleWWWTest, CallbacksThatRaiseStillEndTheirTransfers) {
+    struct Case {
+        const char* path;
+        const char* raising;
+        bool uncompress;
+    } cases[] = {
+        {"/text", "bytes", false},
+        {"/text", "progress", false},
+        {"/page", "error", false},
+        {"/gzip", "bytes", true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::shared_ptr<Request>> requests;
+        int calls = 0;
+        const auto raise = [&calls] {
+            ++calls;
+            throw std::runtime_error("a script error");
+        };
+        const std::string raising = c.raising;
+        for (int i = 0; i < SimpleWWW::kRequestSlots + 5; ++i) {
+            requests.push_back(std::make_shared<Request>("GET", server_.Url(c.path), nullptr));
+            www_->Receive(
+                requests.back(),
+                [&](Request::Bytes) {
+                    if (raising == "bytes")
+                        raise();
+                },
+                [&](float) {
+                    if (raising == "progress")
+                        raise();
+                },
+                [&](std::string) {
+                    if (raising == "error")
+                        raise();
+                },
+                c.uncompress, Type::Continued_Connect);
+        }
+        ASSERT_TRUE(FramesUntil([&] { return calls == SimpleWWW::kRequestSlots + 5; }))
+            << c.raising;
+        Frames(3);
+        Advance(100);
+        for (const auto& request : requests) {
+            EXPECT_FALSE(www_->CheckRequestTimeout(request, request->progress))
+                << c.raising << ": the window is gone";
+            EXPECT_EQ(request.use_count(), 1) << c.raising;
+        }
+        auto probe = std::make_shared<Request>("GET", "http://x/", nullptr);
+        EXPECT_EQ(www_->AddRequstList(probe), 0) << c.raising;
+        www_->ClearRequstList(0);
+    }
+}
+
+TEST_F(SimpleWWWTest, ARequestGunzippedOnceGetsOneErrorWhenUsedAgain) {
+    Outcome first, second;
+    auto request = Receive("/gzip", first, true);
+    ASSERT_TRUE(FramesUntil([&] { return first.count() == 1; }));
+    ReceiveInto(request, second, true);
+    ASSERT_TRUE(FramesUntil([&] { return second.count() == 1; }));
+    Frames(20);
+    EXPECT_THAT(first.bodies, ElementsAre("packed body"));
+    EXPECT_THAT(second.errors, ElementsAre("Request has already completed."));
+    EXPECT_TRUE(second.bodies.empty());
+    for (const auto& slot : www_->requestList())
+        EXPECT_EQ(slot, nullptr);
 }
 
 TEST_F(SimpleWWWTest, AnHtmlPageIsAnErrorWithoutRetry) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,12 +73,32 @@ TEST_F(RunWithSdkTest, NoAdReadyMeansNoVideo) {
 }
 
 TEST_F(RunWithSdkTest, AFileTheSimulatorCannotUseStopsTheRunNamingTheMember) {
-    const Outcome outcome =
-        RunGame(R"({"answers": {"ShowRewardVideoAd": {"callbak": "onReward"}}})");
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_THAT(outcome.err, HasSubstr("sdk.json: /answers/ShowRewardVideoAd/callbak is not a "
-                                       "member of the simulator's configuration"));
-    EXPECT_THAT(outcome.out, Not(HasSubstr("boot:")));
+    // A link in the persistent directory that leads out of it.
+    const auto persistent = dir_.path() / "persistent";
+    std::filesystem::create_directories(persistent);
+    std::filesystem::create_directories(dir_.path() / "elsewhere");
+    std::filesystem::create_directory_symlink(dir_.path() / "elsewhere", persistent / "out");
+    struct Case {
+        const char* json;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"answers": {"ShowRewardVideoAd": {"callbak": "onReward"}}})",
+         "sdk.json: /answers/ShowRewardVideoAd/callbak is not a member of the simulator's "
+         "configuration"},
+        {R"({"record": "/tmp/sdk-calls.jsonl"})",
+         "sdk.json: /record must stay below the persistent data directory"},
+        {R"({"record": "out/sdk-calls.jsonl"})",
+         "sdk.json: /record \"out/sdk-calls.jsonl\" goes through a symbolic link that leads out "
+         "of the persistent data directory"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunGame(c.json);
+        EXPECT_EQ(outcome.exitCode, 1) << c.json;
+        EXPECT_THAT(outcome.err, HasSubstr(c.error)) << c.json;
+        EXPECT_THAT(outcome.out, Not(HasSubstr("boot:"))) << c.json;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "elsewhere"));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/MainThreadRun.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
 #include "platform/java/SdkSimulator.h"
 #include "sdk/SdkStartValues.h"
 #include "tests/host/HostTest.h"
@@ -269,6 +271,148 @@ TEST_F(ScriptedZendroSdkTest, AnswersOnTheSdkThreadReachTheScriptOnTheMainThread
     EXPECT_THAT(Results(), ::testing::UnorderedElementsAre(
                                R"(game {"code":1,"func":"ShowRewardVideoAd","data":""})",
                                R"(game {"code":1,"func":"Cashout","data":true})"));
+}
+
+TEST_F(ScriptedZendroSdkTest, AnAnswerOnTheSdkThreadAfterTheMainThreadQueueIsGoneIsSafe) {
+    const auto bridge = RecordingBridge::Install();
+    struct Case {
+        const char* gone;
+        bool destroyQueue;
+        bool destroyComponent;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"the main-thread queue", true, false, true},
+        {"the component", false, true, false},
+        {"both", true, true, false},
+    };
+    for (const Case& c : cases) {
+        Lua(R"(
+            results = {}
+            sdk = Engine.SceneObject.New("Sdk"):AddComponent(Tessel.ScriptedZendroSdk)
+            sdk:SetLuaTableCallback(Receiver("game"))
+            sdk:CallSDK("ShowRewardVideoAd", "{}")
+        )");
+        const auto calls = bridge->calls();
+        ASSERT_FALSE(calls.empty());
+        const auto listener = ListenerArg(calls.back().args.at(0));
+        ASSERT_NE(listener, nullptr);
+        if (c.destroyQueue && MainThreadRun::Instance())
+            engine::Engine::DestroyImmediate(&MainThreadRun::Instance()->sceneObject());
+        if (c.destroyComponent)
+            Lua("Engine.SceneObject.DestroyImmediate(sdk.sceneObject)");
+        Frame();  // the destroyed objects' memory is released at the end of the frame
+        std::thread sdkThread([&] { listener->Invoke("onReward", {}); });
+        sdkThread.join();
+        Frames(3);
+        if (c.delivered)
+            EXPECT_THAT(Results(),
+                        ElementsAre(R"(game {"code":1,"func":"ShowRewardVideoAd","data":""})"))
+                << c.gone;
+        else
+            EXPECT_THAT(Results(), IsEmpty()) << c.gone;
+    }
+    EXPECT_THAT(log_.At(engine::LogSeverity::Error), IsEmpty());
+    EXPECT_THAT(log_.At(engine::LogSeverity::Exception), IsEmpty());
+}
+
+TEST_F(ScriptedZendroSdkTest, AClassStyleTableReceivesItsResults) {
+    Simulate(R"({"ShowRewardVideoAd": {"callback": "onReward"}})");
+    Lua(R"(
+        Ads = {}
+        function Ads:onSdkCallback(json)
+            results[#results + 1] = tostring(self == ads) .. " " .. json
+        end
+        ads = setmetatable({}, {__index = Ads})
+        sdk:SetLuaTableCallback(ads)
+        sdk:CallSDK("ShowRewardVideoAd", "{}")
+    )");
+    Frames(3);
+    EXPECT_THAT(Results(), ElementsAre(R"(true {"code":1,"func":"ShowRewardVideoAd","data":""})"));
+}
+
+// A result that comes while the component cannot run routines waits, and reaches the
+// script once after the component is enabled on an active object again.
+TEST_F(ScriptedZendroSdkTest, AResultWaitsWhileTheComponentIsInactive) {
+    const auto bridge = RecordingBridge::Install();
+    Lua(R"(
+        parent = Engine.SceneObject.New("Parent")
+        sdk.transform:SetParent(parent.transform)
+    )");
+    struct Case {
+        const char* name;
+        const char* pause;
+        const char* resume;
+        bool answerOnSdkThread;
+        bool pauseAfterAnswer;  // between the answer and its delivery
+    };
+    const Case cases[] = {
+        {"inactive object", "sdk.sceneObject:SetActive(false)", "sdk.sceneObject:SetActive(true)",
+         false, false},
+        {"inactive object, SDK thread", "sdk.sceneObject:SetActive(false)",
+         "sdk.sceneObject:SetActive(true)", true, false},
+        {"inactive parent", "parent:SetActive(false)", "parent:SetActive(true)", false, false},
+        {"deactivated before delivery", "sdk.sceneObject:SetActive(false)",
+         "sdk.sceneObject:SetActive(true)", false, true},
+        {"disabled component", "sdk.enabled = false", "sdk.enabled = true", false, false},
+        {"disabled component, SDK thread", "sdk.enabled = false", "sdk.enabled = true", true,
+         false},
+    };
+    for (const Case& c : cases) {
+        Lua("results = {}; sdk:CallSDK('ShowRewardVideoAd', '{}')");
+        const auto listener = ListenerArg(bridge->calls().back().args.at(0));
+        ASSERT_NE(listener, nullptr);
+        if (!c.pauseAfterAnswer)
+            Lua(c.pause);
+        if (c.answerOnSdkThread)
+            std::thread([&] { listener->Invoke("onReward", {}); }).join();
+        else
+            listener->Invoke("onReward", {});
+        if (c.pauseAfterAnswer)
+            Lua(c.pause);
+        Frames(3);
+        EXPECT_THAT(Results(), IsEmpty()) << c.name;
+        Lua(c.resume);
+        Frame();
+        EXPECT_THAT(Results(), IsEmpty()) << c.name << ": one frame after the component runs";
+        Frames(3);
+        EXPECT_THAT(Results(),
+                    ElementsAre(R"(game {"code":1,"func":"ShowRewardVideoAd","data":""})"))
+            << c.name;
+    }
+    EXPECT_THAT(log_.At(engine::LogSeverity::Warning), IsEmpty());
+}
+
+TEST_F(ScriptedZendroSdkTest, AResultWaitingForAnInactiveComponentThatIsDestroyedIsDropped) {
+    const auto bridge = RecordingBridge::Install();
+    Lua("sdk:CallSDK('ShowRewardVideoAd', '{}'); sdk.sceneObject:SetActive(false)");
+    ListenerArg(bridge->OnlyCall().args.at(0))->Invoke("onReward", {});
+    Lua("Engine.SceneObject.DestroyImmediate(sdk.sceneObject)");
+    Frames(3);
+    EXPECT_THAT(Results(), IsEmpty());
+    EXPECT_THAT(log_.At(engine::LogSeverity::Error), IsEmpty());
+}
+
+TEST_F(ScriptedZendroSdkTest, AnUnknownActionIsWarnedAboutOncePerName) {
+    const auto bridge = RecordingBridge::Install();
+    Lua(R"(
+        for _, name in ipairs({"init", "init", "INIT", "showrewardvideoad", "Nope", "Nope"}) do
+            sdk:CallSDK(name, "{}")
+        end
+        sdk:CallSDK(nil, nil)
+    )");
+    EXPECT_THAT(bridge->calls(), IsEmpty());
+    EXPECT_THAT(
+        log_.At(engine::LogSeverity::Warning),
+        ElementsAre(
+            R"(CallSDK: "init" is no action (action names are case-sensitive: "Init"))",
+            R"(CallSDK: "INIT" is no action (action names are case-sensitive: "Init"))",
+            R"(CallSDK: "showrewardvideoad" is no action (action names are case-sensitive: "ShowRewardVideoAd"))",
+            R"(CallSDK: "Nope" is no action)"));
+
+    // A script making up names without end does not grow the set of names warned about.
+    Lua("for i = 1, 100 do sdk:CallSDK('made-up-' .. i, '{}') end");
+    EXPECT_LT(log_.At(engine::LogSeverity::Warning).size(), 100u);
 }
 
 TEST_F(ScriptedZendroSdkTest, BridgeFailuresAreScriptErrorsOfTheCall) {

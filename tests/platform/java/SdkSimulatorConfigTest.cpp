@@ -88,6 +88,9 @@ TEST(SdkSimulatorConfigTest, ABadFileIsAnErrorNamingTheFileAndTheMember) {
         {R"({"record": 3})", "sdk.json: /record must be a file name"},
         {R"({"record": "../calls.jsonl"})", "sdk.json: /record must stay below the persistent"},
         {R"({"record": "logs/../../calls.jsonl"})", "sdk.json: /record must stay below"},
+        {R"({"record": "logs/../calls.jsonl"})", "sdk.json: /record must stay below"},
+        {R"({"record": "/tmp/calls.jsonl"})", "sdk.json: /record must stay below"},
+        {R"({"record": "//tmp/calls.jsonl"})", "sdk.json: /record must stay below"},
     };
     for (const Case& c : cases) {
         try {

@@ -39,7 +39,8 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kEntry = SdkSimulator::kClassName;
 
-// A listener that notes each callback: its text, the frame and the thread it came on.
+// A listener that notes each callback: its text, the thread it came on and, on the main
+// thread, the frame.
 class Listener final : public java::Proxy {
   public:
     explicit Listener(const std::string& interfaceName)
@@ -53,7 +54,8 @@ class Listener final : public java::Proxy {
     void Note(const std::string& call) {
         std::lock_guard guard(lock_);
         calls_.push_back(call);
-        frame_ = engine::Time::frameCount();
+        if (std::this_thread::get_id() == madeOn_)  // the engine's clock is the main thread's
+            frame_ = engine::Time::frameCount();
         thread_ = std::this_thread::get_id();
         at_ = Clock::now();
         changed_.notify_all();
@@ -84,6 +86,7 @@ class Listener final : public java::Proxy {
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::vector<std::string> calls_;
+    const std::thread::id madeOn_ = std::this_thread::get_id();
     int frame_ = -1;
     std::thread::id thread_;
     Clock::time_point at_;
@@ -153,6 +156,54 @@ TEST_F(SdkSimulatorTest, TheRecordBlanksTheStartConfigurationsValues) {
         ElementsAre(
             R"({"class":"com.zendro.sdk.ZendroBridge","method":"init","args":["{\"adjust_token\":\"<redacted>\",\"appkey\":\"<redacted>\"}",{"listener":"com.zendro.sdk.ZendroBridge$ZendroBridgeListener"}]})",
             R"({"class":"com.zendro.sdk.ZendroBridge","method":"init","args":["<redacted>",{"listener":"com.zendro.sdk.ZendroBridge$ZendroBridgeListener"}]})"));
+}
+
+TEST_F(SdkSimulatorTest, TheRecordIsNeverWrittenThroughALinkOutOfThePersistentDirectory) {
+    const fs::path outside = dir_.string() + "-outside";
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    fs::create_directories(dir_ / "logs");
+    fs::create_directory_symlink(outside, dir_ / "out");
+    fs::create_symlink(outside / "calls.jsonl", dir_ / "to-outside.jsonl");
+    fs::create_symlink(outside / "missing.jsonl", dir_ / "dangling.jsonl");
+    fs::create_symlink("../../../" + outside.filename().string(), dir_ / "logs" / "up");
+    fs::create_symlink("loop", dir_ / "loop");
+    fs::create_directory_symlink(dir_ / "logs", dir_ / "in");
+    { std::ofstream(outside / "calls.jsonl") << "kept\n"; }
+    struct Case {
+        const char* record;
+        const char* writtenAt;  // below the persistent directory; null: refused
+    };
+    const Case cases[] = {
+        {"out/calls.jsonl", nullptr},
+        {"to-outside.jsonl", nullptr},
+        {"dangling.jsonl", nullptr},
+        {"logs/up/calls.jsonl", nullptr},
+        {"loop/calls.jsonl", nullptr},
+        {"in/calls.jsonl", "logs/calls.jsonl"},
+        {"in/new/calls.jsonl", "logs/new/calls.jsonl"},
+    };
+    for (const Case& c : cases) {
+        const std::string json = std::string(R"({"record": ")") + c.record + "\"}";
+        if (!c.writtenAt) {
+            EXPECT_THROW(Install(json), java::SdkConfigError) << c.record;
+            continue;
+        }
+        Install(json);
+        Call("Vibrator", {std::vector<std::int64_t>{1}});
+        EXPECT_THAT(RecordLines(c.writtenAt), ElementsAre(HasSubstr(R"("method":"Vibrator")")))
+            << c.record;
+        simulator_->Stop();
+        simulator_.reset();
+    }
+    std::vector<std::string> outsideFiles;
+    for (const auto& entry : fs::directory_iterator(outside))
+        outsideFiles.push_back(entry.path().filename().string());
+    EXPECT_THAT(outsideFiles, ElementsAre("calls.jsonl"));
+    std::ifstream kept(outside / "calls.jsonl");
+    std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "kept\n");
+    fs::remove_all(outside);
 }
 
 TEST_F(SdkSimulatorTest, QueriesAnswerFromTheConfigurationAndDefaultToReady) {
@@ -239,6 +290,40 @@ TEST_F(SdkSimulatorTest, WithoutADelayTheMainThreadAnswerWaitsForTheNextFrame) {
     Frame();
     EXPECT_THAT(listener->calls(), ElementsAre("onReward()"));
     EXPECT_EQ(listener->frame(), callFrame + 1);
+}
+
+// The SDK may be called on any thread, also while the main thread runs frames: each call
+// is answered, main-thread answers on the main thread in a later frame.
+TEST_F(SdkSimulatorTest, CallsFromAnotherThreadWhileFramesRunAreAnswered) {
+    struct Case {
+        const char* thread;
+        bool answersOnMainThread;
+    };
+    const Case cases[] = {{"sdk", false}, {"main", true}};
+    constexpr std::size_t kCalls = 50;
+    for (const Case& c : cases) {
+        Install(std::string(R"({"thread": ")") + c.thread +
+                R"(", "answers": {"ShowRewardVideoAd": {"callback": "onReward"}}})");
+        auto listener = std::make_shared<Listener>("OnRewardListener");
+        std::atomic<bool> called{false};
+        std::thread caller([&] {
+            for (std::size_t i = 0; i < kCalls; ++i) {
+                Call("ShowRewardVideoAd", {listener});
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+            called = true;
+        });
+        for (int frame = 0; frame < 20000 && (!called || listener->calls().size() < kCalls);
+             ++frame) {
+            Frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        caller.join();
+        EXPECT_EQ(listener->calls().size(), kCalls) << c.thread;
+        EXPECT_EQ(listener->thread() == std::this_thread::get_id(), c.answersOnMainThread)
+            << c.thread;
+        simulator_->Stop();
+    }
 }
 
 TEST_F(SdkSimulatorTest, UnansweredMethodsAndStoppedSimulatorsNeverAnswer) {

@@ -46,8 +46,9 @@ TEST_F(RunScreenshotTest, TheSameGameGivesTheSameBytesEveryRun) {
 // makes (TESSEL_UPDATE_REFERENCES=1 rewrites it).
 TEST_F(RunScreenshotTest, TheReadmeScreenshotIsWhatTheBuildMakes) {
     const std::string timeline = std::string(TESSEL_SOURCE_ROOT) + "/examples/game/input/menu.json";
-    const Outcome outcome =
-        Run("--input " + timeline + " --screenshot " + Shot("readme.png") + " --at 100");
+    // The picture is taken before the timeline's last actions, which the run never reaches.
+    const Outcome outcome = Run("--input " + timeline + " --input-lenient --screenshot " +
+                                Shot("readme.png") + " --at 100");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     std::ifstream in(Shot("readme.png"), std::ios::binary);
     const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});

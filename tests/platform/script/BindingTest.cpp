@@ -132,23 +132,48 @@ TEST_F(BindingTest, OverloadsAreChosenByCountAndTypes) {
         EXPECT_EQ(Eval(c.call).asString(), c.chosen) << c.call;
 }
 
+// The first line names the function, the argument (counted without self) that the
+// closest overload refused and what was passed; the next lists the accepted signatures,
+// the closest first.
 TEST_F(BindingTest, CallsMatchingNoOverloadRaiseTheNamedErrorsWithTheAcceptedSignatures) {
     Run("c = Tessel.Counter.New()");
-    const std::string put =
-        "invalid arguments to method: Tessel.Counter.Put\n"
-        "expected: (number) or (string) or (number, number) or (Tessel.Counter?)";
+    const std::string put = "invalid arguments to method: Tessel.Counter.Put";
+    std::string longExcerpt;
+    for (int i = 0; i < 10; ++i)
+        longExcerpt += "a\\\\\\\"\\x0a";
     const struct {
         const char* source;
         std::string message;
     } cases[] = {
-        {"c:Put(true)", put},
-        {"c:Put(1, 2, 3)", put},
-        {"c.Add(5)", "invalid arguments to method: Tessel.Counter.Add\nexpected: (number)"},
+        {"c:Put(true)", put + ": argument 1: expected number, got boolean (true)\n"
+                              "expected: (number) or (string) or (Tessel.Counter?) or "
+                              "(number, number)"},
+        {"c:Put(1, 'two')", put + ": argument 2: expected number, got string (\"two\")\n"
+                                  "expected: (number, number) or (number) or (string) or "
+                                  "(Tessel.Counter?)"},
+        {"c:Put(1, 2, 3)", put + ": expected 2 arguments, got 3\n"
+                                 "expected: (number, number) or (number) or (string) or "
+                                 "(Tessel.Counter?)"},
+        {"c.Add(5)",
+         "invalid arguments to method: Tessel.Counter.Add: called with '.': use ':'\n"
+         "expected: (number)"},
+        {"c:Add()",
+         "invalid arguments to method: Tessel.Counter.Add: expected 1 arguments, got 0\n"
+         "expected: (number)"},
         {"Tessel.Counter.Twice('x')",
-         "invalid arguments to method: Tessel.Counter.Twice\nexpected: (number)"},
+         "invalid arguments to method: Tessel.Counter.Twice: argument 1: expected number, got "
+         "string (\"x\")\nexpected: (number)"},
+        // A long string is cut at 40 bytes; quotes, backslashes and control bytes are escaped.
+        {"Tessel.Counter.Twice(('a\\\\\"\\n'):rep(20))",
+         "invalid arguments to method: Tessel.Counter.Twice: argument 1: expected number, got "
+         "string (\"" +
+             longExcerpt + "\"...)\nexpected: (number)"},
         {"Tessel.Counter.New('x')",
-         "invalid arguments to ctor method: Tessel.Counter.New\nexpected: () or (number)"},
-        {"c.value = 'x'", "invalid value for member Tessel.Counter.value\nexpected: (number)"},
+         "invalid arguments to ctor method: Tessel.Counter.New: argument 1: expected number, got "
+         "string (\"x\")\nexpected: (number) or ()"},
+        {"c.value = 'x'",
+         "invalid value for member Tessel.Counter.value: expected number, got string (\"x\")\n"
+         "expected: (number)"},
     };
     for (const auto& c : cases) {
         // The caller's position comes first, as in Lua's own errors.
@@ -305,6 +330,24 @@ TEST_F(BindingTest, BaseMembersAndStaticsReachThroughTheDerivedClass) {
     EXPECT_NE(ErrorOf("s.Kind(Tessel.Counter.New())")  // a base object is not a derived one
                   .find("invalid arguments to method: Tessel.SpecialCounter.Kind"),
               std::string::npos);
+}
+
+// Members reached through a base class or read from a destroyed object go through C
+// functions before the bound one; the error still names the script line.
+TEST_F(BindingTest, MemberErrorsCarryTheScriptPositionThroughBaseLookups) {
+    ClassBuilder<SpecialCounter>(state, "Tessel.SpecialCounter").Base<Counter>().Constructor<>();
+    ClassBuilder<engine::Component>(state, "Tessel.Component")
+        .ReadOnly("enabled", &engine::Component::enabled);
+    ClassBuilder<Thing>(state, "Tessel.Thing").Base<engine::Component>();
+    engine::SceneObject* object = engine::SceneObject::Create("holder");
+    Run("function Keep(t) kept = t end");
+    state.GetFunction("Keep").Call(object->AddComponent<Thing>());
+    engine::Engine::DestroyImmediate(object);
+    EXPECT_EQ(ErrorOf("s = Tessel.SpecialCounter.New()\ns.value = 'fast'"),
+              "chunk:2: invalid value for member Tessel.Counter.value: expected number, got string "
+              "(\"fast\")\nexpected: (number)");
+    EXPECT_EQ(ErrorOf("local x = 1\nreturn kept.enabled"),
+              "chunk:2: the Tessel.Thing object has been destroyed");
 }
 
 TEST_F(BindingTest, EnumerationsAreReadOnlyWithIntToEnum) {

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-#include <openssl/x509.h>
-
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -45,8 +42,14 @@ class CurlBackendTest : public ::testing::Test {
         server_.server().Get("/missing", [](const httplib::Request&, httplib::Response& response) {
             response.status = 404;
         });
+        server_.server().Get("/sized", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string(1000, 's'), "application/octet-stream");
+        });
         server_.Stall("/stall");
         server_.Drip("/drip", 4, 1000);
+        server_.DripChunked("/chunked", 2, 1000);
+        server_.Endless("/endless");
+        server_.Endless("/endless-announced", std::size_t{2} << 30);
         server_.Start();
     }
 
@@ -123,6 +126,51 @@ TEST_F(CurlBackendTest, ProgressFollowsTheAnnouncedLength) {
     EXPECT_EQ(request->data().size(), 4000u);
 }
 
+TEST_F(CurlBackendTest, BodiesBeyondTheirLimitFailWithoutBeingKept) {
+    constexpr std::size_t kDefault = WebRequest::kDefaultMaxBodySize;
+    struct Case {
+        const char* path;
+        std::size_t limit;
+        bool fails;
+    } cases[] = {
+        {"/sized", 1000, false},
+        {"/sized", 999, true},
+        {"/endless", 1 << 20, true},
+        {"/endless", kDefault, true},
+        {"/endless-announced", kDefault, true},
+    };
+    for (const Case& c : cases) {
+        auto request = WebRequest::Get(server_.Url(c.path));
+        request->SetMaxBodySize(c.limit);
+        request->Send();
+        ASSERT_TRUE(WaitUntil([&] { return request->isDone(); })) << c.path;
+        EXPECT_EQ(request->error().has_value(), c.fails) << c.path << " " << c.limit;
+        if (c.fails) {
+            EXPECT_EQ(*request->error(), "the response body is larger than the limit of " +
+                                             std::to_string(c.limit) + " bytes");
+            EXPECT_TRUE(request->data().empty());
+        } else {
+            EXPECT_EQ(request->data().size(), 1000u);
+        }
+    }
+}
+
+TEST_F(CurlBackendTest, BytesReceivedGrowAlsoWithoutAnAnnouncedLength) {
+    auto request = SentGet(server_.Url("/chunked"));
+    server_.AllowChunk();
+    ASSERT_TRUE(WaitUntil([&] { return request->bytesReceived() >= 1000; }));
+    EXPECT_EQ(request->progress(), 0.f) << "without a length there is no share to report";
+    EXPECT_FALSE(request->isDone());
+    server_.AllowChunk();
+    ASSERT_TRUE(WaitUntil([&] { return request->isDone(); }));
+    EXPECT_EQ(request->bytesReceived(), 2000u);
+    EXPECT_EQ(request->data().size(), 2000u);
+}
+
+TEST_F(CurlBackendTest, TheTestServerTakesManyConnectionsAtOnce) {
+    EXPECT_GE(server_.ListenBacklog(), HttpTestServer::kListenBacklog);
+}
+
 TEST_F(CurlBackendTest, ReleaseAbortsATransferInFlight) {
     auto request = SentGet(server_.Url("/stall"));
     ASSERT_TRUE(WaitUntil([&] { return server_.Seen("/stall").size() == 1; }));
@@ -154,48 +202,58 @@ TEST_F(CurlBackendTest, PostSendsTheBodyAndOnlyTheGivenHeadersInTheirOrder) {
     EXPECT_EQ(raw.substr(raw.find("\r\n\r\n") + 4), std::string(3000, 'b'));
 }
 
-// An https server whose certificate is self-signed, so no certificate store trusts it.
-class SelfSignedServer {
-  public:
-    SelfSignedServer() : key_(EVP_RSA_gen(2048), EVP_PKEY_free), cert_(X509_new(), X509_free) {
-        X509_set_version(cert_.get(), 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(cert_.get()), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert_.get()), 0);
-        X509_gmtime_adj(X509_getm_notAfter(cert_.get()), 3600);
-        X509_NAME* name = X509_get_subject_name(cert_.get());
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-        X509_set_issuer_name(cert_.get(), name);
-        X509_set_pubkey(cert_.get(), key_.get());
-        X509_sign(cert_.get(), key_.get(), EVP_sha256());
-        server_ = std::make_unique<httplib::SSLServer>(cert_.get(), key_.get());
-        server_->Get("/secret", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("secret", "text/plain");
-        });
-        port_ = server_->bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_->listen_after_bind(); });
-        while (!server_->is_running())
-            std::this_thread::sleep_for(1ms);
-    }
-    ~SelfSignedServer() {
-        server_->stop();
-        thread_.join();
-    }
-    std::string Url(const std::string& path) const {
-        return "https://127.0.0.1:" + std::to_string(port_) + path;
-    }
+// A name that only a connect address leads to.
+constexpr const char* kTlsName = "peer.tessel.test";
 
-  private:
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
-    std::unique_ptr<X509, decltype(&X509_free)> cert_;
-    std::unique_ptr<httplib::SSLServer> server_;
-    int port_ = 0;
-    std::thread thread_;
-};
+TEST(CurlBackendTls, AConnectAddressKeepsTheHostNameForTheCertificateAndServerName) {
+    Tessel::testing::HttpsTestServer server(kTlsName);
+    server.server().Get("/secret", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("secret", "text/plain");
+    });
+    server.Start();
+    const std::string local = "127.0.0.1:" + std::to_string(server.port());
+    CurlWebBackend trusting(CurlWebBackend::Options{server.CaPem()});
+    CurlWebBackend systemStore;
+    struct Case {
+        const char* what;
+        CurlWebBackend* backend;
+        std::string url;
+        std::string connectAddress;
+        std::string error;  // a part of the error text; "" for success
+    } cases[] = {
+        {"the name, connected to the address", &trusting, server.UrlFor("/secret"), local, ""},
+        {"the address in the URL", &trusting, "https://" + local + "/secret", "", "certificate"},
+        {"an untrusted certificate", &systemStore, server.UrlFor("/secret"), local, "certificate"},
+        {"an address that is not one", &trusting, server.UrlFor("/secret"), "1.2.3.4:5:6",
+         "cannot connect"},
+    };
+    for (const Case& c : cases) {
+        auto request = WebRequest::Get(c.url);
+        if (!c.connectAddress.empty())
+            request->SetConnectAddress(c.connectAddress);
+        c.backend->Start(request);
+        ASSERT_TRUE(WaitUntil([&] { return request->isDone(); })) << c.what;
+        if (c.error.empty()) {
+            EXPECT_FALSE(request->error().has_value()) << c.what << ": " << *request->error();
+            EXPECT_EQ(request->text(), "secret") << c.what;
+        } else {
+            ASSERT_TRUE(request->error().has_value()) << c.what;
+            EXPECT_NE(request->error()->find(c.error), std::string::npos) << *request->error();
+        }
+    }
+    const auto seen = server.Seen("/secret");
+    ASSERT_EQ(seen.size(), 1u) << "only the trusted, named connection got through";
+    EXPECT_EQ(seen[0].serverName, kTlsName);
+    EXPECT_EQ(seen[0].Header("Host"), std::string(kTlsName) + ":" + std::to_string(server.port()));
+}
 
 TEST(CurlBackendTls, APeerWithoutATrustedCertificateIsRefused) {
-    SelfSignedServer server;
-    auto request = WebRequest::Get(server.Url("/secret"));
+    Tessel::testing::HttpsTestServer server("127.0.0.1");
+    server.server().Get("/secret", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("secret", "text/plain");
+    });
+    server.Start();
+    auto request = WebRequest::Get(server.UrlFor("/secret"));
     request->Send();
     ASSERT_TRUE(WaitUntil([&] { return request->isDone(); }));
     ASSERT_TRUE(request->error().has_value());

@@ -7,8 +7,7 @@ local Ads = {}
 Ads.__index = Ads
 
 function Ads.New()
-  -- The component looks "onSdkCallback" up in the table itself, not through __index.
-  local self = setmetatable({ onSdkCallback = Ads.onSdkCallback }, Ads)
+  local self = setmetatable({}, Ads)
   local object = Engine.SceneObject.New("Sdk")
   self.sdk = object:AddComponent(Tessel.ScriptedZendroSdk)
   -- Results arrive at self:onSdkCallback(json), one frame after the SDK answers.
