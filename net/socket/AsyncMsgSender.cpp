@@ -149,7 +149,8 @@ bool AsyncMsgSender::SendBatch(Shared& shared, Batch& batch) {
             gathered = 0;
         }
         if (failure) {
-            LogFailure(failure);
+            if (shared.running.load())  // a write that Close broke off is no error
+                LogFailure(failure);
             return false;
         }
         if (stopping)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -479,6 +480,58 @@ TEST_F(SocketClientTest, WorkersOutlivingTheirClientTouchNothingOfIt) {
     })) << ::testing::PrintToString(log_.messages());
     receiver->Close();
     sender->Close();
+}
+
+// The sending side of the same: a sender still writing a long batch when DisConnect
+// comes must not go on writing into the next connection, whose first frame the server
+// must find to be the one sent after that connect.
+TEST_F(SocketClientTest, AFastReconnectSendsNothingOfTheOldConnectionOnTheNewOne) {
+    std::mutex mutex;
+    std::vector<std::uint32_t> firstOids;  // per connection, in accept order
+    FrameServer server([&](FrameConnection& connection) {
+        WireFrame frame;
+        if (!connection.ReadFrame(frame))
+            return;
+        {
+            std::lock_guard guard(mutex);
+            firstOids.push_back(frame.oid);
+        }
+        while (connection.ReadFrame(frame)) {
+        }
+    });
+    const auto seen = [&] {
+        std::lock_guard guard(mutex);
+        return firstOids.size();
+    };
+    constexpr std::size_t kCycles = 100;
+    client_->SetConnectCallback([&](int, bool success) {
+        connects_.push_back(success);
+        if (!success)
+            return;
+        client_->SendMsg(Outgoing(1, {}));
+        for (int i = 0; i < 32; ++i)
+            client_->SendMsg(Outgoing(2, Bytes(256 * 1024, 3)));
+    });
+    client_->Connect(server.host(), server.port());
+    std::size_t cycles = 0;
+    ASSERT_TRUE(
+        FramesUntil([&] { return cycles == kCycles || (!connects_.empty() && !connects_.back()); },
+                    [&] {
+                        if (seen() <= cycles)
+                            return;  // the server has not had this connection's first frame yet
+                        client_->DisConnect();
+                        if (++cycles < kCycles)
+                            client_->Connect(server.host(), server.port());
+                    },
+                    std::chrono::seconds(60)))
+        << cycles << " cycles";
+    EXPECT_EQ(connects_, std::vector<bool>(kCycles, true));
+    {
+        std::lock_guard guard(mutex);
+        EXPECT_EQ(firstOids, std::vector<std::uint32_t>(kCycles, 1u));
+    }
+    EXPECT_EQ(Count(engine::LogSeverity::Error, "send exception"), 0)
+        << ::testing::PrintToString(log_.At(engine::LogSeverity::Error));
 }
 
 // A script may set the receive header size to anything; a value the receiver cannot use
