@@ -18,6 +18,24 @@
 #include "platform/script/Binding.h"
 
 namespace Tessel::bindings {
+
+// A string argument that must be given: nil is refused, where a plain std::string
+// parameter reads it as "".
+struct PresentString {
+    std::string text;
+};
+
+}  // namespace Tessel::bindings
+
+template <>
+struct script::Stack<Tessel::bindings::PresentString> {
+    static constexpr const char* kLuaType = "string";
+    static bool TryGet(lua_State* L, int index, Tessel::bindings::PresentString& out, bool strict) {
+        return !lua_isnoneornil(L, index) && Stack<std::string>::TryGet(L, index, out.text, strict);
+    }
+};
+
+namespace Tessel::bindings {
 namespace {
 
 using Bytes = ByteMsgArray::Bytes;
@@ -54,8 +72,8 @@ void BindByteMsgArray(script::LuaState& state) {
         .Method("WriteUInt", &ByteMsgArray::WriteUInt)
         .Method("WriteShort", &ByteMsgArray::WriteShort)
         .Method("WriteUShort", &ByteMsgArray::WriteUShort)
-        .Method("WriteString",
-                [](ByteMsgArray& self, const std::string& text) { self.WriteString(text); })
+        .Method("WriteString", [](ByteMsgArray& self,
+                                  const PresentString& value) { self.WriteString(value.text); })
         .Method("ReadBoolean", &ByteMsgArray::ReadBoolean)
         .Method("ReadByte", &ByteMsgArray::ReadByte)
         .Method(
@@ -75,8 +93,9 @@ void BindByteMsgArray(script::LuaState& state) {
         .Property("Postion", &ByteMsgArray::Postion, &ByteMsgArray::SetPostion);
 }
 
-template <std::atomic<int>& Setting>
-void AddSetting(script::ClassBuilder<ByteMsgPacket>& builder, const std::string& name) {
+// A process-wide integer setting as a static property of the class.
+template <std::atomic<int>& Setting, class T>
+void AddSetting(script::ClassBuilder<T>& builder, const std::string& name) {
     builder.StaticProperty(
         name, [] { return Setting.load(); }, [](int value) { Setting.store(value); });
 }
@@ -132,17 +151,26 @@ void BindSocketClient(script::LuaState& state) {
         .Method("Destroy", &SocketClient::Destroy)
         .Method("SendMsg",
                 [](SocketClient& self, const ByteMsgPacket& packet) {
-                    self.SendMsg(std::make_shared<ByteMsgPacket>(packet));
+                    return self.SendMsg(std::make_shared<ByteMsgPacket>(packet));
                 })
         .Method("Update", &SocketClient::Update)
-        .Method("SetConnectCallback",
-                [](SocketClient& self, script::LuaFunction function, script::LuaTable table) {
-                    self.SetConnectCallback(std::move(function), std::move(table));
-                })
-        .Method("SetDisConnectCallback",
-                [](SocketClient& self, script::LuaFunction function, script::LuaTable table) {
-                    self.SetDisConnectCallback(std::move(function), std::move(table));
-                })
+        // The table is optional: a plain function is called without one.
+        .Method(
+            "SetConnectCallback",
+            [](SocketClient& self, script::LuaFunction function, script::LuaTable table) {
+                self.SetConnectCallback(std::move(function), std::move(table));
+            },
+            [](SocketClient& self, script::LuaFunction function) {
+                self.SetConnectCallback(std::move(function), script::LuaTable());
+            })
+        .Method(
+            "SetDisConnectCallback",
+            [](SocketClient& self, script::LuaFunction function, script::LuaTable table) {
+                self.SetDisConnectCallback(std::move(function), std::move(table));
+            },
+            [](SocketClient& self, script::LuaFunction function) {
+                self.SetDisConnectCallback(std::move(function), script::LuaTable());
+            })
         .Method("GetClientType", &SocketClient::GetClientType)
         .ReadOnly("IsConnected", &SocketClient::IsConnected)
         .ReadOnly("Status",
@@ -150,25 +178,31 @@ void BindSocketClient(script::LuaState& state) {
         .Field("Version", &SocketClient::Version)
         .Field("monitorWait", &SocketClient::monitorWait);
 
-    script::ClassBuilder<AsyncMsgSender>(state, "Tessel.AsyncMsgSender")
+    script::ClassBuilder<AsyncMsgSender> sender(state, "Tessel.AsyncMsgSender");
+    sender
         .Factory([](SocketClient& client) {
             return script::Owned<AsyncMsgSender>{new AsyncMsgSender(client)};
         })
         .Method("SendMsg",
                 [](AsyncMsgSender& self, const ByteMsgPacket& packet) {
-                    self.SendMsg(std::make_shared<ByteMsgPacket>(packet));
+                    return self.SendMsg(std::make_shared<ByteMsgPacket>(packet));
                 })
         .Method("Update", &AsyncMsgSender::Update)
         .Method("Close", &AsyncMsgSender::Close)
         .Field("Version", &AsyncMsgSender::Version);
+    AddSetting<AsyncMsgSender::MAX_QUEUED_BYTES>(sender, "MAX_QUEUED_BYTES");
+    AddSetting<AsyncMsgSender::MAX_QUEUED_PACKETS>(sender, "MAX_QUEUED_PACKETS");
 
-    script::ClassBuilder<AsyncMsgReceiver>(state, "Tessel.AsyncMsgReceiver")
+    script::ClassBuilder<AsyncMsgReceiver> receiver(state, "Tessel.AsyncMsgReceiver");
+    receiver
         .Factory([](SocketClient& client) {
             return script::Owned<AsyncMsgReceiver>{new AsyncMsgReceiver(client)};
         })
         .Method("Update", &AsyncMsgReceiver::Update)
         .Method("Close", &AsyncMsgReceiver::Close)
         .Field("Version", &AsyncMsgReceiver::Version);
+    AddSetting<AsyncMsgReceiver::MAX_QUEUED_BYTES>(receiver, "MAX_QUEUED_BYTES");
+    AddSetting<AsyncMsgReceiver::MAX_QUEUED_PACKETS>(receiver, "MAX_QUEUED_PACKETS");
 }
 
 void BindNetRetryManager(script::LuaState& state) {
