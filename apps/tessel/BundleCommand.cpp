@@ -377,6 +377,10 @@ void List(const std::string& path) {
 
 }  // namespace
 
+void BuildBundles(const std::string& sourceDir, const std::string& outputDir) {
+    Build({sourceDir, outputDir});
+}
+
 void AddBundleCommand(CLI::App& app) {
     CLI::App* bundle = app.add_subcommand("bundle", "Build and list asset bundles");
     bundle->require_subcommand(1);

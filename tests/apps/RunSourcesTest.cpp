@@ -1,0 +1,134 @@
+// tessel run SRC_DIR: a source directory is packed and bundled into its cache, rebuilt
+// only when a source changed, and runs as its packaged form does.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/launch/Command.h"
+#include "tests/scripts/ScriptFixtures.h"
+
+namespace Tessel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Outcome;
+using testing::TempDir;
+
+// The output with every occurrence of `path` written as `name`.
+std::string Replace(std::string text, const std::string& path, const std::string& name) {
+    for (std::size_t at = text.find(path); at != std::string::npos;
+         at = text.find(path, at + name.size()))
+        text.replace(at, path.size(), name);
+    return text;
+}
+
+// The example's scripts and generated asset sources in one source directory.
+fs::path ExampleSources(const TempDir& dir) {
+    const fs::path source = dir.path() / "src";
+    fs::create_directories(source);
+    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    fs::copy(TESSEL_EXAMPLE_SCRIPTS_DIR, source, options);
+    fs::copy(TESSEL_EXAMPLE_ASSET_SRC_DIR, source, options);
+    return source;
+}
+
+TEST(RunSourcesTest, ExampleSourcesLogWhatThePackagedGameLogs) {
+    TempDir dir;
+    const fs::path source = ExampleSources(dir);
+    const fs::path cache = dir.path() / "cache";
+    const std::string frames = " --fast --frames 3000 --persistent ";
+    const Outcome packaged =
+        testing::RunTessel(dir.path(), std::string("run ") + TESSEL_EXAMPLE_GAME_DIR + frames +
+                                           (dir.path() / "p1").string());
+    const Outcome fromSources = testing::RunTessel(dir.path(), "run " + source.string() + frames +
+                                                                   (dir.path() / "p2").string() +
+                                                                   " --cache " + cache.string());
+    ASSERT_EQ(packaged.exitCode, 0) << packaged.err;
+    ASSERT_EQ(fromSources.exitCode, 0) << fromSources.err;
+    EXPECT_EQ(fromSources.err, packaged.err);
+    const std::string built =
+        "tessel: built " + source.string() + " into " + (cache / "game").string() + "\n";
+    ASSERT_TRUE(fromSources.out.starts_with(built)) << fromSources.out;
+    EXPECT_EQ(
+        Replace(Replace(fromSources.out.substr(built.size()), (cache / "game").string(), "GAME"),
+                (dir.path() / "p2").string(), "PERSISTENT"),
+        Replace(Replace(packaged.out, TESSEL_EXAMPLE_GAME_DIR, "GAME"),
+                (dir.path() / "p1").string(), "PERSISTENT"));
+    EXPECT_NE(packaged.out.find("strike 4: stone golem has 0 hit points left"), std::string::npos);
+}
+
+// Each step runs the source directory after changing it (or not): whether the cache was
+// built again, and what the game printed.
+TEST(RunSourcesTest, CacheIsRebuiltOnlyWhenASourceChanged) {
+    TempDir dir;
+    const fs::path source = dir.path() / "src";
+    const auto game = [](const std::string& word) {
+        return "function GameStart() print('says " + word + "') Engine.Application.Quit() end\n";
+    };
+    struct Step {
+        const char* what;
+        std::string file;  // written before the run; "" writes nothing
+        std::string text;
+        bool built;
+        const char* says;
+    };
+    const Step steps[] = {
+        {"first run", "GameLaunch.lua", game("one"), true, "says one"},
+        {"nothing changed", "", "", false, "says one"},
+        {"the entry script changed", "GameLaunch.lua", game("two"), true, "says two"},
+        {"a file beside it appeared", "notes.txt", "todo", true, "says two"},
+        {"nothing changed again", "", "", false, "says two"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.file.empty())
+            dir.Write("src/" + step.file, step.text);
+        const Outcome run = testing::RunTessel(
+            dir.path(), "run " + source.string() + " --fast --frames 10 --persistent " +
+                            (dir.path() / "p").string() + " --cache " +
+                            (dir.path() / "cache").string());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out.starts_with("tessel: built "), step.built) << run.out;
+        EXPECT_NE(run.out.find(step.says), std::string::npos) << run.out;
+    }
+}
+
+// What is wrong with the source directory or the options is said, and a failed build
+// leaves nothing that a later run would take as built.
+TEST(RunSourcesTest, FaultsAreNamedAndAFailedBuildIsRetried) {
+    TempDir dir;
+    const std::string cache = " --cache " + (dir.path() / "cache").string();
+    const std::string persistent = " --persistent " + (dir.path() / "p").string();
+    dir.Write("bad/GameLaunch.lua", "function GameStart( print('x') end\n");
+    dir.Write("manifest/GameLaunch.lua", "function GameStart() Engine.Application.Quit() end\n");
+    dir.Write("manifest/bundles.json", R"({"bundles": {"ui/a": {"asets": []}}})");
+    dir.Write("packaged/gameres/script", "");
+    struct Case {
+        const char* what;
+        std::string arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a syntax error", "run " + (dir.path() / "bad").string() + cache + persistent,
+         "GameLaunch.lua:1: ')' expected"},
+        {"the same syntax error again: not taken as built",
+         "run " + (dir.path() / "bad").string() + cache + persistent,
+         "GameLaunch.lua:1: ')' expected"},
+        {"a bad bundles.json", "run " + (dir.path() / "manifest").string() + cache + persistent,
+         "tessel: bundles.json: bundles.\"ui/a\".asets: unknown member"},
+        {"a bare --watch on a packaged game",
+         "run " + (dir.path() / "packaged").string() + " --watch" + persistent,
+         "tessel: --watch needs the source directory when DIR is a packaged game"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome run = testing::RunTessel(dir.path(), c.arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace Tessel
