@@ -15,6 +15,7 @@ void AddPatchCommand(CLI::App& app);
 void AddRunCommand(CLI::App& app);
 void AddBundleCommand(CLI::App& app);
 void AddStubsCommand(CLI::App& app);
+void AddCheckCommand(CLI::App& app);
 void AddNewCommand(CLI::App& app);
 
 // What tessel run does with a source directory: `tessel pack` and `tessel bundle build`.
