@@ -424,7 +424,9 @@ void Run(RunOptions& options) {
 // A source directory is built into its cache and run from there; its persistent data and
 // `arg[0]` stay its own, and a bare --watch watches it.
 void RunFromSources(RunOptions& options) {
-    const fs::path source = fs::absolute(options.gameDir).lexically_normal();
+    fs::path source = fs::absolute(options.gameDir).lexically_normal();
+    if (!source.has_filename())  // "game/" names "game" too
+        source = source.parent_path();
     if (!IsSourceDir(source)) {
         if (options.watchDir == kWatchSources)
             throw std::runtime_error(

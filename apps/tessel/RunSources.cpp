@@ -12,6 +12,8 @@
 
 #include "apps/tessel/Commands.h"
 #include "apps/tessel/ToolSupport.h"
+#include "assets/ResVersion.h"
+#include "core/FileHelper.h"
 #include "core/MD5Helper.h"
 
 namespace tessel_tool {
@@ -115,6 +117,9 @@ fs::path BuildSourceGame(const fs::path& sourceDir, const fs::path& cacheDir,
         PackScripts(sourceDir.string(), (game / "gameres" / "script").string(), key);
         if (fs::is_regular_file(sourceDir / kManifest))
             BuildBundles(sourceDir.string(), (game / "gameres").string());
+        else  // no bundles: an empty configuration says so, where a missing one is a fault
+            Tessel::FileHelper::WriteJsonObj((game / "gameres" / "resconfig.jz").string(),
+                                             Tessel::ResVersion{}, true, false);
     }
     std::ofstream(stampPath) << stamp;
     std::cout << "tessel: built " << sourceDir.string() << " into " << game.string() << std::endl;
