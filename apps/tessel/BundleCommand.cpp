@@ -17,6 +17,8 @@
 // object container of a prefab or scene must name objects of its own tree, before
 // anything is written. A member not listed here is refused with its path
 // (`bundles."ui/hero".asets: unknown member`): a misspelt one would be ignored otherwise.
+// Sprite, prefab and scene descriptions are read the same way, down to each component's
+// type and properties (DescriptionCheck.h), with the line of the member at fault.
 
 #include <algorithm>
 #include <cstdio>
