@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/ScriptCaller.h"
 #include "platform/script/ClassInfo.h"
 #include "platform/script/ValueTypes.h"
 
@@ -47,6 +48,16 @@ void InterruptHook(lua_State* L, lua_Debug*) {
     lua_pushliteral(L, "interrupted");
     lua_concat(L, 2);
     lua_error(L);
+}
+
+// "file:line: " of the innermost script line on the stack, or "" when no script runs.
+std::string CallingScriptLine(lua_State* L) {
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(L, level, &ar) != 0; ++level) {
+        if (lua_getinfo(L, "Sl", &ar) != 0 && ar.currentline > 0)
+            return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": ";
+    }
+    return "";
 }
 
 enum class LoadResult { Loaded, Missing, Failed };
@@ -103,6 +114,7 @@ LuaState::LuaState(LuaStateOptions options) {
     lua_pushlightuserdata(L_, &stateKey);
     lua_pushlightuserdata(L_, this);
     lua_rawset(L_, LUA_REGISTRYINDEX);
+    engine::SetScriptCallerProvider(this, [L = L_] { return CallingScriptLine(L); });
     defaultLoader_ = std::make_shared<SearchPathLoader>(
         options.searchDirs.empty() ? FileLoader::DefaultSearchDirs() : options.searchDirs);
     InstallLoaders();
@@ -111,6 +123,7 @@ LuaState::LuaState(LuaStateOptions options) {
 }
 
 LuaState::~LuaState() {
+    engine::ClearScriptCallerProvider(this);
     Dispose();
 }
 
