@@ -37,6 +37,7 @@
 
 #include "apps/tessel/Commands.h"
 #include "apps/tessel/DescriptionCheck.h"
+#include "apps/tessel/JsonLines.h"
 #include "assets/ResVersion.h"
 #include "core/FileHelper.h"
 #include "core/MD5Helper.h"

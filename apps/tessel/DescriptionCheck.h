@@ -4,7 +4,6 @@
 // be ignored), every component type is registered and every property is one its type
 // takes. Faults name the member by its path and the line of the JSON text it is on.
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,13 +11,6 @@
 #include <nlohmann/json.hpp>
 
 namespace tessel_tool {
-
-// The line (from 1) of every member and array element of a JSON text, by JSON pointer
-// ("/bundles/ui~1hero/assets/0"); empty when the text does not parse.
-std::map<std::string, int> JsonLines(std::string_view text);
-
-// A member name or index as a JSON pointer step ("ui/hero" -> "ui~1hero").
-std::string JsonPointerToken(std::string token);
 
 struct DescriptionFault {
     std::string pointer;  // below the description: "/children/0/pivto"
