@@ -93,8 +93,9 @@ struct RunOptions {
     std::string persistentDir;
     std::string key;
     std::string watchDir;
-    std::string cacheDir;  // where a source directory is built
-    std::string report;    // "" (no report), "print" or "strict"
+    std::string cacheDir;   // where a source directory is built
+    std::string sourceDir;  // the source directory DIR named, when it was one
+    std::string report;     // "" (no report), "print" or "strict"
     long frames = 0;
     double fps = 60.0;
     bool fast = false;
@@ -400,7 +401,8 @@ void Run(RunOptions& options) {
     // Line by line also into a pipe or a file, so what was printed before a hang is kept.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const RunPaths paths = PrepareDirectories(options);
-    Tessel::LuaManager::SetScriptArguments(options.gameDir, options.gameArgs);
+    Tessel::LuaManager::SetScriptArguments(
+        options.sourceDir.empty() ? options.gameDir : options.sourceDir, options.gameArgs);
     ReportDirectories(paths);
     Tessel::LuaScriptLoad::SetPackageKey(ResolveKey(options.key));
     // Interpreted code checks the interrupt hook at every instruction; compiled code never.
@@ -440,6 +442,7 @@ void RunFromSources(RunOptions& options) {
         options.persistentDir = DefaultPersistentDir(source).string();
     if (options.watchDir == kWatchSources)
         options.watchDir = source.string();
+    options.sourceDir = options.gameDir;
     options.gameDir = BuildSourceGame(source, cache, options.key).string();
 }
 

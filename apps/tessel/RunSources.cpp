@@ -35,11 +35,17 @@ long long ModifiedAt(const fs::path& path) {
 
 // One line per file below sourceDir (path, size, time of change) and one for the tessel
 // binary, whose runtime scripts go into the package: any change makes another stamp.
-std::string SourceStamp(const fs::path& sourceDir) {
+// A cache inside the source directory is left out: it changes with every build.
+std::string SourceStamp(const fs::path& sourceDir, const fs::path& cacheDir) {
     std::vector<std::string> lines;
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(sourceDir, error);
          !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        std::error_code notThere;  // a cache not made yet is no directory of the sources
+        if (it->is_directory() && fs::equivalent(it->path(), cacheDir, notThere)) {
+            it.disable_recursion_pending();
+            continue;
+        }
         if (!it->is_regular_file())
             continue;
         lines.push_back(it->path().lexically_relative(sourceDir).generic_string() + " " +
@@ -102,7 +108,7 @@ fs::path BuildSourceGame(const fs::path& sourceDir, const fs::path& cacheDir,
     const fs::path stampPath = cacheDir / kStampFile;
     const Tessel::LuaScript::Bytes keyBytes = ResolveKey(key);
     const std::string stamp =
-        SourceStamp(sourceDir) + "key " +
+        SourceStamp(sourceDir, cacheDir) + "key " +
         Tessel::MD5Helper::HashString(std::string(keyBytes.begin(), keyBytes.end())) + "\n";
     if (fs::is_regular_file(game / "gameres" / "script") && ReadStamp(stampPath) == stamp)
         return game;

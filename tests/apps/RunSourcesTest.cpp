@@ -65,7 +65,8 @@ TEST(RunSourcesTest, CacheIsRebuiltOnlyWhenASourceChanged) {
     TempDir dir;
     const fs::path source = dir.path() / "src";
     const auto game = [](const std::string& word) {
-        return "function GameStart() print('says " + word + "') Engine.Application.Quit() end\n";
+        return "function GameStart() print('says " + word +
+               "', arg[0]) Engine.Application.Quit() end\n";
     };
     struct Step {
         const char* what;
@@ -85,13 +86,17 @@ TEST(RunSourcesTest, CacheIsRebuiltOnlyWhenASourceChanged) {
         SCOPED_TRACE(step.what);
         if (!step.file.empty())
             dir.Write("src/" + step.file, step.text);
+        // The cache lies inside the sources: its own files are no change of theirs.
         const Outcome run = testing::RunTessel(
             dir.path(), "run " + source.string() + " --fast --frames 10 --persistent " +
                             (dir.path() / "p").string() + " --cache " +
-                            (dir.path() / "cache").string());
+                            (source / ".cache").string());
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.out.starts_with("tessel: built "), step.built) << run.out;
-        EXPECT_NE(run.out.find(step.says), std::string::npos) << run.out;
+        // arg[0] names the source directory, not the cache.
+        EXPECT_NE(run.out.find(std::string(step.says) + "\t" + source.string() + "\n"),
+                  std::string::npos)
+            << run.out;
     }
 }
 
