@@ -1,7 +1,9 @@
-// One typical game message (twenty fields, ten nested units) encoded and decoded by the
-// pb module from Lua, against protoc's generated C++ class of the same message in the
-// same run: Generated/Encode fills the message from C++ values and serializes it,
-// Generated/Decode parses it back. Compare Pb/X with Generated/X.
+// One typical game message (twenty-one fields: ten nested units, a map, strings, int64s)
+// encoded and decoded by the pb module from Lua, against protoc's generated C++ class of
+// the same message in the same run: Generated/Encode fills the message from C++ values
+// and serializes it, Generated/Decode parses it back. Compare Pb/X with Generated/X.
+// Pb/Decode includes what decoding a proto3 message gives by default: the zero values
+// of the fields the wire leaves out.
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +28,8 @@ constexpr const char* kScript = R"(
         started_at = 1766570000.25, time_left = 42.5, score_red = 7, score_blue = 5,
         player_name = 'Ann', player_uid = 1234567, level = 31, gold = 15020, gems = 77,
         token = 'abcdefghijklmnop', units = units, cards = { 5, 8, 13, 21, 34, 55, 89, 144 },
-        rating_delta = -12, region = 3, locale = 'en-GB' }
+        rating_delta = -12, region = 3, locale = 'en-GB',
+        stats = { kills = 4, deaths = 2, assists = 9 } }
     local encode, decode = pb.encode, pb.decode
     function EncodeLoop(n)
         local bytes
@@ -99,6 +102,9 @@ void Fill(bench::MatchState& m) {
     m.set_rating_delta(-12);
     m.set_region(3);
     m.set_locale("en-GB");
+    (*m.mutable_stats())["kills"] = 4;
+    (*m.mutable_stats())["deaths"] = 2;
+    (*m.mutable_stats())["assists"] = 9;
 }
 
 void PbEncode(benchmark::State& state) {

@@ -26,6 +26,11 @@ int OpenUnavailable(lua_State* L, const char* moduleName, const char* const* fun
     lua_pushcclosure(L, UnavailableIndex, 1);
     lua_setfield(L, -2, "__index");
     lua_setmetatable(L, -2);
+    // require finds it, and its functions say what is missing.
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    lua_pushvalue(L, -2);
+    lua_setfield(L, -2, moduleName);
+    lua_pop(L, 1);
     return 1;
 }
 

@@ -308,6 +308,7 @@ TEST_F(LuaStateTest, NativeModulesOpenInHostOrder) {
     state.EndPreload();
     state.SetTop(0);
 
+    Run("assert(package.loadlib == nil and #package.loaders == 2)");
     Run("json = require('cjson').encode({ a = 1 }); safe = require('cjson.safe').decode('{')"
         "; band = bit.band(6, 3); lpegType = type(lpeg.P) or type(require('lpeg').P)"
         "; socketType = type(require('socket.core').tcp)");
@@ -324,8 +325,10 @@ TEST_F(LuaStateTest, UnavailableModulesRaiseClearErrors) {
         const char* call;
         const char* message;
     } cases[] = {
-        {luaopen_sproto_core, "m.newproto('')", "sproto.core is not available in this build"},
-        {luaopen_protobuf_c, "m._env_new()", "protobuf.c is not available in this build"},
+        {luaopen_sproto_core, "require('sproto.core').newproto('')",
+         "sproto.core is not available in this build"},
+        {luaopen_protobuf_c, "require('protobuf.c')._env_new()",
+         "protobuf.c is not available in this build"},
     };
     for (const auto& c : cases) {
         state.OpenModule(c.open);
