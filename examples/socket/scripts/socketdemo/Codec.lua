@@ -35,7 +35,7 @@ function Codec.Encode(packetType, message)
 end
 
 -- The message table of a received payload (a script error when the bytes are not a
--- message of the packet's type). Fields that are zero or empty are absent.
+-- message of the packet's type). Fields that are zero or empty read as their zero values.
 function Codec.Decode(packetType, bytes)
   return pb.decode(MessageType(packetType), bytes)
 end
