@@ -36,12 +36,6 @@ int OpenUnavailable(lua_State* L, const char* moduleName, const char* const* fun
 
 }  // namespace
 
-extern "C" int luaopen_sproto_core(lua_State* L) {
-    static const char* const functions[] = {"newproto", "deleteproto", "querytype", "encode",
-                                            "decode",   "pack",        "unpack",    nullptr};
-    return OpenUnavailable(L, "sproto.core", functions);
-}
-
 extern "C" int luaopen_protobuf_c(lua_State* L) {
     static const char* const functions[] = {"_env_new", "_env_register", "_decode", "_pattern_new",
                                             nullptr};

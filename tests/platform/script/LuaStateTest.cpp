@@ -308,7 +308,8 @@ TEST_F(LuaStateTest, NativeModulesOpenInHostOrder) {
     state.EndPreload();
     state.SetTop(0);
 
-    Run("assert(package.loadlib == nil and #package.loaders == 2)");
+    Run("assert(package.loadlib == nil and #package.loaders == 2)"
+        "; assert(type(require('sproto.core').newproto) == 'function' and require('pb') == pb)");
     Run("json = require('cjson').encode({ a = 1 }); safe = require('cjson.safe').decode('{')"
         "; band = bit.band(6, 3); lpegType = type(lpeg.P) or type(require('lpeg').P)"
         "; socketType = type(require('socket.core').tcp)");
@@ -325,8 +326,6 @@ TEST_F(LuaStateTest, UnavailableModulesRaiseClearErrors) {
         const char* call;
         const char* message;
     } cases[] = {
-        {luaopen_sproto_core, "require('sproto.core').newproto('')",
-         "sproto.core is not available in this build"},
         {luaopen_protobuf_c, "require('protobuf.c')._env_new()",
          "protobuf.c is not available in this build"},
     };

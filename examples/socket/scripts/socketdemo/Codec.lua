@@ -22,7 +22,11 @@ function Codec.Load()
   if not schema then
     return false, "cannot load the TextAsset " .. SCHEMA_ASSET .. " of the bundle " .. SCHEMA_BUNDLE
   end
-  return pb.load(schema.bytes)
+  local loaded, position = pb.load(schema.bytes)
+  if not loaded then
+    return false, "the bytes are not a serialized FileDescriptorSet (byte " .. position .. ")"
+  end
+  return true
 end
 
 local function MessageType(packetType)
