@@ -7,9 +7,8 @@
 // pb is Tessel's own (PbModule.cpp, its codec driven by descriptors libprotobuf parses);
 // like lpeg and bit it also becomes the global `pb`, and it puts itself and its
 // submodules in package.loaded. sproto.core (SprotoModule.cpp) is Tessel's own too and
-// registers in package.loaded. protobuf.c is not part of this build: its open function
-// gives a module table (also in package.loaded) whose every function, and every unknown
-// name read from it, raises "protobuf.c is not available in this build". lpeg,
+// registers in package.loaded, and so does protobuf.c (PbcModule.cpp, on the pb module's
+// schema reader and wire helpers). lpeg,
 // socket.core and the two cjson modules are the linked static archives; bit is LuaJIT's own.
 
 #include <lua.hpp>

@@ -325,6 +325,7 @@ bool PbSchema::Load(std::string_view bytes, size_t& position) {
         return false;
     }
     SetReader(types_, order_).Read(set);
+    ++generation_;
     position = bytes.size();
     return true;
 }
@@ -333,6 +334,7 @@ void PbSchema::Clear() {
     // Fields of other states' copies never point here, so the slots can go.
     types_.clear();
     order_.clear();
+    ++generation_;
 }
 
 bool PbSchema::ClearType(std::string_view name) {
@@ -348,6 +350,7 @@ bool PbSchema::ClearType(std::string_view name) {
     type->smallNumbers.clear();
     type->keysStale = true;
     order_.erase(std::remove(order_.begin(), order_.end(), type), order_.end());
+    ++generation_;
     return true;
 }
 

@@ -151,8 +151,12 @@ class PbSchema {
     PbType* Find(std::string_view name) const;
     // The loaded types, in the order they were first loaded.
     std::vector<PbType*> Types() const;
+    // Changes with every load or clear: a type found before stays valid while it is the
+    // same.
+    uint64_t generation() const { return generation_; }
 
   private:
+    uint64_t generation_ = 0;
     std::unordered_map<std::string, std::unique_ptr<PbType>> types_;
     std::vector<PbType*> order_;
 };
