@@ -64,8 +64,7 @@ struct ReadMessage {
 
 struct WriteMessage;
 struct WriteValue {
-    std::string field;
-    int32_t number = 0;
+    int32_t number = 0;  // the field's
     struct {
         uint64_t bits = 0;
         std::string bytes;
@@ -159,6 +158,15 @@ std::string_view Bytes(lua_State* L, int index) {
     }
     throw ScriptError(std::string("protobuf.c: expected a string or a pointer and a length, got ") +
                       luaL_typename(L, index));
+}
+
+std::string_view NameView(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TSTRING)
+        throw ScriptError(std::string("protobuf.c: expected a name as argument ") +
+                          std::to_string(index) + ", got " + luaL_typename(L, index));
+    size_t size = 0;
+    const char* data = lua_tolstring(L, index, &size);
+    return {data, size};
 }
 
 std::string Name(lua_State* L, int index) {
@@ -688,14 +696,13 @@ int WriteDelete(lua_State* L) {
 
 // Adds a value for a field (replacing a singular field's earlier one).
 void Put(WriteMessage& message, const PbField& field, WriteValue value) {
-    if (!field.repeated)
-        for (auto it = message.values.begin(); it != message.values.end(); ++it)
-            if (it->field == field.name) {
-                message.values.erase(it);
-                break;
-            }
-    value.field = field.name;
     value.number = field.number;
+    if (!field.repeated)
+        for (WriteValue& earlier : message.values)
+            if (earlier.number == field.number) {
+                earlier = std::move(value);
+                return;
+            }
     message.values.push_back(std::move(value));
 }
 
@@ -710,7 +717,7 @@ const PbType* TypeOf(WriteMessage& message) {
 
 const PbField& WriteField(lua_State* L, WriteMessage& message) {
     const PbType* type = TypeOf(message);
-    const PbField* field = type ? type->FieldByName(Name(L, 2)) : nullptr;
+    const PbField* field = type ? type->FieldByName(NameView(L, 2)) : nullptr;
     if (!field)
         throw ScriptError("protobuf.c: " + Bare(message.type) + " has no field '" + Name(L, 2) +
                           "'");
