@@ -470,14 +470,12 @@ int Decode(lua_State* L) {
     const std::string_view bytes = Bytes(L, 5);
     const PbType* type = MessageType(env, typeName);
     ReadMessage message;
-    if (!type) {
+    if (!type)
         env.lastError = "decode fail: type '" + typeName + "' does not exist";
+    if (!type || !ReadFields(*type, bytes, message, env.lastError)) {
         lua_pushboolean(L, 0);
-        return 1;
-    }
-    if (!ReadFields(*type, bytes, message, env.lastError)) {
-        lua_pushboolean(L, 0);
-        return 1;
+        lua_pushlstring(L, env.lastError.data(), env.lastError.size());
+        return 2;
     }
     for (const auto& [name, values] : message.fields) {
         const PbField* field = type->FieldByName(name);

@@ -102,8 +102,9 @@ TEST_F(PbcTest, DecodeFillsTheTargetAndHandsOverSubMessages) {
         local s = {}
         assert(c._decode(env, cb, s, 'wire.Scalars', scalars))
         assert(type(s.f32) == 'userdata')
-        assert(c._decode(env, cb, {}, 'game.Player', '\10\5ab') == false)
-        assert(c._last_error(env):find('decode game.Player fail'))
+        local ok, why = c._decode(env, cb, {}, 'game.Player', '\10\5ab')
+        assert(ok == false and why:find('decode game.Player fail at offset'), why)
+        assert(c._last_error(env) == why)
         assert(c._decode(env, cb, {}, 'game.Nope', '') == false))");
 }
 
