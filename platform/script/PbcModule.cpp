@@ -86,13 +86,23 @@ struct Pattern {
     std::vector<std::string> fields;
 };
 
+// Every function of the module carries the objects' metatables as its upvalues, in this
+// order: telling an object's kind costs no registry lookup.
+constexpr const char* kTypes[] = {kEnvType, kGcType, kReadType, kWriteType, kPatternType};
+
+int MetatableIndex(const char* typeName) {
+    for (int i = 0; i < 5; ++i)
+        if (kTypes[i] == typeName)
+            return lua_upvalueindex(i + 1);
+    throw ScriptError("protobuf.c: no such object type");
+}
+
 template <typename T>
 T* ToBox(lua_State* L, int index, const char* typeName) {
     if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
         return nullptr;
-    luaL_getmetatable(L, typeName);
-    const bool same = lua_rawequal(L, -1, -2);
-    lua_pop(L, 2);
+    const bool same = lua_rawequal(L, -1, MetatableIndex(typeName));
+    lua_pop(L, 1);
     return same ? static_cast<T*>(lua_touserdata(L, index)) : nullptr;
 }
 
@@ -116,10 +126,7 @@ template <typename T>
 T& NewBox(lua_State* L, const char* typeName, int anchor) {
     anchor = anchor < 0 ? lua_gettop(L) + anchor + 1 : anchor;
     T* box = new (lua_newuserdata(L, sizeof(T))) T();
-    if (luaL_newmetatable(L, typeName)) {
-        lua_pushcfunction(L, Collect<T>);
-        lua_setfield(L, -2, "__gc");
-    }
+    lua_pushvalue(L, MetatableIndex(typeName));
     lua_setmetatable(L, -2);
     lua_createtable(L, 1, 0);
     if (anchor) {
@@ -809,31 +816,32 @@ void Serialize(WriteMessage& message, std::string& out, int depth) {
     });
     size_t next = 0;
     for (const auto& field : type->fields) {
-        std::vector<const WriteValue*> values;
         while (next < sorted.size() && sorted[next]->number < field->number)
             ++next;
+        const size_t first = next;
         while (next < sorted.size() && sorted[next]->number == field->number)
-            values.push_back(sorted[next++]);
-        if (values.empty())
+            ++next;
+        if (first == next)
             continue;
         const auto number = static_cast<uint32_t>(field->number);
         if (field->packed()) {
             pbwire::AppendTag(out, number, pbwire::kBytes);
             const size_t body = pbwire::BeginLength(out);
-            for (const WriteValue* value : values)
-                AppendValue(out, *field, *value, depth);
+            for (size_t i = first; i < next; ++i)
+                AppendValue(out, *field, *sorted[i], depth);
             pbwire::EndLength(out, body);
             continue;
         }
-        for (const WriteValue* value : values) {
-            const PbKind kind = field->kind();
-            WireType wire = pbwire::kVarint;
-            if (kind == PbKind::String || kind == PbKind::Bytes || kind == PbKind::Message)
-                wire = pbwire::kBytes;
-            else if (kind == PbKind::Double || kind == PbKind::Fixed64 || kind == PbKind::SFixed64)
-                wire = pbwire::kFixed64;
-            else if (kind == PbKind::Float || kind == PbKind::Fixed32 || kind == PbKind::SFixed32)
-                wire = pbwire::kFixed32;
+        const PbKind kind = field->kind();
+        WireType wire = pbwire::kVarint;
+        if (kind == PbKind::String || kind == PbKind::Bytes || kind == PbKind::Message)
+            wire = pbwire::kBytes;
+        else if (kind == PbKind::Double || kind == PbKind::Fixed64 || kind == PbKind::SFixed64)
+            wire = pbwire::kFixed64;
+        else if (kind == PbKind::Float || kind == PbKind::Fixed32 || kind == PbKind::SFixed32)
+            wire = pbwire::kFixed32;
+        for (size_t i = first; i < next; ++i) {
+            const WriteValue* value = sorted[i];
             pbwire::AppendTag(out, number, wire);
             if (kind == PbKind::Message) {
                 const size_t body = pbwire::BeginLength(out);
@@ -1099,11 +1107,26 @@ extern "C" int luaopen_protobuf_c(lua_State* L) {
                                          {"_pattern_pack", PbGuarded<PatternPack>},
                                          {"_pattern_unpack", PbGuarded<PatternUnpack>},
                                          {nullptr, nullptr}};
+    // The objects' metatables, in the order of kTypes.
+    const lua_CFunction collectors[] = {Collect<Env>, Collect<char>, Collect<ReadMessage>,
+                                        Collect<WriteMessage>, Collect<Pattern>};
+    const int first = lua_gettop(L) + 1;
+    for (const lua_CFunction collect : collectors) {
+        lua_createtable(L, 0, 2);
+        lua_pushcfunction(L, collect);
+        lua_setfield(L, -2, "__gc");
+        lua_pushboolean(L, 0);
+        lua_setfield(L, -2, "__metatable");
+    }
     lua_newtable(L);
     for (const luaL_Reg* function = functions; function->name; ++function) {
-        lua_pushcfunction(L, function->func);
+        for (int i = 0; i < 5; ++i)
+            lua_pushvalue(L, first + i);
+        lua_pushcclosure(L, function->func, 5);
         lua_setfield(L, -2, function->name);
     }
+    lua_replace(L, first);
+    lua_settop(L, first);
     lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
     lua_pushvalue(L, -2);
     lua_setfield(L, -2, "protobuf.c");
