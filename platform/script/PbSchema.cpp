@@ -331,7 +331,7 @@ bool PbSchema::Load(std::string_view bytes, size_t& position) {
 }
 
 void PbSchema::Clear() {
-    // Fields of other states' copies never point here, so the slots can go.
+    // Only this schema's own fields point at its types, and they go with them.
     types_.clear();
     order_.clear();
     ++generation_;
