@@ -1,0 +1,305 @@
+#include "update/HotUpdate.h"
+
+#include <mutex>
+
+#include "assets/ResConfigManager.h"
+#include "assets/ResourceCacheManager.h"
+#include "assets/WWWFileLoad.h"
+#include "core/LuaManager.h"
+#include "core/TesselDebug.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Routine.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/net/BackgroundThreads.h"
+#include "scripts/LuaScriptLoad.h"
+#include "update/UpdateApply.h"
+#include "update/UpdateCrypto.h"
+#include "update/UpdateKey.h"
+#include "update/VersionCheck.h"
+
+namespace Tessel {
+
+TESSEL_REGISTER_COMPONENT(HotUpdate, HotUpdate::kTypeName);
+
+namespace {
+
+constexpr std::size_t kSignatureLimit = 4096;
+// Room beyond the download for the built package and the records.
+constexpr std::uint64_t kSpareBytes = 1 << 20;
+
+std::optional<std::string> NoService() {
+    return std::string("the update layer has not started");
+}
+
+}  // namespace
+
+// One transfer under way: the worker fills it, the main thread reads it once done.
+struct HotUpdate::Job {
+    enum class Kind { Check, Download } kind = Kind::Check;
+    std::string url;
+    std::optional<update::UpdateManifest> manifest;
+    std::filesystem::path dir;
+    std::uint64_t total = 0;
+    update::TransferProgress progress;
+    std::atomic<bool> done{false};
+    // Written by the worker before done is set, read after.
+    std::vector<std::uint8_t> manifestBytes;
+    std::vector<std::uint8_t> signatureBytes;
+    std::optional<std::string> error;
+    CheckCallback checked;
+    DoneCallback finished;
+    ProgressCallback progressed;
+    float lastFraction = -1.f;
+};
+
+void HotUpdate::PrepareBoot(update::BootGuard::PackagedReader readPackaged) {
+    readPackaged_ = std::move(readPackaged);
+    guard_ = std::make_unique<update::BootGuard>(engine::Application::persistentDataPath(),
+                                                 readPackaged_, LuaScriptLoad::packageKey(),
+                                                 update::kPackagedBuildWins);
+    bootOk_ = false;
+    bootFrames_ = 0;
+    try {
+        decision_ = guard_->Prepare();
+    } catch (const update::UpdateError& error) {
+        // The record could not be written: boot what lies there, as the loaders would.
+        TesselDebug::LogError(std::string("HotUpdate: ") + error.what());
+    }
+}
+
+void HotUpdate::MarkBootOk() {
+    if (bootOk_ || !guard_)
+        return;
+    bootOk_ = true;
+    try {
+        guard_->MarkBootOk();
+    } catch (const update::UpdateError& error) {
+        TesselDebug::LogError(std::string("HotUpdate: ") + error.what());
+    }
+}
+
+std::optional<std::string> HotUpdate::Busy() const {
+    if (!guard_)
+        return NoService();
+    if (job_)
+        return std::string("a check or download is under way");
+    return std::nullopt;
+}
+
+void HotUpdate::StartJob(std::shared_ptr<Job> job) {
+    job_ = job;
+    net::StartBackgroundThread(
+        [job] {
+            try {
+                if (job->kind == Job::Kind::Check) {
+                    job->manifestBytes = update::FetchBytes(
+                        job->url, update::UpdateManifest::kMaxBytes, &job->progress.cancel);
+                    job->signatureBytes =
+                        update::FetchBytes(job->url + ".sig", kSignatureLimit, &job->progress.cancel);
+                } else {
+                    update::FetchFiles(*job->manifest, job->url, job->dir, job->progress);
+                }
+            } catch (const update::UpdateError& error) {
+                job->error = error.what();
+            } catch (const std::exception& error) {
+                job->error = error.what();
+            }
+            job->done.store(true, std::memory_order_release);
+        },
+        [job] { job->progress.cancel = true; });
+}
+
+void HotUpdate::Check(const std::string& manifestUrl, CheckCallback callback) {
+    if (const auto busy = Busy()) {
+        callback(std::nullopt, busy);
+        return;
+    }
+    auto job = std::make_shared<Job>();
+    job->url = manifestUrl;
+    job->checked = std::move(callback);
+    StartJob(std::move(job));
+}
+
+void HotUpdate::Download(DoneCallback done, ProgressCallback progress) {
+    if (const auto busy = Busy()) {
+        done(false, busy);
+        return;
+    }
+    if (!manifest_) {
+        done(false, std::string("call Check first"));
+        return;
+    }
+    const update::UpdateStore& store = guard_->store();
+    auto job = std::make_shared<Job>();
+    job->kind = Job::Kind::Download;
+    job->url = manifestUrl_;
+    job->manifest = manifest_;
+    job->dir = store.stagingFiles();
+    job->total = manifest_->TotalBytes();
+    job->finished = std::move(done);
+    job->progressed = std::move(progress);
+    try {
+        // Staging holds one update: another manifest's files go.
+        const auto staged = update::ReadWhole(store.staging() / update::UpdateManifest::kFileName);
+        if (staged != manifestBytes_) {
+            std::error_code ignored;
+            std::filesystem::remove_all(store.staging(), ignored);
+        }
+        update::WriteWhole(store.staging() / update::UpdateManifest::kFileName, manifestBytes_);
+        update::WriteWhole(store.staging() / update::UpdateManifest::kSignatureName,
+                           signatureBytes_);
+        std::uint64_t present = 0;
+        for (const update::ManifestFile& file : manifest_->files) {
+            std::error_code error;
+            const auto final = std::filesystem::file_size(job->dir / file.path, error);
+            const auto part =
+                std::filesystem::file_size(job->dir.string() + "/" + file.path + ".part", error);
+            present += std::min<std::uint64_t>(file.size, std::max<std::uint64_t>(
+                                                              error ? 0 : part, final == file.size ? final : 0));
+        }
+        const std::uint64_t needed = job->total - std::min(job->total, present) + kSpareBytes +
+                                     RunningPackage().size();
+        const std::uint64_t free = update::FreeBytes(store.root());
+        if (free < needed)
+            throw update::UpdateError("not enough free space: " + std::to_string(needed) +
+                                      " bytes needed, " + std::to_string(free) + " available");
+    } catch (const update::UpdateError& error) {
+        job->finished(false, std::string(error.what()));
+        return;
+    }
+    StartJob(std::move(job));
+}
+
+std::optional<std::vector<std::uint8_t>> HotUpdate::ReadPackagedScript() {
+    WWWFileLoad* reader = WWWFileLoad::Instance();
+    if (reader == nullptr)
+        return std::nullopt;
+    const auto request = reader->Load(engine::Application::dataPath() + "/gameres/script");
+    if (!request || request->error())
+        return std::nullopt;
+    return request->data();
+}
+
+void HotUpdate::Update() {
+    // The watchdog: a host whose GameStart returned, still running kBootFrames later.
+    if (guard_ && !bootOk_) {
+        const LuaManager* host = LuaManager::Instance();
+        if (host && host->loop() && ++bootFrames_ >= kBootFrames)
+            MarkBootOk();
+    }
+    if (!job_)
+        return;
+    std::shared_ptr<Job> job = job_;
+    if (job->kind == Job::Kind::Download && job->progressed && job->total > 0) {
+        const float fraction = static_cast<float>(
+            static_cast<double>(std::min(job->progress.bytes.load(), job->total)) /
+            static_cast<double>(job->total));
+        if (fraction != job->lastFraction) {
+            job->lastFraction = fraction;
+            job->progressed(fraction);
+        }
+    }
+    if (job_ == job && job->done.load(std::memory_order_acquire))
+        Finish(std::move(job));
+}
+
+void HotUpdate::Finish(std::shared_ptr<Job> job) {
+    job_.reset();
+    if (job->kind == Job::Kind::Download) {
+        job->finished(!job->error, job->error);
+        return;
+    }
+    if (job->error) {
+        job->checked(std::nullopt, job->error);
+        return;
+    }
+    try {
+        update::UpdateManifest manifest = update::UpdateManifest::Verify(
+            job->manifestBytes, job->signatureBytes, update::BuildPublicKey());
+        const update::UpdateState state = guard_->store().LoadState();
+        manifest_ = manifest;
+        manifestUrl_ = job->url;
+        manifestBytes_ = std::move(job->manifestBytes);
+        signatureBytes_ = std::move(job->signatureBytes);
+        if (manifest.baseVersion != version() || state.IsBad(manifest.version)) {
+            job->checked(std::nullopt, std::nullopt);
+            return;
+        }
+        job->checked(HotUpdateInfo{manifest.version, manifest.baseVersion,
+                                   static_cast<double>(manifest.TotalBytes()),
+                                   static_cast<int>(manifest.files.size())},
+                     std::nullopt);
+    } catch (const update::UpdateError& error) {
+        manifest_.reset();
+        job->checked(std::nullopt, std::string(error.what()));
+    }
+}
+
+std::vector<std::uint8_t> HotUpdate::RunningPackage() const {
+    if (decision_.persistent)
+        return update::ReadWhole(guard_->store().liveScript()).value_or(std::vector<std::uint8_t>{});
+    auto packaged = readPackaged_ ? readPackaged_() : std::nullopt;
+    return packaged.value_or(std::vector<std::uint8_t>{});
+}
+
+HotUpdate::Result HotUpdate::Apply() {
+    if (const auto busy = Busy())
+        return {false, busy};
+    try {
+        const update::UpdateStore& store = guard_->store();
+        update::ApplyInputs inputs{version(), RunningPackage(), decision_.persistent,
+                                   LuaScriptLoad::packageKey(), update::BuildPublicKey()};
+        const auto staged = update::ReadWhole(store.staging() / update::UpdateManifest::kFileName);
+        if (staged) {
+            const int next = update::UpdateManifest::Parse(*staged).version;
+            if (store.LoadState().IsBad(next))
+                throw update::UpdateError("version " + std::to_string(next) +
+                                          " failed to boot here before");
+        }
+        const int applied = update::ApplyStaged(store, inputs);
+        TesselDebug::Log("HotUpdate: version " + std::to_string(applied) +
+                         " applied; it boots at the next launch");
+        return {true, std::nullopt};
+    } catch (const std::exception& error) {
+        return {false, std::string(error.what())};
+    }
+}
+
+HotUpdate::Result HotUpdate::Restart() {
+    if (!guard_)
+        return {false, NoService()};
+    if (job_)
+        return {false, std::string("a check or download is under way")};
+    if (LuaManager* host = LuaManager::Instance())
+        host->CloseFromScript();
+    StartRoutine([](HotUpdate* self) -> engine::Routine {
+        co_await engine::WaitForEndOfFrame{};
+        if (LuaManager* host = LuaManager::Instance()) {
+            host->Close();
+            engine::Engine::DestroyImmediate(host);
+        }
+        ResourceCacheManager::Instance().Clear();
+        engine::Engine::Get().LoadEmptyScene();
+        self->PrepareBoot(self->readPackaged_);
+        ResConfigManager::Instance().LoadConfig();
+        LuaScriptLoad::Create()->LoadScript();
+        self->sceneObject().AddComponent<LuaManager>();
+    }(this));
+    return {true, std::nullopt};
+}
+
+std::optional<std::string> HotUpdate::PersistentPath(const std::string& path) const {
+    if (!update::IsContainedPath(path))
+        return std::nullopt;
+    return engine::Application::persistentDataPath() + "/" + path;
+}
+
+void HotUpdate::OnDestroy() {
+    if (job_)
+        job_->progress.cancel = true;
+    job_.reset();
+}
+
+}  // namespace Tessel
