@@ -272,20 +272,23 @@ HotUpdate::Result HotUpdate::Restart() {
         return {false, NoService()};
     if (job_)
         return {false, std::string("a check or download is under way")};
-    if (LuaManager* host = LuaManager::Instance())
-        host->CloseFromScript();
+    if (restarting_)
+        return {false, std::string("a restart is under way")};
+    restarting_ = true;
+    // At the end of the frame no script runs on the state, so the host can close there.
     StartRoutine([](HotUpdate* self) -> engine::Routine {
         co_await engine::WaitForEndOfFrame{};
-        if (LuaManager* host = LuaManager::Instance()) {
+        self->restarting_ = false;
+        LuaManager* host = LuaManager::Instance();
+        if (host)
             host->Close();
-            engine::Engine::DestroyImmediate(host);
-        }
         ResourceCacheManager::Instance().Clear();
         engine::Engine::Get().LoadEmptyScene();
         self->PrepareBoot(self->readPackaged_);
         ResConfigManager::Instance().LoadConfig();
         LuaScriptLoad::Create()->LoadScript();
-        self->sceneObject().AddComponent<LuaManager>();
+        if (host)
+            host->Relaunch();
     }(this));
     return {true, std::nullopt};
 }

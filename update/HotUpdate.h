@@ -78,6 +78,7 @@ class HotUpdate : public SingletonComponent<HotUpdate> {
     update::BootDecision decision_;
     bool bootOk_ = false;
     int bootFrames_ = 0;
+    bool restarting_ = false;
     std::optional<update::UpdateManifest> manifest_;
     std::string manifestUrl_;
     std::vector<std::uint8_t> manifestBytes_;
