@@ -141,15 +141,7 @@ void HotUpdate::Download(DoneCallback done, ProgressCallback progress) {
     job->finished = std::move(done);
     job->progressed = std::move(progress);
     try {
-        // Staging holds one update: another manifest's files go.
-        const auto staged = update::ReadWhole(store.staging() / update::UpdateManifest::kFileName);
-        if (staged != manifestBytes_) {
-            std::error_code ignored;
-            std::filesystem::remove_all(store.staging(), ignored);
-        }
-        update::WriteWhole(store.staging() / update::UpdateManifest::kFileName, manifestBytes_);
-        update::WriteWhole(store.staging() / update::UpdateManifest::kSignatureName,
-                           signatureBytes_);
+        store.Stage(manifestBytes_, signatureBytes_);
         std::uint64_t present = 0;
         for (const update::ManifestFile& file : manifest_->files) {
             std::error_code error;

@@ -225,6 +225,17 @@ void UpdateStore::SetAsideLive(UpdateState& state) const {
     SaveState(state);
 }
 
+void UpdateStore::Stage(std::span<const std::uint8_t> manifest,
+                        std::span<const std::uint8_t> signature) const {
+    const auto staged = ReadWhole(staging() / UpdateManifest::kFileName);
+    if (!staged || !std::equal(staged->begin(), staged->end(), manifest.begin(), manifest.end())) {
+        std::error_code ignored;
+        fs::remove_all(staging(), ignored);
+    }
+    WriteWhole(staging() / UpdateManifest::kFileName, manifest);
+    WriteWhole(staging() / UpdateManifest::kSignatureName, signature);
+}
+
 void UpdateStore::RemoveLeftovers(const UpdateState& state) const {
     std::error_code ignored;
     // A staged update newer than the live version may still be on its way.

@@ -87,6 +87,8 @@ class UpdateStore {
     // Moves the live script, configuration and recorded files into rejected/ and records
     // nothing live.
     void SetAsideLive(UpdateState& state) const;
+    // Makes staging/ hold this manifest and its signature; the files of another one go.
+    void Stage(std::span<const std::uint8_t> manifest, std::span<const std::uint8_t> signature) const;
     // Removes rejected/, every version folder but the live and target ones, and staging/
     // unless it holds a newer update.
     void RemoveLeftovers(const UpdateState& state) const;

@@ -31,7 +31,11 @@ LuaScript CheckPackage(std::span<const std::uint8_t> bytes, const LuaScript::Byt
 }
 
 ResVersion CheckConfig(std::span<const std::uint8_t> bytes) {
-    const auto text = ZipLibUtils::Uncompress(bytes.data(), bytes.size());
+    std::optional<std::vector<std::uint8_t>> text;
+    try {
+        text = ZipLibUtils::Uncompress(bytes.data(), bytes.size());
+    } catch (const std::exception&) {
+    }
     if (!text)
         throw UpdateError("the configuration is not gzip data");
     try {
