@@ -101,6 +101,20 @@ BootGuard::LiveCheck BootGuard::CheckLive() const {
 }
 
 BootDecision BootGuard::Prepare() {
+    try {
+        return PrepareOnce();
+    } catch (const UpdateError& error) {
+        // Most likely a full disk: a staged download can be fetched again, the boot
+        // cannot wait for room.
+        std::error_code ignored;
+        fs::remove_all(store_.staging(), ignored);
+        TesselDebug::LogWarning(std::string("HotUpdate: ") + error.what() +
+                                "; the staged download is dropped");
+        return PrepareOnce();
+    }
+}
+
+BootDecision BootGuard::PrepareOnce() {
     rejections_.clear();
     packagedVersion_ = ReadPackagedVersion();
     UpdateState state = store_.LoadState();

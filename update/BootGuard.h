@@ -33,7 +33,9 @@ class BootGuard {
               bool packagedBuildWins);
 
     // Decides and installs the version to boot, logs one warning per rejected version,
-    // and records the boot.
+    // and records the boot. When the record cannot be written (a full disk), the staged
+    // download is dropped to make room and the decision is made again; a second failure
+    // throws UpdateError.
     BootDecision Prepare();
     // The boot recorded by Prepare succeeded: the version is good, and what it replaced
     // (older versions, staging, set-aside files) is removed.
@@ -48,6 +50,7 @@ class BootGuard {
         std::optional<std::string> problem;
     };
 
+    BootDecision PrepareOnce();
     int ReadPackagedVersion() const;
     // The newest good version that is still complete and allowed to boot, or 0.
     int PreviousGood(const UpdateState& state, int exclude) const;

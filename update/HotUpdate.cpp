@@ -142,21 +142,7 @@ void HotUpdate::Download(DoneCallback done, ProgressCallback progress) {
     job->progressed = std::move(progress);
     try {
         store.Stage(manifestBytes_, signatureBytes_);
-        std::uint64_t present = 0;
-        for (const update::ManifestFile& file : manifest_->files) {
-            std::error_code error;
-            const auto final = std::filesystem::file_size(job->dir / file.path, error);
-            const auto part =
-                std::filesystem::file_size(job->dir.string() + "/" + file.path + ".part", error);
-            present += std::min<std::uint64_t>(file.size, std::max<std::uint64_t>(
-                                                              error ? 0 : part, final == file.size ? final : 0));
-        }
-        const std::uint64_t needed = job->total - std::min(job->total, present) + kSpareBytes +
-                                     RunningPackage().size();
-        const std::uint64_t free = update::FreeBytes(store.root());
-        if (free < needed)
-            throw update::UpdateError("not enough free space: " + std::to_string(needed) +
-                                      " bytes needed, " + std::to_string(free) + " available");
+        update::CheckFreeSpace(*manifest_, job->dir, kSpareBytes + RunningPackage().size());
     } catch (const update::UpdateError& error) {
         job->finished(false, std::string(error.what()));
         return;

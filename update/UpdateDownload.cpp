@@ -216,6 +216,26 @@ std::uint64_t FreeBytes(const std::filesystem::path& dir) {
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
+void CheckFreeSpace(const UpdateManifest& manifest, const std::filesystem::path& dir,
+                    std::uint64_t extra) {
+    std::uint64_t missing = 0;
+    for (const ManifestFile& file : manifest.files) {
+        std::error_code error;
+        std::uint64_t present = std::filesystem::file_size(dir / file.path, error);
+        if (error || present != file.size)
+            present = std::filesystem::file_size(dir.string() + "/" + file.path + ".part", error);
+        missing += file.size - std::min(file.size, error ? 0 : present);
+    }
+    std::filesystem::path existing = dir;
+    while (!existing.empty() && !std::filesystem::exists(existing))
+        existing = existing.parent_path();
+    const std::uint64_t needed = missing + extra;
+    const std::uint64_t free = FreeBytes(existing.empty() ? "." : existing);
+    if (free < needed)
+        throw UpdateError("not enough free space: " + std::to_string(needed) + " bytes needed, " +
+                          std::to_string(free) + " available");
+}
+
 void FetchFiles(const UpdateManifest& manifest, const std::string& manifestUrl,
                 const std::filesystem::path& dir, TransferProgress& progress) {
     for (const ManifestFile& file : manifest.files) {

@@ -32,6 +32,11 @@ std::string SiblingUrl(const std::string& manifestUrl, const std::string& path);
 // Bytes free for this process on the file system holding `dir` (0 when unknown).
 std::uint64_t FreeBytes(const std::filesystem::path& dir);
 
+// Throws UpdateError unless the file system holding `dir` has room for what of the
+// manifest is not there yet (complete files and .part files count as there) plus `extra`.
+void CheckFreeSpace(const UpdateManifest& manifest, const std::filesystem::path& dir,
+                    std::uint64_t extra);
+
 // Brings every file of the manifest into `dir`, verified; files already complete are
 // kept. Adds each byte received or found to progress.bytes. Throws UpdateError (a full
 // disk, a short or oversized body, a digest mismatch, a cancel, an HTTP error).
