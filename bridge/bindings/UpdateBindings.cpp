@@ -97,6 +97,13 @@ int Delete(lua_State* L) {
     return Push(L, Result{removed, removed ? std::nullopt : std::optional<std::string>("no such file")});
 }
 
+void Download(HotUpdate::DoneCallback done, HotUpdate::ProgressCallback progress) {
+    if (HotUpdate* service = HotUpdate::Instance())
+        service->Download(std::move(done), std::move(progress));
+    else
+        done(false, std::string("the update layer has not started"));
+}
+
 }  // namespace
 
 void BindHotUpdate(script::LuaState& state) {
@@ -115,13 +122,7 @@ void BindHotUpdate(script::LuaState& state) {
                           callback(std::nullopt, std::string("the update layer has not started"));
                   })
         .Params({"manifestUrl", "callback"})
-        .Function("Download",
-                  [](HotUpdate::DoneCallback done, HotUpdate::ProgressCallback progress) {
-                      if (HotUpdate* service = HotUpdate::Instance())
-                          service->Download(std::move(done), std::move(progress));
-                      else
-                          done(false, std::string("the update layer has not started"));
-                  })
+        .Function("Download", Download, [](HotUpdate::DoneCallback done) { Download(std::move(done), {}); })
         .Params({"callback", "progress"})
         .Raw("Apply", Apply)
         .Raw("Restart", Restart)
