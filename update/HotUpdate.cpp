@@ -48,11 +48,21 @@ struct HotUpdate::Job {
     std::vector<std::uint8_t> manifestBytes;
     std::vector<std::uint8_t> signatureBytes;
     std::optional<std::string> error;
-    CheckCallback checked;
-    DoneCallback finished;
-    ProgressCallback progressed;
-    float lastFraction = -1.f;
 };
+
+namespace {
+
+// A script callback that raises has its error logged: nothing reaches the frame.
+template <class F>
+void Deliver(F&& call) {
+    try {
+        call();
+    } catch (const std::exception& error) {
+        TesselDebug::LogException(error);
+    }
+}
+
+}  // namespace
 
 void HotUpdate::PrepareBoot(update::BootGuard::PackagedReader readPackaged) {
     readPackaged_ = std::move(readPackaged);
@@ -113,22 +123,22 @@ void HotUpdate::StartJob(std::shared_ptr<Job> job) {
 
 void HotUpdate::Check(const std::string& manifestUrl, CheckCallback callback) {
     if (const auto busy = Busy()) {
-        callback(std::nullopt, busy);
+        Deliver([&] { callback(std::nullopt, busy); });
         return;
     }
     auto job = std::make_shared<Job>();
     job->url = manifestUrl;
-    job->checked = std::move(callback);
+    checked_ = std::move(callback);
     StartJob(std::move(job));
 }
 
 void HotUpdate::Download(DoneCallback done, ProgressCallback progress) {
     if (const auto busy = Busy()) {
-        done(false, busy);
+        Deliver([&] { done(false, busy); });
         return;
     }
     if (!manifest_) {
-        done(false, std::string("call Check first"));
+        Deliver([&] { done(false, std::string("call Check first")); });
         return;
     }
     const update::UpdateStore& store = guard_->store();
@@ -138,15 +148,16 @@ void HotUpdate::Download(DoneCallback done, ProgressCallback progress) {
     job->manifest = manifest_;
     job->dir = store.stagingFiles();
     job->total = manifest_->TotalBytes();
-    job->finished = std::move(done);
-    job->progressed = std::move(progress);
     try {
         store.Stage(manifestBytes_, signatureBytes_);
         update::CheckFreeSpace(*manifest_, job->dir, kSpareBytes + RunningPackage().size());
     } catch (const update::UpdateError& error) {
-        job->finished(false, std::string(error.what()));
+        Deliver([&] { done(false, std::string(error.what())); });
         return;
     }
+    finished_ = std::move(done);
+    progressed_ = std::move(progress);
+    lastFraction_ = -1.f;
     StartJob(std::move(job));
 }
 
@@ -170,13 +181,14 @@ void HotUpdate::Update() {
     if (!job_)
         return;
     std::shared_ptr<Job> job = job_;
-    if (job->kind == Job::Kind::Download && job->progressed && job->total > 0) {
+    if (job->kind == Job::Kind::Download && progressed_ && job->total > 0) {
         const float fraction = static_cast<float>(
             static_cast<double>(std::min(job->progress.bytes.load(), job->total)) /
             static_cast<double>(job->total));
-        if (fraction != job->lastFraction) {
-            job->lastFraction = fraction;
-            job->progressed(fraction);
+        if (fraction != lastFraction_) {
+            lastFraction_ = fraction;
+            ProgressCallback progressed = progressed_;
+            Deliver([&] { progressed(fraction); });
         }
     }
     if (job_ == job && job->done.load(std::memory_order_acquire))
@@ -184,13 +196,17 @@ void HotUpdate::Update() {
 }
 
 void HotUpdate::Finish(std::shared_ptr<Job> job) {
+    // The callbacks may start the next job: they are taken out first.
     job_.reset();
+    CheckCallback checked = std::move(checked_);
+    DoneCallback finished = std::move(finished_);
+    progressed_ = {};
     if (job->kind == Job::Kind::Download) {
-        job->finished(!job->error, job->error);
+        Deliver([&] { finished(!job->error, job->error); });
         return;
     }
     if (job->error) {
-        job->checked(std::nullopt, job->error);
+        Deliver([&] { checked(std::nullopt, job->error); });
         return;
     }
     try {
@@ -202,16 +218,16 @@ void HotUpdate::Finish(std::shared_ptr<Job> job) {
         manifestBytes_ = std::move(job->manifestBytes);
         signatureBytes_ = std::move(job->signatureBytes);
         if (manifest.baseVersion != version() || state.IsBad(manifest.version)) {
-            job->checked(std::nullopt, std::nullopt);
+            Deliver([&] { checked(std::nullopt, std::nullopt); });
             return;
         }
-        job->checked(HotUpdateInfo{manifest.version, manifest.baseVersion,
-                                   static_cast<double>(manifest.TotalBytes()),
-                                   static_cast<int>(manifest.files.size())},
-                     std::nullopt);
+        const HotUpdateInfo info{manifest.version, manifest.baseVersion,
+                                 static_cast<double>(manifest.TotalBytes()),
+                                 static_cast<int>(manifest.files.size())};
+        Deliver([&] { checked(info, std::nullopt); });
     } catch (const update::UpdateError& error) {
         manifest_.reset();
-        job->checked(std::nullopt, std::string(error.what()));
+        Deliver([&] { checked(std::nullopt, std::string(error.what())); });
     }
 }
 
@@ -281,6 +297,10 @@ void HotUpdate::OnDestroy() {
     if (job_)
         job_->progress.cancel = true;
     job_.reset();
+    checked_ = {};
+    finished_ = {};
+    progressed_ = {};
+    SingletonComponent<HotUpdate>::OnDestroy();
 }
 
 }  // namespace Tessel

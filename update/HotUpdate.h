@@ -84,6 +84,11 @@ class HotUpdate : public SingletonComponent<HotUpdate> {
     std::vector<std::uint8_t> manifestBytes_;
     std::vector<std::uint8_t> signatureBytes_;
     std::shared_ptr<Job> job_;
+    // The running job's callbacks, main thread only.
+    CheckCallback checked_;
+    DoneCallback finished_;
+    ProgressCallback progressed_;
+    float lastFraction_ = -1.f;
 };
 
 }  // namespace Tessel

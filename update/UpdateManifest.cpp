@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <set>
 
 #include "update/UpdateCrypto.h"
@@ -40,6 +41,14 @@ ScriptKind KindOf(const Json& file) {
     throw UpdateError("the manifest's script kind \"" + kind.substr(0, 16) + "\" is unknown");
 }
 
+int VersionOf(const Json& root, const char* name) {
+    const Json& value = root.at(name);
+    if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
+        value.get<std::int64_t>() > std::numeric_limits<int>::max())
+        throw UpdateError(std::string("the manifest's ") + name + " is not a version number");
+    return value.get<int>();
+}
+
 ManifestFile ReadFile(const Json& file, UpdateManifest& manifest) {
     const std::string path = file.at("path").get<std::string>();
     if (path.size() > UpdateManifest::kMaxPathLength || !IsContainedPath(path))
@@ -74,8 +83,8 @@ UpdateManifest UpdateManifest::Parse(std::span<const std::uint8_t> json) {
     UpdateManifest manifest;
     try {
         const Json root = Json::parse(json.begin(), json.end());
-        manifest.version = root.at("version").get<int>();
-        manifest.baseVersion = root.at("baseVersion").get<int>();
+        manifest.version = VersionOf(root, "version");
+        manifest.baseVersion = VersionOf(root, "baseVersion");
         const Json& files = root.at("files");
         if (!files.is_array() || files.size() > kMaxFiles)
             throw UpdateError("the manifest lists too many files");

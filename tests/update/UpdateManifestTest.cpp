@@ -53,6 +53,11 @@ TEST(UpdateManifest, RefusesWhatCannotBeAnUpdate) {
          "impossible size"},
         {"unknown kind", ManifestWith(File("script", ",\"kind\":\"zip\"")), "is unknown"},
         {"not newer", ManifestWith(File("a.ab"), 1, 1), "above its base version"},
+        {"version too large",
+         "{\"version\":4294967297,\"baseVersion\":1,\"files\":[" + File("a.ab") + "]}",
+         "is not a version number"},
+        {"version not whole", "{\"version\":2.5,\"baseVersion\":1,\"files\":[" + File("a.ab") + "]}",
+         "is not a version number"},
         {"no files", "{\"version\":2,\"baseVersion\":1}", "cannot be read"},
         {"not json", "{\"version\":", "cannot be read"},
     };
