@@ -165,7 +165,9 @@ BootDecision BootGuard::PrepareOnce() {
     decision.packagedVersion = packagedVersion_;
     decision.persistent = live.present && !live.problem;
     decision.version = decision.persistent && live.version != 0 ? live.version : packagedVersion_;
-    state.booting = !decision.persistent ? 0 : state.live != 0 ? state.live : std::max(live.version, 1);
+    state.booting = !decision.persistent ? 0
+                    : state.live != 0    ? state.live
+                                         : std::max(live.version, 1);
     state.bootingUnmanaged = decision.persistent && state.live == 0;
     store_.SaveState(state);
 

@@ -106,8 +106,8 @@ void HotUpdate::StartJob(std::shared_ptr<Job> job) {
                 if (job->kind == Job::Kind::Check) {
                     job->manifestBytes = update::FetchBytes(
                         job->url, update::UpdateManifest::kMaxBytes, &job->progress.cancel);
-                    job->signatureBytes =
-                        update::FetchBytes(job->url + ".sig", kSignatureLimit, &job->progress.cancel);
+                    job->signatureBytes = update::FetchBytes(job->url + ".sig", kSignatureLimit,
+                                                             &job->progress.cancel);
                 } else {
                     update::FetchFiles(*job->manifest, job->url, job->dir, job->progress);
                 }
@@ -233,7 +233,8 @@ void HotUpdate::Finish(std::shared_ptr<Job> job) {
 
 std::vector<std::uint8_t> HotUpdate::RunningPackage() const {
     if (decision_.persistent)
-        return update::ReadWhole(guard_->store().liveScript()).value_or(std::vector<std::uint8_t>{});
+        return update::ReadWhole(guard_->store().liveScript())
+            .value_or(std::vector<std::uint8_t>{});
     auto packaged = readPackaged_ ? readPackaged_() : std::nullopt;
     return packaged.value_or(std::vector<std::uint8_t>{});
 }

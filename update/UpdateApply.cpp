@@ -72,8 +72,9 @@ int ApplyStaged(const UpdateStore& store, const ApplyInputs& inputs) {
     const std::vector<std::uint8_t> package = BuildPackage(store, manifest, inputs);
     const LuaScript checked = CheckPackage(package, inputs.key);
     if (checked.scriptVersion() != manifest.version)
-        throw UpdateError("the script package is version " + std::to_string(checked.scriptVersion()) +
-                          ", the manifest says " + std::to_string(manifest.version));
+        throw UpdateError("the script package is version " +
+                          std::to_string(checked.scriptVersion()) + ", the manifest says " +
+                          std::to_string(manifest.version));
 
     // The configuration: the shipped one, else the running persistent one.
     fs::path config;
@@ -87,7 +88,8 @@ int ApplyStaged(const UpdateStore& store, const ApplyInputs& inputs) {
     fs::remove_all(dir, ignored);
     VersionFiles files{manifest.version, {}};
     WriteWhole(dir / UpdateManifest::kScriptPath, package);
-    files.files.push_back(ManifestFile{UpdateManifest::kScriptPath, package.size(), Sha256Hex(package)});
+    files.files.push_back(
+        ManifestFile{UpdateManifest::kScriptPath, package.size(), Sha256Hex(package)});
 
     std::set<std::string> placed{UpdateManifest::kScriptPath};
     for (const ManifestFile& file : manifest.files) {
@@ -110,7 +112,8 @@ int ApplyStaged(const UpdateStore& store, const ApplyInputs& inputs) {
             if (!IsContainedPath(info.abName) || !fs::is_regular_file(store.live() / info.abName))
                 throw UpdateError("the configuration's bundle " + info.abName.substr(0, 64) +
                                   " is neither shipped nor present");
-            files.files.push_back(Place(store.live() / info.abName, dir, info.abName, std::nullopt));
+            files.files.push_back(
+                Place(store.live() / info.abName, dir, info.abName, std::nullopt));
             placed.insert(info.abName);
         }
         CheckPersistentBundles(parsed, dir);

@@ -108,14 +108,13 @@ const Bytes& BuildPublicKey() {
     return key;
 }
 
-bool VerifySignature(std::span<const std::uint8_t> publicKey,
-                     std::span<const std::uint8_t> message,
+bool VerifySignature(std::span<const std::uint8_t> publicKey, std::span<const std::uint8_t> message,
                      std::span<const std::uint8_t> signature) {
     if (publicKey.size() != kPublicKeySize || signature.size() != kSignatureSize)
         return false;
-    KeyPtr key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(),
-                                           publicKey.size()),
-               EVP_PKEY_free);
+    KeyPtr key(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size()),
+        EVP_PKEY_free);
     DigestPtr context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!key || !context ||
         EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)

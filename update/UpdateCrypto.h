@@ -29,8 +29,7 @@ const Bytes& BuildPublicKey();
 
 // True when `signature` (64 bytes) is the Ed25519 signature of `message` by the holder of
 // `publicKey` (32 bytes). Any malformed input is simply false.
-bool VerifySignature(std::span<const std::uint8_t> publicKey,
-                     std::span<const std::uint8_t> message,
+bool VerifySignature(std::span<const std::uint8_t> publicKey, std::span<const std::uint8_t> message,
                      std::span<const std::uint8_t> signature);
 
 // An Ed25519 private key read from a PEM file (the tool's signing key).

@@ -143,10 +143,11 @@ void FetchOne(const ManifestFile& file, const std::string& url, const std::files
             curl_easy_setopt(easy.get(), CURLOPT_RANGE, range.c_str());
         curl_easy_setopt(easy.get(), CURLOPT_HEADERFUNCTION, HeaderLine);
         curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, &sink);
-        curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION,
-                         +[](char* data, std::size_t size, std::size_t count, void* user) {
-                             return static_cast<FileSink*>(user)->Write(data, size * count);
-                         });
+        curl_easy_setopt(
+            easy.get(), CURLOPT_WRITEFUNCTION,
+            +[](char* data, std::size_t size, std::size_t count, void* user) {
+                return static_cast<FileSink*>(user)->Write(data, size * count);
+            });
         curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &sink);
         const CURLcode code = curl_easy_perform(easy.get());
         if (!sink.error && code != CURLE_OK)
@@ -183,14 +184,15 @@ std::vector<std::uint8_t> FetchBytes(const std::string& url, std::size_t limit,
         std::size_t limit;
     } body{{}, limit};
     Easy easy = NewEasy(url, cancel);
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION,
-                     +[](char* data, std::size_t size, std::size_t count, void* user) {
-                         auto* into = static_cast<Body*>(user);
-                         if (into->bytes.size() + size * count > into->limit)
-                             return std::size_t{0};
-                         into->bytes.insert(into->bytes.end(), data, data + size * count);
-                         return size * count;
-                     });
+    curl_easy_setopt(
+        easy.get(), CURLOPT_WRITEFUNCTION,
+        +[](char* data, std::size_t size, std::size_t count, void* user) {
+            auto* into = static_cast<Body*>(user);
+            if (into->bytes.size() + size * count > into->limit)
+                return std::size_t{0};
+            into->bytes.insert(into->bytes.end(), data, data + size * count);
+            return size * count;
+        });
     curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &body);
     const CURLcode code = curl_easy_perform(easy.get());
     if (code == CURLE_WRITE_ERROR)

@@ -52,7 +52,8 @@ int VersionOf(const Json& root, const char* name) {
 ManifestFile ReadFile(const Json& file, UpdateManifest& manifest) {
     const std::string path = file.at("path").get<std::string>();
     if (path.size() > UpdateManifest::kMaxPathLength || !IsContainedPath(path))
-        throw UpdateError("the manifest path \"" + path.substr(0, 64) + "\" leaves the update folder");
+        throw UpdateError("the manifest path \"" + path.substr(0, 64) +
+                          "\" leaves the update folder");
     if (path == UpdateManifest::kScriptPath)
         manifest.scriptKind = KindOf(file);
     return ManifestFile{path, SizeOf(file, path), ShaOf(file, path)};

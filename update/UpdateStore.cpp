@@ -58,7 +58,8 @@ void CopyDurably(const fs::path& source, const fs::path& temporary) {
             break;
         }
         for (ssize_t done = 0; done < count && code == 0;) {
-            const ssize_t written = ::write(out, buffer + done, static_cast<std::size_t>(count - done));
+            const ssize_t written =
+                ::write(out, buffer + done, static_cast<std::size_t>(count - done));
             if (written < 0 && errno != EINTR)
                 code = errno;
             else if (written > 0)
@@ -84,8 +85,12 @@ Json FileToJson(const ManifestFile& file) {
 
 }  // namespace
 
-bool UpdateState::IsGood(int version) const { return Contains(good, version); }
-bool UpdateState::IsBad(int version) const { return Contains(bad, version); }
+bool UpdateState::IsGood(int version) const {
+    return Contains(good, version);
+}
+bool UpdateState::IsBad(int version) const {
+    return Contains(bad, version);
+}
 
 void UpdateState::MarkGood(int version) {
     if (!IsGood(version))
@@ -130,9 +135,9 @@ UpdateState UpdateStore::LoadState() const {
 }
 
 void UpdateStore::SaveState(const UpdateState& state) const {
-    const Json json = {{"live", state.live},       {"target", state.target},
-                       {"booting", state.booting}, {"bootingUnmanaged", state.bootingUnmanaged},
-                       {"good", state.good},       {"bad", state.bad},
+    const Json json = {{"live", state.live},          {"target", state.target},
+                       {"booting", state.booting},    {"bootingUnmanaged", state.bootingUnmanaged},
+                       {"good", state.good},          {"bad", state.bad},
                        {"liveFiles", state.liveFiles}};
     const std::string text = json.dump(1);
     WriteWhole(root_ / kStateName,
@@ -147,7 +152,8 @@ std::optional<VersionFiles> UpdateStore::ReadVersion(int version) const {
         const Json json = Json::parse(bytes->begin(), bytes->end());
         VersionFiles files{json.at("version").get<int>(), {}};
         for (const Json& file : json.at("files")) {
-            ManifestFile entry{file.at("path").get<std::string>(), file.at("size").get<std::uint64_t>(),
+            ManifestFile entry{file.at("path").get<std::string>(),
+                               file.at("size").get<std::uint64_t>(),
                                file.at("sha256").get<std::string>()};
             if (!IsContainedPath(entry.path))
                 return std::nullopt;

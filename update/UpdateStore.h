@@ -88,7 +88,8 @@ class UpdateStore {
     // nothing live.
     void SetAsideLive(UpdateState& state) const;
     // Makes staging/ hold this manifest and its signature; the files of another one go.
-    void Stage(std::span<const std::uint8_t> manifest, std::span<const std::uint8_t> signature) const;
+    void Stage(std::span<const std::uint8_t> manifest,
+               std::span<const std::uint8_t> signature) const;
     // Removes rejected/, every version folder but the live and target ones, and staging/
     // unless it holds a newer update.
     void RemoveLeftovers(const UpdateState& state) const;

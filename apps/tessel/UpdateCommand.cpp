@@ -77,18 +77,21 @@ void MakeUpdate(const UpdateOptions& options) {
     const Tessel::LuaScript newZip = ReadPackage((newGame / "gameres/script").string(), key);
     if (newZip.scriptVersion() <= oldZip.scriptVersion())
         throw std::runtime_error("NEW's script version (" + std::to_string(newZip.scriptVersion()) +
-                                 ") must be above OLD's (" + std::to_string(oldZip.scriptVersion()) +
+                                 ") must be above OLD's (" +
+                                 std::to_string(oldZip.scriptVersion()) +
                                  "); pack NEW with a higher --version");
-    const Tessel::update::SigningKey signer = Tessel::update::SigningKey::FromPemFile(KeyFile(options));
+    const Tessel::update::SigningKey signer =
+        Tessel::update::SigningKey::FromPemFile(KeyFile(options));
     fs::create_directories(out);
 
     UpdateManifest manifest;
     manifest.version = newZip.scriptVersion();
     manifest.baseVersion = oldZip.scriptVersion();
-    manifest.scriptKind = options.patch ? Tessel::update::ScriptKind::Patch
-                                        : Tessel::update::ScriptKind::Package;
-    const auto script = options.patch ? Tessel::LuaScript::MakePatch(oldZip, newZip).GetEncryptByte()
-                                      : newZip.GetEncryptByte();
+    manifest.scriptKind =
+        options.patch ? Tessel::update::ScriptKind::Patch : Tessel::update::ScriptKind::Package;
+    const auto script = options.patch
+                            ? Tessel::LuaScript::MakePatch(oldZip, newZip).GetEncryptByte()
+                            : newZip.GetEncryptByte();
     manifest.files.push_back(Write(out, UpdateManifest::kScriptPath, script));
     std::cout << (options.patch ? "script patch " : "script package ") << oldZip.scriptVersion()
               << " -> " << newZip.scriptVersion() << "\n";
@@ -113,7 +116,8 @@ void MakeUpdate(const UpdateOptions& options) {
     if (fs::exists(newGame / "gameres" / UpdateManifest::kConfigPath)) {
         const fs::path path = out / UpdateManifest::kConfigPath;
         Tessel::FileHelper::WriteJsonObj(path.string(), config, true, false);
-        manifest.files.push_back(ManifestFile{UpdateManifest::kConfigPath, fs::file_size(path), ShaOf(path)});
+        manifest.files.push_back(
+            ManifestFile{UpdateManifest::kConfigPath, fs::file_size(path), ShaOf(path)});
     }
 
     const std::string json = manifest.ToJson();
@@ -136,7 +140,8 @@ void AddUpdateCommand(CLI::App& app) {
     CLI::App* make = update->add_subcommand(
         "make", "Write the signed manifest and the files of the update from OLD to NEW");
     make->add_option("OLD_GAME_DIR", options->oldDir, "The game as players run it now")->required();
-    make->add_option("NEW_GAME_DIR", options->newDir, "The game as the update makes it")->required();
+    make->add_option("NEW_GAME_DIR", options->newDir, "The game as the update makes it")
+        ->required();
     make->add_option("OUT_DIR", options->output, "Folder the server offers")->required();
     make->add_flag("--patch", options->patch, "Ship a script patch instead of the whole package");
     make->add_option("--sign-key", options->signKey,

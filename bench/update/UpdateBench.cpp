@@ -33,12 +33,15 @@ constexpr int kBundles = 20;
 constexpr std::size_t kBundleSize = 256 * 1024;
 constexpr std::size_t kDownloadSize = 10 * 1024 * 1024;
 
-std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 void Write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::uint8_t> Read(const fs::path& path) {
@@ -49,9 +52,11 @@ std::vector<std::uint8_t> Read(const fs::path& path) {
 std::vector<std::uint8_t> Package(int version, int scripts) {
     LuaScript package;
     for (int i = 0; i < scripts; ++i) {
-        std::string source = "-- module " + std::to_string(i) + " of version " + std::to_string(version) + "\n";
+        std::string source =
+            "-- module " + std::to_string(i) + " of version " + std::to_string(version) + "\n";
         for (int line = 0; line < 40; ++line)
-            source += "local v" + std::to_string(line) + " = " + std::to_string(i * 31 + line * version) + "\n";
+            source += "local v" + std::to_string(line) + " = " +
+                      std::to_string(i * 31 + line * version) + "\n";
         package.AddScript("game/module" + std::to_string(i) + ".lua", Bytes(source));
     }
     package.AddScript("GameLaunch.lua", Bytes("function GameStart() end"));
@@ -62,14 +67,16 @@ std::vector<std::uint8_t> Config(int version, bool persistent) {
     ResVersion config;
     config.version = version;
     for (int i = 0; i < kBundles; ++i)
-        config.bundles["b" + std::to_string(i)] = ResInfo{"bundles/b" + std::to_string(i) + ".ab", "", !persistent, {}};
+        config.bundles["b" + std::to_string(i)] =
+            ResInfo{"bundles/b" + std::to_string(i) + ".ab", "", !persistent, {}};
     const std::string json = JsonHelper::ToJson(config);
     return ZipLibUtils::Compress(Bytes(json)).value();
 }
 
 // A device with version 1 packaged and version 2 offered (whole package, 20 bundles).
 struct Fixture {
-    fs::path root = fs::temp_directory_path() / ("tessel-update-bench-" + std::to_string(::getpid()));
+    fs::path root =
+        fs::temp_directory_path() / ("tessel-update-bench-" + std::to_string(::getpid()));
     fs::path packaged = root / "game";
     fs::path offered = root / "offered";
     std::vector<std::uint8_t> packagedScript;
@@ -91,7 +98,8 @@ struct Fixture {
         add("script", Package(2, kScripts));
         add("resconfig.jz", Config(2, true));
         for (int i = 0; i < kBundles; ++i)
-            add("bundles/b" + std::to_string(i) + ".ab", std::vector<std::uint8_t>(kBundleSize, static_cast<std::uint8_t>(i)));
+            add("bundles/b" + std::to_string(i) + ".ab",
+                std::vector<std::uint8_t>(kBundleSize, static_cast<std::uint8_t>(i)));
         const std::string json = manifest.ToJson();
         manifestJson = Bytes(json);
         signature = Bytes(ToHex(SigningKey::FromPemFile(TESSEL_UPDATE_DEV_KEY).Sign(manifestJson)));
@@ -99,8 +107,9 @@ struct Fixture {
     ~Fixture() { fs::remove_all(root); }
 
     BootGuard Guard(const fs::path& persistent) const {
-        return BootGuard(persistent.string(), [this] { return std::optional(packagedScript); },
-                         LuaScript::LUA_KEY(), true);
+        return BootGuard(
+            persistent.string(), [this] { return std::optional(packagedScript); },
+            LuaScript::LUA_KEY(), true);
     }
     // A fresh persistent directory with the update downloaded into staging.
     fs::path Staged(int round) const {
@@ -162,7 +171,8 @@ void BM_CopyStagedFilesBaseline(benchmark::State& state) {
         const fs::path persistent = f.Staged(round++);
         const fs::path into = persistent / "copy";
         state.ResumeTiming();
-        fs::copy(UpdateStore(persistent.string()).stagingFiles(), into, fs::copy_options::recursive);
+        fs::copy(UpdateStore(persistent.string()).stagingFiles(), into,
+                 fs::copy_options::recursive);
     }
 }
 BENCHMARK(BM_CopyStagedFilesBaseline)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -208,11 +218,12 @@ struct DownloadServer {
     UpdateManifest manifest;
     DownloadServer() {
         server.server().Get("/u/big.ab", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(body.size(), "application/octet-stream",
-                                     [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                         sink.write(body.data() + offset, std::min<std::size_t>(length, 1 << 16));
-                                         return true;
-                                     });
+            res.set_content_provider(
+                body.size(), "application/octet-stream",
+                [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    sink.write(body.data() + offset, std::min<std::size_t>(length, 1 << 16));
+                    return true;
+                });
         });
         server.Start();
         manifest.version = 2;
@@ -236,11 +247,15 @@ void Download(benchmark::State& state, std::size_t present) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDownloadSize));
 }
 
-void BM_Download10MBResumedFromHalf(benchmark::State& state) { Download(state, kDownloadSize / 2); }
+void BM_Download10MBResumedFromHalf(benchmark::State& state) {
+    Download(state, kDownloadSize / 2);
+}
 BENCHMARK(BM_Download10MBResumedFromHalf)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Baseline: the same file fetched from the start.
-void BM_Download10MBFreshBaseline(benchmark::State& state) { Download(state, 0); }
+void BM_Download10MBFreshBaseline(benchmark::State& state) {
+    Download(state, 0);
+}
 BENCHMARK(BM_Download10MBFreshBaseline)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

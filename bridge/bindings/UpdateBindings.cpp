@@ -19,7 +19,8 @@ namespace {
 
 using Result = HotUpdate::Result;
 
-int Push(lua_State* L, const std::optional<std::string>& value, const std::optional<std::string>& error) {
+int Push(lua_State* L, const std::optional<std::string>& value,
+         const std::optional<std::string>& error) {
     if (value)
         lua_pushlstring(L, value->data(), value->size());
     else
@@ -78,7 +79,8 @@ int DigestOf(lua_State* L) {
     if (!path)
         return 2;
     const auto digest = Digest(*path);
-    return Push(L, digest, digest ? std::nullopt : std::optional<std::string>("cannot read the file"));
+    return Push(L, digest,
+                digest ? std::nullopt : std::optional<std::string>("cannot read the file"));
 }
 
 int Delete(lua_State* L) {
@@ -94,7 +96,8 @@ int Delete(lua_State* L) {
     const bool removed = std::filesystem::remove(*path, error);
     if (error)
         return Push(L, Result{false, error.message()});
-    return Push(L, Result{removed, removed ? std::nullopt : std::optional<std::string>("no such file")});
+    return Push(
+        L, Result{removed, removed ? std::nullopt : std::optional<std::string>("no such file")});
 }
 
 void Download(HotUpdate::DoneCallback done, HotUpdate::ProgressCallback progress) {
@@ -122,7 +125,8 @@ void BindHotUpdate(script::LuaState& state) {
                           callback(std::nullopt, std::string("the update layer has not started"));
                   })
         .Params({"manifestUrl", "callback"})
-        .Function("Download", Download, [](HotUpdate::DoneCallback done) { Download(std::move(done), {}); })
+        .Function("Download", Download,
+                  [](HotUpdate::DoneCallback done) { Download(std::move(done), {}); })
         .Params({"callback", "progress"})
         .Raw("Apply", Apply)
         .Raw("Restart", Restart)
@@ -133,8 +137,9 @@ void BindHotUpdate(script::LuaState& state) {
                   })
         .ReadOnly("version",
                   [] { return HotUpdate::Instance() ? HotUpdate::Instance()->version() : 0; })
-        .ReadOnly("packagedVersion",
-                  [] { return HotUpdate::Instance() ? HotUpdate::Instance()->packagedVersion() : 0; })
+        .ReadOnly(
+            "packagedVersion",
+            [] { return HotUpdate::Instance() ? HotUpdate::Instance()->packagedVersion() : 0; })
         .Raw("Sha256", DigestOf<update::Sha256OfFile>)
         .Raw("Md5", DigestOf<update::Md5OfFile>)
         .Raw("Delete", Delete);

@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!Tessel::update::IsContainedPath(file.path))
                 std::abort();
         const std::string json = manifest.ToJson();
-        const UpdateManifest again = UpdateManifest::Parse(
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
+        const UpdateManifest again = UpdateManifest::Parse(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
         if (again.files.size() != manifest.files.size() || again.version != manifest.version)
             std::abort();
     } catch (const UpdateError&) {

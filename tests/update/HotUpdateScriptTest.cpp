@@ -85,7 +85,8 @@ TEST(HotUpdateScript, ChecksDownloadsAppliesAndRestartsIntoTheNewVersion) {
         WriteGame(s.v1, 1, kFlow);
         WriteGame(s.scratch.path() / "v2", 2);
         const fs::path out = s.scratch.path() / "out";
-        ASSERT_EQ(MakeUpdate(s.scratch.path(), s.v1, s.scratch.path() / "v2", out, patch).exitCode, 0);
+        ASSERT_EQ(MakeUpdate(s.scratch.path(), s.v1, s.scratch.path() / "v2", out, patch).exitCode,
+                  0);
         ServeFolder(s.server, out);
         s.server.Start();
         const auto manifest = update::UpdateManifest::Parse(ReadBytes(out / "manifest.json"));
@@ -101,7 +102,8 @@ TEST(HotUpdateScript, ChecksDownloadsAppliesAndRestartsIntoTheNewVersion) {
         EXPECT_NE(run.out.find("flow: restart true"), std::string::npos) << run.out;
         // The same process, after the restart.
         EXPECT_NE(run.out.find("game version 2 runs"), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("tessel: report: nothing left behind"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("tessel: report: nothing left behind"), std::string::npos)
+            << run.out;
 
         const Outcome next = s.Run(5, "");
         EXPECT_NE(next.out.find("game version 2 runs"), std::string::npos) << next.out << next.err;

@@ -93,7 +93,8 @@ const Case kCases[] = {
          LuaScript old;
          old.LoadFrom(ReadBytes(g.packaged / "gameres" / "script"));
          LuaScript next;
-         next.LoadFrom(PackageBytes(3, {{"GameLaunch.lua", EntryScript(2)}, {"extra.lua", "x = 1"}}));
+         next.LoadFrom(
+             PackageBytes(3, {{"GameLaunch.lua", EntryScript(2)}, {"extra.lua", "x = 1"}}));
          g.PutScript(LuaScript::MakePatch(old, next).GetEncryptByte());
      },
      2, "rejected the persistent copy (the script package has no GameLaunch.lua", ""},
@@ -137,7 +138,8 @@ TEST_P(LaunchChoiceTest, BootsOneWholeVersionAndSaysWhy) {
 
     // The next start boots the same version without a further warning.
     const Outcome again = game.Run();
-    EXPECT_EQ(CountOf(again.out, "game version " + std::to_string(c.boots) + " runs"), 1) << again.out;
+    EXPECT_EQ(CountOf(again.out, "game version " + std::to_string(c.boots) + " runs"), 1)
+        << again.out;
     EXPECT_EQ(CountOf(again.err, "HotUpdate: rejected"), 0) << again.err;
 }
 
@@ -161,8 +163,9 @@ TEST(LaunchChoice, AVersionWhoseLaunchRaisesIsRejectedAtTheNextStart) {
 
     const Outcome second = game.Run();
     EXPECT_EQ(CountOf(second.out, "game version 2 runs"), 1) << second.out << second.err;
-    EXPECT_EQ(CountOf(second.err, "HotUpdate: rejected version 3 (its last boot did not succeed); "
-                                  "booting version 2 (packaged)"),
+    EXPECT_EQ(CountOf(second.err,
+                      "HotUpdate: rejected version 3 (its last boot did not succeed); "
+                      "booting version 2 (packaged)"),
               1)
         << second.err;
     EXPECT_FALSE(fs::exists(game.live / "script"));

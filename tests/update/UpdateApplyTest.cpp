@@ -44,7 +44,8 @@ struct Device {
         testing::WriteGame(game, version);
         if (change)
             change(game);
-        const fs::path out = scratch.path() / ("out" + std::to_string(version) + (patch ? "p" : ""));
+        const fs::path out =
+            scratch.path() / ("out" + std::to_string(version) + (patch ? "p" : ""));
         const auto made = testing::MakeUpdate(scratch.path(), from, game, out, patch);
         EXPECT_EQ(made.exitCode, 0) << made.err;
         return out;
@@ -69,7 +70,8 @@ struct Device {
     int LiveVersion() const {
         if (!fs::exists(store.liveScript()))
             return 0;
-        const int script = CheckPackage(ReadBytes(store.liveScript()), LuaScript::LUA_KEY()).scriptVersion();
+        const int script =
+            CheckPackage(ReadBytes(store.liveScript()), LuaScript::LUA_KEY()).scriptVersion();
         const ResVersion config = CheckConfig(ReadBytes(store.liveConfig()));
         EXPECT_EQ(config.version, script);
         return script;
@@ -112,16 +114,17 @@ TEST(UpdateApply, BundlesTheUpdateDoesNotShipCarryOverFromTheRunningVersion) {
     // devices have (panel persistent).
     fs::copy_file(device.store.liveConfig(), device.scratch.path() / "game2/gameres/resconfig.jz",
                   fs::copy_options::overwrite_existing);
-    const fs::path out3 = device.Make(device.scratch.path() / "game2", 3, true, [&](const fs::path& game) {
-        fs::copy_file(device.scratch.path() / "game2/gameres/ui/panel.ab", game / "gameres/ui/panel.ab",
-                      fs::copy_options::overwrite_existing);
-        ResVersion config;
-        config.version = 3;
-        config.bundles["ui/panel"] = ResInfo{"ui/panel.ab", "", false, {}};
-        config.bundles["ui/shop"] = ResInfo{"ui/shop.ab", "", true, {"ui/panel"}};
-        FileHelper::WriteJsonObj((game / "gameres/resconfig.jz").string(), config, true, false);
-        WriteText(game / "gameres/ui/shop.ab", "shop 3");
-    });
+    const fs::path out3 =
+        device.Make(device.scratch.path() / "game2", 3, true, [&](const fs::path& game) {
+            fs::copy_file(device.scratch.path() / "game2/gameres/ui/panel.ab",
+                          game / "gameres/ui/panel.ab", fs::copy_options::overwrite_existing);
+            ResVersion config;
+            config.version = 3;
+            config.bundles["ui/panel"] = ResInfo{"ui/panel.ab", "", false, {}};
+            config.bundles["ui/shop"] = ResInfo{"ui/shop.ab", "", true, {"ui/panel"}};
+            FileHelper::WriteJsonObj((game / "gameres/resconfig.jz").string(), config, true, false);
+            WriteText(game / "gameres/ui/shop.ab", "shop 3");
+        });
     device.Stage(out3);
     ApplyStaged(device.store, device.Running(at2));
     EXPECT_EQ(device.Guard().Prepare().version, 3);
@@ -137,7 +140,8 @@ struct ApplyRefusal {
 };
 
 void Resign(const Device& device, const std::function<void(UpdateManifest&)>& change) {
-    auto manifest = UpdateManifest::Parse(ReadBytes(device.store.staging() / UpdateManifest::kFileName));
+    auto manifest =
+        UpdateManifest::Parse(ReadBytes(device.store.staging() / UpdateManifest::kFileName));
     change(manifest);
     testing::WriteSignedManifest(device.store.staging(), manifest);
 }
@@ -162,29 +166,34 @@ const ApplyRefusal kRefusals[] = {
      "the update is made for version 1, this is version 5"},
     {"path leaving staging",
      [](const Device& d, ApplyInputs&) {
-         Resign(d, [](UpdateManifest& m) { m.files.push_back({"../../outside.ab", 1, std::string(64, 'a')}); });
+         Resign(d, [](UpdateManifest& m) {
+             m.files.push_back({"../../outside.ab", 1, std::string(64, 'a')});
+         });
      },
      "leaves the update folder"},
     {"patch shipped as a package",
      [](const Device& d, ApplyInputs&) {
          LuaScript old, next;
          old.LoadFrom(ReadBytes(d.packaged / "gameres/script"));
-         next.LoadFrom(testing::PackageBytes(2, {{"GameLaunch.lua", testing::EntryScript(1)}, {"new.lua", "x=1"}}));
+         next.LoadFrom(testing::PackageBytes(
+             2, {{"GameLaunch.lua", testing::EntryScript(1)}, {"new.lua", "x=1"}}));
          ShipScript(d, LuaScript::MakePatch(old, next).GetEncryptByte(), ScriptKind::Package);
      },
      "a patch is no package"},
     {"package made with another key",
      [](const Device& d, ApplyInputs&) {
          const std::string other = "another-key-1234";
-         ShipScript(d, testing::PackageBytes(2, {{"GameLaunch.lua", "x=1"}}, {other.begin(), other.end()}),
-                    ScriptKind::Package);
+         ShipScript(
+             d, testing::PackageBytes(2, {{"GameLaunch.lua", "x=1"}}, {other.begin(), other.end()}),
+             ScriptKind::Package);
      },
      "cannot be deciphered"},
     {"patch made with another key",
      [](const Device& d, ApplyInputs&) {
          const std::string other = "another-key-1234";
-         ShipScript(d, testing::PackageBytes(2, {{"GameLaunch.lua", "x=1"}}, {other.begin(), other.end()}),
-                    ScriptKind::Patch);
+         ShipScript(
+             d, testing::PackageBytes(2, {{"GameLaunch.lua", "x=1"}}, {other.begin(), other.end()}),
+             ScriptKind::Patch);
      },
      "the patch cannot be deciphered"},
     {"package of another version",
@@ -193,10 +202,12 @@ const ApplyRefusal kRefusals[] = {
      },
      "the script package is version 4, the manifest says 2"},
     {"staged file damaged",
-     [](const Device& d, ApplyInputs&) { WriteText(d.store.stagingFiles() / "ui/panel.ab", "panel X"); },
+     [](const Device& d, ApplyInputs&) {
+         WriteText(d.store.stagingFiles() / "ui/panel.ab", "panel X");
+     },
      "ui/panel.ab is not downloaded whole"},
-    {"nothing staged",
-     [](const Device& d, ApplyInputs&) { fs::remove_all(d.store.staging()); }, "nothing is downloaded"},
+    {"nothing staged", [](const Device& d, ApplyInputs&) { fs::remove_all(d.store.staging()); },
+     "nothing is downloaded"},
 };
 
 TEST(UpdateApply, RefusalsLeaveTheRunningVersionToBoot) {
@@ -264,11 +275,12 @@ TEST(UpdateApply, ANewerPackagedBuildWinsOverAnOlderUpdateUnlessTheGameOptsOut) 
         at2.MarkBootOk();
         // The store installs version 5 over the app.
         testing::WriteGame(device.packaged, 5);
-        BootGuard guard(device.persistent.string(),
-                        [&]() -> std::optional<std::vector<std::uint8_t>> {
-                            return ReadBytes(device.packaged / "gameres/script");
-                        },
-                        LuaScript::LUA_KEY(), packagedWins);
+        BootGuard guard(
+            device.persistent.string(),
+            [&]() -> std::optional<std::vector<std::uint8_t>> {
+                return ReadBytes(device.packaged / "gameres/script");
+            },
+            LuaScript::LUA_KEY(), packagedWins);
         const BootDecision boot = guard.Prepare();
         EXPECT_EQ(boot.version, packagedWins ? 5 : 2);
         EXPECT_EQ(boot.persistent, !packagedWins);

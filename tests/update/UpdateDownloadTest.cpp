@@ -60,8 +60,9 @@ UpdateManifest ManifestFor(const std::string& path, const std::string& body) {
     UpdateManifest manifest;
     manifest.version = 2;
     manifest.baseVersion = 1;
-    manifest.files = {{path, body.size(),
-                       Sha256Hex({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()})}};
+    manifest.files = {
+        {path, body.size(),
+         Sha256Hex({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()})}};
     return manifest;
 }
 
@@ -111,7 +112,8 @@ TEST(UpdateDownload, AServerThatIgnoresTheRangeStartsTheFileOver) {
     TempDir dir;
     testing::WriteText(dir.path() / "a.ab.part", blob.body.substr(0, 1000));
     TransferProgress progress;
-    FetchFiles(ManifestFor("a.ab", blob.body), server.Url("/u/manifest.json"), dir.path(), progress);
+    FetchFiles(ManifestFor("a.ab", blob.body), server.Url("/u/manifest.json"), dir.path(),
+               progress);
     EXPECT_EQ(testing::ReadText(dir.path() / "a.ab"), blob.body);
     EXPECT_EQ(progress.bytes.load(), blob.body.size());
 }

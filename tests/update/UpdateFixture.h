@@ -64,7 +64,8 @@ inline void WriteGame(const fs::path& dir, int version, const std::string& entry
         PackageBytes(version, {{"GameLaunch.lua", entry.empty() ? EntryScript(version) : entry}});
     fs::create_directories(dir / "gameres");
     std::ofstream(dir / "gameres" / "script", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     WriteVersionConfig(dir, version);
     WriteText(dir / "gameres" / "ui" / "panel.ab", "panel " + std::to_string(version));
 }

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string persistent = argv[1], packaged = argv[2], url = argv[3];
-    engine::AtomicFile::SetSyncHook(+[] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+    engine::AtomicFile::SetSyncHook(
+        +[] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
     try {
         BootGuard launch = GuardFor(persistent, packaged);
         const BootDecision boot = launch.Prepare();

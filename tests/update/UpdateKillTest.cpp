@@ -63,12 +63,14 @@ std::string BootWhole(const fs::path& persistent, const fs::path& packaged, int&
     const UpdateStore& store = guard.store();
     const fs::path root = boot.persistent ? store.live() : packaged / "gameres";
     try {
-        const int script = CheckPackage(ReadBytes(root / "script"), LuaScript::LUA_KEY()).scriptVersion();
+        const int script =
+            CheckPackage(ReadBytes(root / "script"), LuaScript::LUA_KEY()).scriptVersion();
         const fs::path configPath =
             fs::exists(store.liveConfig()) ? store.liveConfig() : packaged / "gameres/resconfig.jz";
         const ResVersion config = CheckConfig(ReadBytes(configPath));
         const ResInfo& panel = config.bundles.at("ui/panel");
-        const fs::path bundle = (panel.isPackage ? packaged / "gameres" : store.live()) / panel.abName;
+        const fs::path bundle =
+            (panel.isPackage ? packaged / "gameres" : store.live()) / panel.abName;
         const std::string expected = "panel " + std::to_string(script);
         if (script != boot.version || config.version != script ||
             ReadText(bundle).substr(0, expected.size()) != expected)
@@ -93,7 +95,8 @@ pid_t Spawn(const std::vector<std::string>& arguments) {
 
 TEST(UpdateKill, EveryKillLeavesOneWholeVersionToBoot) {
     TempDir scratch;
-    const fs::path v1 = scratch.path() / "v1", v2 = scratch.path() / "v2", out = scratch.path() / "out";
+    const fs::path v1 = scratch.path() / "v1", v2 = scratch.path() / "v2",
+                   out = scratch.path() / "out";
     testing::WriteGame(v1, 1);
     testing::WriteGame(v2, 2);
     // A bundle large enough that the download takes a while.
@@ -103,8 +106,8 @@ TEST(UpdateKill, EveryKillLeavesOneWholeVersionToBoot) {
     ServeFolder(server, out);
     server.Start();
     const fs::path persistent = scratch.path() / "data";
-    const std::vector<std::string> child = {TESSEL_UPDATE_KILL_CHILD, persistent.string(), v1.string(),
-                                            server.Url("/u/manifest.json")};
+    const std::vector<std::string> child = {TESSEL_UPDATE_KILL_CHILD, persistent.string(),
+                                            v1.string(), server.Url("/u/manifest.json")};
 
     // One uncut run tells how long the whole sequence takes.
     const auto start = std::chrono::steady_clock::now();
@@ -168,8 +171,10 @@ TEST(UpdateKill, AFullDiskStopsTheDownloadAndTheOldVersionStillBoots) {
     TempDir scratch;
     SmallDisk disk(scratch.path() / "disk", "1m");
     if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a small tmpfs here (needs CAP_SYS_ADMIN); full disk not tested";
-    const fs::path v1 = scratch.path() / "v1", v2 = scratch.path() / "v2", out = scratch.path() / "out";
+        GTEST_SKIP()
+            << "cannot mount a small tmpfs here (needs CAP_SYS_ADMIN); full disk not tested";
+    const fs::path v1 = scratch.path() / "v1", v2 = scratch.path() / "v2",
+                   out = scratch.path() / "out";
     testing::WriteGame(v1, 1);
     testing::WriteGame(v2, 2);
     testing::WriteText(v2 / "gameres/ui/panel.ab", "panel 2" + std::string(2 << 20, '.'));
@@ -199,7 +204,8 @@ TEST(UpdateKill, AFullDiskStopsTheDownloadAndTheOldVersionStillBoots) {
         FetchFiles(manifest, server.Url("/u/manifest.json"), store.stagingFiles(), progress);
         ADD_FAILURE() << "the download fitted";
     } catch (const UpdateError& error) {
-        EXPECT_NE(std::string(error.what()).find("the disk is full"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("the disk is full"), std::string::npos)
+            << error.what();
     }
     int version = 0;
     EXPECT_EQ(BootWhole(persistent, v1, version), "");

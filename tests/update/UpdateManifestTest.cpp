@@ -25,7 +25,9 @@ std::string File(const std::string& path, const std::string& extra = "") {
     return "{\"path\":\"" + path + "\",\"size\":3,\"sha256\":\"" + kSha + "\"" + extra + "}";
 }
 
-std::vector<std::uint8_t> AsBytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> AsBytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 struct Refusal {
     const char* name;
@@ -43,20 +45,20 @@ TEST(UpdateManifest, RefusesWhatCannotBeAnUpdate) {
         {"dot part", ManifestWith(File("./x.ab")), "leaves the update folder"},
         {"drive", ManifestWith(File("c:x.ab")), "leaves the update folder"},
         {"twice", ManifestWith(File("a.ab") + "," + File("a.ab")), "lists a.ab twice"},
-        {"short sha",
-         ManifestWith("{\"path\":\"a.ab\",\"size\":3,\"sha256\":\"abc\"}"), "no valid SHA-256"},
+        {"short sha", ManifestWith("{\"path\":\"a.ab\",\"size\":3,\"sha256\":\"abc\"}"),
+         "no valid SHA-256"},
         {"negative size",
          ManifestWith("{\"path\":\"a.ab\",\"size\":-1,\"sha256\":\"" + kSha + "\"}"),
          "impossible size"},
-        {"huge size",
-         ManifestWith("{\"path\":\"a.ab\",\"size\":1e30,\"sha256\":\"" + kSha + "\"}"),
+        {"huge size", ManifestWith("{\"path\":\"a.ab\",\"size\":1e30,\"sha256\":\"" + kSha + "\"}"),
          "impossible size"},
         {"unknown kind", ManifestWith(File("script", ",\"kind\":\"zip\"")), "is unknown"},
         {"not newer", ManifestWith(File("a.ab"), 1, 1), "above its base version"},
         {"version too large",
          "{\"version\":4294967297,\"baseVersion\":1,\"files\":[" + File("a.ab") + "]}",
          "is not a version number"},
-        {"version not whole", "{\"version\":2.5,\"baseVersion\":1,\"files\":[" + File("a.ab") + "]}",
+        {"version not whole",
+         "{\"version\":2.5,\"baseVersion\":1,\"files\":[" + File("a.ab") + "]}",
          "is not a version number"},
         {"no files", "{\"version\":2,\"baseVersion\":1}", "cannot be read"},
         {"not json", "{\"version\":", "cannot be read"},
@@ -77,7 +79,8 @@ TEST(UpdateManifest, ReadsBackWhatItWrites) {
     manifest.version = 7;
     manifest.baseVersion = 5;
     manifest.scriptKind = ScriptKind::Patch;
-    manifest.files = {{"script", 10, kSha}, {"resconfig.jz", 4, kSha}, {"ui/a b.ab", 1u << 20, kSha}};
+    manifest.files = {
+        {"script", 10, kSha}, {"resconfig.jz", 4, kSha}, {"ui/a b.ab", 1u << 20, kSha}};
     const std::string json = manifest.ToJson();
     const UpdateManifest read = UpdateManifest::Parse(AsBytes(json));
     EXPECT_EQ(read.version, 7);
