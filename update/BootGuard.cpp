@@ -56,7 +56,23 @@ void BootGuard::Note(int version, const std::string& reason) {
     rejections_.push_back("HotUpdate: rejected " + Named(version) + " (" + reason + ")");
 }
 
+bool BootGuard::LiveMatches(const UpdateState& state) const {
+    const auto files = store_.ReadVersion(state.live);
+    if (!files)
+        return false;
+    for (const ManifestFile& file : files->files) {
+        std::error_code error;
+        if (fs::file_size(store_.live() / file.path, error) != file.size || error)
+            return false;
+    }
+    return true;
+}
+
 void BootGuard::SettleTarget(UpdateState& state) {
+    // Live files that no longer match their version (removed or replaced by hand, or a
+    // copy cut short) are placed again.
+    if (state.live != 0 && state.live == state.target && !LiveMatches(state))
+        state.live = -1;
     for (;;) {
         const int target = state.target;
         if (target == 0 || target == state.live)

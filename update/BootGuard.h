@@ -54,6 +54,8 @@ class BootGuard {
     int ReadPackagedVersion() const;
     // The newest good version that is still complete and allowed to boot, or 0.
     int PreviousGood(const UpdateState& state, int exclude) const;
+    // Whether every file of the live version lies in gameres/ with its recorded size.
+    bool LiveMatches(const UpdateState& state) const;
     // Leaves the state with a complete, verified target installed.
     void SettleTarget(UpdateState& state);
     // Marks the version bad (when it is one of ours), retargets, and notes the warning.

@@ -137,8 +137,10 @@ void HotUpdate::Download(DoneCallback done, ProgressCallback progress) {
         Deliver([&] { done(false, busy); });
         return;
     }
-    if (!manifest_) {
-        Deliver([&] { done(false, std::string("call Check first")); });
+    if (!manifest_ || !applicable_) {
+        const std::optional<std::string> error(
+            manifest_ ? "no update applies to the running version" : "call Check first");
+        Deliver([&] { done(false, error); });
         return;
     }
     const update::UpdateStore& store = guard_->store();
@@ -217,8 +219,11 @@ void HotUpdate::Finish(std::shared_ptr<Job> job) {
         manifestUrl_ = job->url;
         manifestBytes_ = std::move(job->manifestBytes);
         signatureBytes_ = std::move(job->signatureBytes);
-        if (manifest.baseVersion != version() || state.IsBad(manifest.version)) {
-            Deliver([&] { checked(std::nullopt, std::nullopt); });
+        applicable_ = manifest.baseVersion == version() && !state.IsBad(manifest.version);
+        if (!applicable_) {
+            const std::optional<HotUpdateInfo> none;
+            const std::optional<std::string> noError;
+            Deliver([&] { checked(none, noError); });
             return;
         }
         const HotUpdateInfo info{manifest.version, manifest.baseVersion,

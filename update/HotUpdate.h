@@ -80,6 +80,8 @@ class HotUpdate : public SingletonComponent<HotUpdate> {
     int bootFrames_ = 0;
     bool restarting_ = false;
     std::optional<update::UpdateManifest> manifest_;
+    // Whether the checked manifest applies to the running version.
+    bool applicable_ = false;
     std::string manifestUrl_;
     std::vector<std::uint8_t> manifestBytes_;
     std::vector<std::uint8_t> signatureBytes_;

@@ -279,6 +279,8 @@ void PlaceFile(const fs::path& source, const fs::path& target) {
         ::unlink(temporary.c_str());
         FailWith("cannot replace", target, code);
     }
+    // The rename must last before anything records it (each folder syncs on its own).
+    engine::AtomicFile::SyncDirectoryOf(target.string());
 }
 
 void WriteWhole(const fs::path& target, std::span<const std::uint8_t> bytes) {

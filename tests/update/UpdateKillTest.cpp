@@ -137,9 +137,21 @@ TEST(UpdateKill, EveryKillLeavesOneWholeVersionToBoot) {
         failed += problem.starts_with("failed");
         if (version == 1 || version == 2)
             ++booted[version];
-        if (version == 2)
-            fs::remove_all(persistent);  // start the next round from version 1
+        // Start the next round from version 1 once the update came in, or once the
+        // watchdog rejected it (a kill cut its first boot short).
+        if (version == 2 || UpdateStore(persistent.string()).LoadState().IsBad(2))
+            fs::remove_all(persistent);
     }
+    // After all the kills, an uncut run still brings the update in, unless the last kill
+    // cut its first boot short: then the watchdog rejected it, as it must.
+    waitpid(Spawn(child), &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(BootWhole(persistent, v1, version), "");
+    if (version != 2) {
+        EXPECT_TRUE(UpdateStore(persistent.string()).LoadState().IsBad(2))
+            << "the update was lost without being rejected";
+    }
+
     EXPECT_EQ(mixed, 0) << firstProblem;
     EXPECT_EQ(failed, 0) << firstProblem;
     EXPECT_EQ(booted[1] + booted[2], kKills);
