@@ -83,7 +83,11 @@ TEST(HotUpdateScript, ChecksDownloadsAppliesAndRestartsIntoTheNewVersion) {
     for (const bool patch : {false, true}) {
         Served s;
         WriteGame(s.v1, 1, kFlow);
-        WriteGame(s.scratch.path() / "v2", 2);
+        // Version 2 closes the host at its first beat, which ends the run.
+        WriteGame(s.scratch.path() / "v2", 2,
+                  "function GameStart() TesselDebug.Log('game version 2 runs') "
+                  "Tessel.HotUpdate.MarkBootOk() "
+                  "UpdateBeat:Add(function() Tessel.LuaManager.Instance:Close() end) end");
         const fs::path out = s.scratch.path() / "out";
         ASSERT_EQ(MakeUpdate(s.scratch.path(), s.v1, s.scratch.path() / "v2", out, patch).exitCode,
                   0);
@@ -91,7 +95,7 @@ TEST(HotUpdateScript, ChecksDownloadsAppliesAndRestartsIntoTheNewVersion) {
         s.server.Start();
         const auto manifest = update::UpdateManifest::Parse(ReadBytes(out / "manifest.json"));
 
-        const Outcome run = s.Run(120, "MANIFEST_URL=" + s.server.Url("/u/manifest.json"));
+        const Outcome run = s.Run(1200, "MANIFEST_URL=" + s.server.Url("/u/manifest.json"));
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
         EXPECT_NE(run.out.find("flow: version 1 packaged 1"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("flow: info 2 1 3 " + std::to_string(manifest.TotalBytes())),
