@@ -1,5 +1,7 @@
 #include "update/HotUpdate.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 #include "assets/ResConfigManager.h"
@@ -24,6 +26,8 @@ namespace Tessel {
 TESSEL_REGISTER_COMPONENT(HotUpdate, HotUpdate::kTypeName);
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr std::size_t kSignatureLimit = 4096;
 // Room beyond the download for the built package and the records.
@@ -296,7 +300,14 @@ HotUpdate::Result HotUpdate::Restart() {
 std::optional<std::string> HotUpdate::PersistentPath(const std::string& path) const {
     if (!update::IsContainedPath(path))
         return std::nullopt;
-    return engine::Application::persistentDataPath() + "/" + path;
+    // A symbolic link inside must not lead out either.
+    std::error_code error;
+    const fs::path root = fs::weakly_canonical(engine::Application::persistentDataPath(), error);
+    const fs::path full = fs::weakly_canonical(root / path, error);
+    const auto [end, unused] = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
+    if (error || end != root.end())
+        return std::nullopt;
+    return full.string();
 }
 
 void HotUpdate::OnDestroy() {

@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -83,6 +84,18 @@ int DigestOf(lua_State* L) {
                 digest ? std::nullopt : std::optional<std::string>("cannot read the file"));
 }
 
+// Files below tessel-update/ are the layer's record of what boots.
+bool IsUpdateLayerFile(const std::string& path, const HotUpdate& service) {
+    const update::UpdateStore* store = service.store();
+    if (!store)
+        return false;
+    std::error_code error;
+    const auto root = std::filesystem::weakly_canonical(store->root(), error);
+    const auto full = std::filesystem::weakly_canonical(path, error);
+    const auto [end, unused] = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
+    return end == root.end();
+}
+
 int Delete(lua_State* L) {
     HotUpdate* service = Service(L);
     if (!service)
@@ -90,6 +103,8 @@ int Delete(lua_State* L) {
     const auto path = PathArgument(L, *service);
     if (!path)
         return 2;
+    if (IsUpdateLayerFile(*path, *service))
+        return Push(L, Result{false, std::string("the update layer's own files are not deleted")});
     std::error_code error;
     if (std::filesystem::is_directory(*path, error))
         return Push(L, Result{false, std::string("only files are deleted")});

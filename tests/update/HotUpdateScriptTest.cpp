@@ -47,6 +47,8 @@ function GameStart()
   Show("delete", U.Delete("note.txt"))
   Show("again", U.Delete("note.txt"))
   Show("delete escape", U.Delete("../x"))
+  Show("delete record", U.Delete("tessel-update/state.json"))
+  Show("link out", U.Sha256("out/hostname"))
   Show("apply", U.Apply())
   U.Download(function(ok, err) Show("download", ok, err) end)
   U.Check("http://127.0.0.1:1/manifest.json", function(info, err) Show("unreachable", info, err ~= nil) end)
@@ -117,6 +119,8 @@ TEST(HotUpdateScript, ChecksDownloadsAppliesAndRestartsIntoTheNewVersion) {
 TEST(HotUpdateScript, ErrorsReachTheScriptAsValues) {
     Served s;
     WriteGame(s.v1, 1, kFiles);
+    fs::create_directories(s.data);
+    fs::create_directory_symlink("/etc", s.data / "out");
     const Outcome run = s.Run(30, "PERSISTENT=" + s.data.string());
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::string lines[] = {
@@ -128,6 +132,8 @@ TEST(HotUpdateScript, ErrorsReachTheScriptAsValues) {
         "files: delete true nil",
         "files: again false no such file",
         "files: delete escape nil the path must stay inside the persistent directory",
+        "files: delete record false the update layer's own files are not deleted",
+        "files: link out nil the path must stay inside the persistent directory",
         "files: apply false nothing is downloaded",
         "files: download false call Check first",
         "files: busy false a check or download is under way",
