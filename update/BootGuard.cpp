@@ -133,7 +133,8 @@ BootDecision BootGuard::Prepare() {
 BootDecision BootGuard::PrepareOnce() {
     rejections_.clear();
     packagedVersion_ = ReadPackagedVersion();
-    UpdateState state = store_.LoadState();
+    const UpdateState loaded = store_.LoadState();
+    UpdateState state = loaded;
 
     if (state.booting != 0) {
         const int failed = state.booting;
@@ -185,7 +186,9 @@ BootDecision BootGuard::PrepareOnce() {
                     : state.live != 0    ? state.live
                                          : std::max(live.version, 1);
     state.bootingUnmanaged = decision.persistent && state.live == 0;
-    store_.SaveState(state);
+    // A launch that changes nothing (the packaged version, nothing pending) writes nothing.
+    if (!(state == loaded))
+        store_.SaveState(state);
 
     const std::string booting = "booting version " + std::to_string(decision.version) +
                                 (decision.persistent ? "" : " (packaged)");

@@ -40,6 +40,7 @@ struct UpdateState {
     // The gameres/ paths of the live version.
     std::vector<std::string> liveFiles;
 
+    bool operator==(const UpdateState&) const = default;
     bool IsGood(int version) const;
     bool IsBad(int version) const;
     void MarkGood(int version);
