@@ -157,12 +157,20 @@ BootDecision BootGuard::PrepareOnce() {
     }
 
     LiveCheck live;
+    bool repaired = false;
     for (int attempt = 0; attempt < 8; ++attempt) {
         SettleTarget(state);
         live = CheckLive();
         if (!live.problem)
             break;
         const int version = state.live;
+        // A damaged live copy of an intact version folder is placed again, once.
+        const auto files = version > 0 ? store_.ReadVersion(version) : std::nullopt;
+        if (!repaired && files && store_.VerifyVersion(*files)) {
+            repaired = true;
+            state.live = -1;
+            continue;
+        }
         store_.SetAsideLive(state);
         Reject(state, version, *live.problem);
     }

@@ -265,6 +265,54 @@ TEST(UpdateApply, ABadBootRollsBackToThePreviousGoodVersionAndANewerGoodBootClea
     EXPECT_TRUE(fs::exists(device.store.versionDir(4)));
 }
 
+TEST(UpdateApply, DamagedLiveFilesArePlacedAgainFromTheirVersionAndADamagedVersionIsRejected) {
+    Device device;
+    device.Stage(device.Make(device.packaged, 2, false));
+    ApplyStaged(device.store, device.Running(device.Guard().Prepare()));
+    BootGuard at2 = device.Guard();
+    ASSERT_EQ(at2.Prepare().version, 2);
+    at2.MarkBootOk();
+    const auto flip = [](const fs::path& path) {
+        auto bytes = ReadBytes(path);
+        bytes[bytes.size() / 2] ^= 0x40;
+        // A new file, as a damaged copy would be: the version folder shares no bytes with it.
+        fs::remove(path);
+        WriteText(path, std::string(bytes.begin(), bytes.end()));
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        int boots;
+    } cases[] = {
+        {"live package flipped", [&] { flip(device.store.liveScript()); }, 2},
+        {"live package removed", [&] { fs::remove(device.store.liveScript()); }, 2},
+        {"live bundle truncated",
+         [&] {
+             fs::remove(device.store.live() / "ui/panel.ab");
+             WriteText(device.store.live() / "ui/panel.ab", "pa");
+         },
+         2},
+        {"version folder flipped too",
+         [&] {
+             flip(device.store.versionDir(2) / "script");
+             flip(device.store.liveScript());
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        c.damage();
+        BootGuard guard = device.Guard();
+        EXPECT_EQ(guard.Prepare().version, c.boots) << c.name;
+        if (c.boots == 2) {
+            EXPECT_EQ(device.LiveVersion(), 2) << c.name;
+            EXPECT_EQ(ReadText(device.store.live() / "ui/panel.ab"), "panel 2") << c.name;
+        }
+        guard.MarkBootOk();
+    }
+    EXPECT_TRUE(device.store.LoadState().IsBad(2));
+}
+
 TEST(UpdateApply, ANewerPackagedBuildWinsOverAnOlderUpdateUnlessTheGameOptsOut) {
     for (const bool packagedWins : {true, false}) {
         Device device;
