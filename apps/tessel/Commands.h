@@ -16,6 +16,7 @@ void AddRunCommand(CLI::App& app);
 void AddBundleCommand(CLI::App& app);
 void AddStubsCommand(CLI::App& app);
 void AddCheckCommand(CLI::App& app);
+void AddUpdateCommand(CLI::App& app);
 void AddNewCommand(CLI::App& app);
 
 // What tessel run does with a source directory: `tessel pack` and `tessel bundle build`.

@@ -125,11 +125,11 @@ TEST_F(TesselCommandTest, CommandLineErrorsAreOneLineWithStatusTwo) {
         std::string expectedError;
     } cases[] = {
         {"",
-         "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs, check, "
-         "new\n"},
+         "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs, "
+         "check, update, new\n"},
         {"frobnicate",
          "tessel: unknown command \"frobnicate\"; the commands are: pack, unpack, inspect, "
-         "patch, run, bundle, stubs, check, new\n"},
+         "patch, run, bundle, stubs, check, update, new\n"},
         {"bundle frob", "tessel: unknown command \"bundle frob\"; the commands are: build, ls\n"},
         {"patch", "tessel: a command is needed after \"patch\": make, apply\n"},
         {"run " + dir + " --frames abc",
