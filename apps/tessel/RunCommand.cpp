@@ -424,7 +424,7 @@ void Run(RunOptions& options) {
 }
 
 // A source directory is built into its cache and run from there; its persistent data and
-// `arg[0]` stay its own, and a bare --watch watches it.
+// `arg[0]` stay its own, and a bare --watch watches it (its assets too).
 void RunFromSources(RunOptions& options) {
     fs::path source = fs::absolute(options.gameDir).lexically_normal();
     if (!source.has_filename())  // "game/" names "game" too
@@ -444,6 +444,11 @@ void RunFromSources(RunOptions& options) {
         options.watchDir = source.string();
     options.sourceDir = options.gameDir;
     options.gameDir = BuildSourceGame(source, cache, options.key).string();
+    std::error_code error;
+    if (!options.watchDir.empty() && fs::equivalent(options.watchDir, source, error)) {
+        auto assets = std::make_shared<SourceAssetWatch>(source, options.gameDir);
+        options.hooks.beforeFrame.push_back([assets](long frame) { assets->Poll(frame); });
+    }
 }
 
 // The screenshot and window steps around each frame; a step that is done quits the game.

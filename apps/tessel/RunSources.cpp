@@ -8,13 +8,16 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "apps/tessel/Commands.h"
 #include "apps/tessel/ToolSupport.h"
+#include "assets/ResConfigManager.h"
 #include "assets/ResVersion.h"
 #include "core/FileHelper.h"
 #include "core/MD5Helper.h"
+#include "platform/engine/Log.h"
 
 namespace tessel_tool {
 namespace {
@@ -35,8 +38,10 @@ long long ModifiedAt(const fs::path& path) {
 
 // One line per file below sourceDir (path, size, time of change) and one for the tessel
 // binary, whose runtime scripts go into the package: any change makes another stamp.
-// A cache inside the source directory is left out: it changes with every build.
-std::string SourceStamp(const fs::path& sourceDir, const fs::path& cacheDir) {
+// A cache inside the source directory is left out: it changes with every build. Only
+// files that `counted` takes are stamped.
+std::string SourceStamp(const fs::path& sourceDir, const fs::path& cacheDir,
+                        bool (*counted)(const fs::path&)) {
     std::vector<std::string> lines;
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(sourceDir, error);
@@ -46,7 +51,7 @@ std::string SourceStamp(const fs::path& sourceDir, const fs::path& cacheDir) {
             it.disable_recursion_pending();
             continue;
         }
-        if (!it->is_regular_file())
+        if (!it->is_regular_file() || !counted(it->path()))
             continue;
         lines.push_back(it->path().lexically_relative(sourceDir).generic_string() + " " +
                         std::to_string(it->file_size()) + " " +
@@ -81,6 +86,20 @@ class QuietStdout {
     std::streambuf* previous_;
 };
 
+bool IsAssetSource(const fs::path& file) {
+    return file.extension() != ".lua";
+}
+
+// The bundles (and their configuration) of sourceDir, built into gameDir.
+void BuildGameBundles(const fs::path& sourceDir, const fs::path& gameDir) {
+    const QuietStdout quiet;
+    if (fs::is_regular_file(sourceDir / kManifest))
+        BuildBundles(sourceDir.string(), (gameDir / "gameres").string());
+    else  // no bundles: an empty configuration says so, where a missing one is a fault
+        Tessel::FileHelper::WriteJsonObj((gameDir / "gameres" / "resconfig.jz").string(),
+                                         Tessel::ResVersion{}, true, false);
+}
+
 }  // namespace
 
 bool IsSourceDir(const fs::path& dir) {
@@ -108,7 +127,7 @@ fs::path BuildSourceGame(const fs::path& sourceDir, const fs::path& cacheDir,
     const fs::path stampPath = cacheDir / kStampFile;
     const Tessel::LuaScript::Bytes keyBytes = ResolveKey(key);
     const std::string stamp =
-        SourceStamp(sourceDir, cacheDir) + "key " +
+        SourceStamp(sourceDir, cacheDir, [](const fs::path&) { return true; }) + "key " +
         Tessel::MD5Helper::HashString(std::string(keyBytes.begin(), keyBytes.end())) + "\n";
     if (fs::is_regular_file(game / "gameres" / "script") && ReadStamp(stampPath) == stamp)
         return game;
@@ -121,15 +140,35 @@ fs::path BuildSourceGame(const fs::path& sourceDir, const fs::path& cacheDir,
     {
         const QuietStdout quiet;
         PackScripts(sourceDir.string(), (game / "gameres" / "script").string(), key);
-        if (fs::is_regular_file(sourceDir / kManifest))
-            BuildBundles(sourceDir.string(), (game / "gameres").string());
-        else  // no bundles: an empty configuration says so, where a missing one is a fault
-            Tessel::FileHelper::WriteJsonObj((game / "gameres" / "resconfig.jz").string(),
-                                             Tessel::ResVersion{}, true, false);
     }
+    BuildGameBundles(sourceDir, game);
     std::ofstream(stampPath) << stamp;
     std::cout << "tessel: built " << sourceDir.string() << " into " << game.string() << std::endl;
     return game;
+}
+
+SourceAssetWatch::SourceAssetWatch(fs::path sourceDir, fs::path gameDir)
+    : sourceDir_(std::move(sourceDir)),
+      gameDir_(std::move(gameDir)),
+      stamp_(SourceStamp(sourceDir_, gameDir_.parent_path(), IsAssetSource)) {}
+
+void SourceAssetWatch::Poll(long frame) {
+    if (frame % kFramesBetweenLooks != 0)
+        return;
+    std::string stamp = SourceStamp(sourceDir_, gameDir_.parent_path(), IsAssetSource);
+    if (stamp == stamp_)
+        return;
+    stamp_ = std::move(stamp);
+    try {
+        BuildGameBundles(sourceDir_, gameDir_);
+    } catch (const std::exception& error) {
+        engine::Log::Error(std::string("bundles not rebuilt: ") + error.what());
+        return;
+    }
+    Tessel::ResConfigManager::Instance().LoadConfig();
+    engine::Log::Info(
+        "rebuilt the bundles: bundles loaded from now on have the changed assets, loaded ones "
+        "keep theirs until they are unloaded");
 }
 
 }  // namespace tessel_tool

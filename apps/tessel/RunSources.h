@@ -23,4 +23,24 @@ std::filesystem::path BuildSourceGame(const std::filesystem::path& sourceDir,
                                       const std::filesystem::path& cacheDir,
                                       const std::string& key);
 
+// While a source run is watched, its asset sources (every file below SRC_DIR but the
+// scripts, which the script watch reloads) are looked at every kFramesBetweenLooks frames.
+// When they changed, the bundles are built again into the game directory (each file
+// replaced whole, so a load never reads half of one) and the resource configuration is
+// read again: bundles loaded from then on have the changed assets; a bundle already
+// loaded keeps its assets until it is unloaded. A build that fails is logged and changes
+// nothing.
+class SourceAssetWatch {
+  public:
+    static constexpr long kFramesBetweenLooks = 30;
+
+    SourceAssetWatch(std::filesystem::path sourceDir, std::filesystem::path gameDir);
+    void Poll(long frame);
+
+  private:
+    std::filesystem::path sourceDir_;
+    std::filesystem::path gameDir_;
+    std::string stamp_;
+};
+
 }  // namespace tessel_tool

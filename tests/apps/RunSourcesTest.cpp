@@ -135,5 +135,74 @@ TEST(RunSourcesTest, FaultsAreNamedAndAFailedBuildIsRetried) {
     }
 }
 
+// A 1x1 PNG: enough for the texture decoder.
+constexpr unsigned char kPng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+    0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+    0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
+    0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
+    0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+// The game rewrites its own bundles.json (arg[1] is the source directory) in frame 5 and
+// loads the bundle "ui/" .. arg[2] in frame 60, after the watch has looked again.
+constexpr const char kRewritingGame[] = R"(local res = Tessel.RESLoad.Instance
+function GameStart()
+  local frames = 0
+  UpdateBeat:Add(function()
+    frames = frames + 1
+    if frames == 5 then
+      local manifest = assert(io.open(arg[1] .. "/bundles.json", "w"))
+      manifest:write(assert(io.open(arg[1] .. "/next.json")):read("*a"))
+      manifest:close()
+    elseif frames == 60 then
+      local bundle = res:Load("ui/" .. arg[2])
+      print("loaded:", bundle ~= nil and bundle:LoadAsset(arg[2]) ~= nil)
+      Engine.Application.Quit()
+    end
+  end)
+end
+)";
+
+TEST(RunSourcesTest, AWatchedSourceRunRebuildsItsBundlesWhenTheirSourcesChange) {
+    const std::string bundleA =
+        R"("ui/a": {"assets": [{"name": "a", "type": "Texture2D", "file": "a.png"}]})";
+    struct Case {
+        const char* what;
+        std::string next;  // the bundles.json the game writes
+        const char* load;  // the bundle (and asset) it then loads
+        const char* says;
+        const char* error;  // "" for none
+    };
+    const Case cases[] = {
+        {"a bundle added",
+         "{\"bundles\": {" + bundleA +
+             R"(, "ui/b": {"assets": [{"name": "b", "type": "Texture2D", "file": "a.png"}]}}})",
+         "b", "loaded:\ttrue", ""},
+        {"a refused manifest changes nothing", "{\"bundles\": {\"ui/a\": {\"asets\": []}}}", "a",
+         "loaded:\ttrue",
+         "tessel: error: bundles not rebuilt: bundles.json: bundles.\"ui/a\".asets: unknown "
+         "member\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path source = dir.path() / "src";
+        dir.Write("src/GameLaunch.lua", kRewritingGame);
+        dir.Write("src/a.png", std::string(reinterpret_cast<const char*>(kPng), sizeof kPng));
+        dir.Write("src/bundles.json", "{\"bundles\": {" + bundleA + "}}");
+        dir.Write("src/next.json", c.next);
+        const Outcome run = testing::RunTessel(
+            dir.path(), "run " + source.string() + " --watch --fast --frames 100 --cache " +
+                            (dir.path() / "cache").string() + " --persistent " +
+                            (dir.path() / "p").string() + " -- " + source.string() + " " + c.load);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+        if (*c.error == '\0')
+            EXPECT_NE(run.out.find("rebuilt the bundles"), std::string::npos) << run.out;
+        else
+            EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
+}
+
 }  // namespace
 }  // namespace Tessel
