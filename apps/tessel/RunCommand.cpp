@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "apps/tessel/Commands.h"
+#include "apps/tessel/RunDap.h"
 #include "apps/tessel/RunScreenshot.h"
 #include "apps/tessel/RunSdk.h"
 #include "apps/tessel/RunReport.h"
@@ -98,6 +99,7 @@ struct RunOptions {
     ScreenshotOptions screenshot;
     std::string size;  // "WxH" of the rendered frame
     bool window = false;
+    DapOptions dap;
     RunHooks hooks;
 };
 
@@ -433,8 +435,14 @@ void AddRunCommand(CLI::App& app) {
         ->expected(0, 1)
         ->default_str("print")
         ->check(CLI::IsMember({"print", "strict"}));
+    AddDapOptions(command, options->dap);
     AddKeyOption(command, options->key);
     command->callback([options] {
+        if (options->dap.port >= 0) {
+            auto dap = std::make_shared<RunDap>(options->dap, options->watchDir, !options->debug);
+            options->hooks.beforeFrame.push_back([dap](long frame) { dap->BeforeFrame(frame); });
+            options->hooks.atEnd.push_back([dap](bool launched) { dap->End(launched); });
+        }
         if (!options->report.empty()) {
             auto report = std::make_shared<RunReport>();
             options->hooks.atEnd.push_back([report](bool launched) {
