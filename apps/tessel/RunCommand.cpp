@@ -441,6 +441,7 @@ void AddRunCommand(CLI::App& app) {
         if (options->dap.port >= 0) {
             auto dap = std::make_shared<RunDap>(options->dap, options->watchDir, !options->debug);
             options->hooks.beforeFrame.push_back([dap](long frame) { dap->BeforeFrame(frame); });
+            options->hooks.afterFrame.push_back([dap](long) { dap->AfterFrame(); });
             options->hooks.atEnd.push_back([dap](bool launched) { dap->End(launched); });
         }
         if (!options->report.empty()) {

@@ -78,6 +78,10 @@ void RunDap::BeforeFrame(long frame) {
     debugger_->Poll();
 }
 
+void RunDap::AfterFrame() {
+    debugger_->Poll();
+}
+
 void RunDap::End(bool launched) {
     debugger_->Poll();
     debugger_->End(launched ? 0 : 1);

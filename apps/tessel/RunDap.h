@@ -34,6 +34,8 @@ class RunDap {
 
     // Before every frame: answers the client; the first frame waits for it with --dap-wait.
     void BeforeFrame(long frame);
+    // After every frame: follows a state the frame created, before its first beat.
+    void AfterFrame();
     // The run is over.
     void End(bool launched);
 

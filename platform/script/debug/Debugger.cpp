@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/script/LuaRef.h"
+#include "platform/script/LuaState.h"
 
 namespace script::debug {
 namespace {
@@ -78,12 +79,14 @@ Debugger::Debugger(int port, DebugTarget target)
     luaL_openlibs(scratch_);
     current = this;
     SetScriptErrorObserver(&Debugger::OnScriptError);
+    LuaState::SetStartObserver(&Debugger::OnStateStart);
     engine::Log::Subscribe(logHandler_);
 }
 
 Debugger::~Debugger() {
     engine::Log::Unsubscribe(logHandler_);
     SetScriptErrorObserver(nullptr);
+    LuaState::SetStartObserver(nullptr);
     if (L_ && target_.state() == L_)
         Detach();
     current = nullptr;
@@ -354,6 +357,11 @@ std::string Debugger::Interpolate(FrameRef frame, const std::string& message) {
         at = close + 1;
     }
     return out;
+}
+
+void Debugger::OnStateStart(lua_State* L) {
+    if (current)
+        current->Follow(L);
 }
 
 void Debugger::OnScriptError(lua_State* L, const char* message) {

@@ -49,7 +49,8 @@ class Debugger {
     Debugger& operator=(const Debugger&) = delete;
 
     int port() const { return server_.port(); }
-    // Between frames: answers the requests that arrived and follows a new state.
+    // Between frames: answers the requests that arrived and follows a new state (a state
+    // that starts is followed at once, through the state's start observer).
     void Poll();
     // Answers requests until a client has sent configurationDone.
     void WaitForConfiguration();
@@ -66,6 +67,7 @@ class Debugger {
     };
 
     static void Hook(lua_State* L, lua_Debug* ar);
+    static void OnStateStart(lua_State* L);
     static void OnScriptError(lua_State* L, const char* message);
     static int OnCaughtError(lua_State* L);
     void OnLine(lua_State* L, lua_Debug* ar);
