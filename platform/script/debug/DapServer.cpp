@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -188,6 +189,10 @@ void DapServer::Accept() {
     auto connection = std::make_shared<Connection>(fd);
     const timeval timeout{static_cast<time_t>(kSendTimeout.count()), 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    // A response and the event after it are small writes: without this the second one
+    // waits for the peer's delayed acknowledgement.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     {
         std::lock_guard lock(clientMutex_);
         if (!client_) {
