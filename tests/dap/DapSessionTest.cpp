@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -48,6 +50,19 @@ class DapSessionTest : public ::testing::Test {
         game_ = std::make_unique<GameProcess>(dir_->path(), arguments);
         port_ = game_->Port();
         ASSERT_NE(port_, 0) << game_->Stderr();
+    }
+
+    // Ends the game; a data race its threads ran into (under TSan) fails the test.
+    void StopGame() {
+        if (game_) {
+            game_.reset();
+            EXPECT_EQ(ReadStderr().find("ThreadSanitizer"), std::string::npos) << ReadStderr();
+        }
+    }
+    void TearDown() override { StopGame(); }
+    static std::string ReadStderr() {
+        std::ifstream in(dir_->path() / "game.err");
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     std::unique_ptr<DapClient> Connect() { return std::make_unique<DapClient>(port_); }
@@ -148,7 +163,7 @@ TEST_F(DapSessionTest, BreakpointsStopWhereTheGameRunsScripts) {
             EXPECT_TRUE(listed);
         }
         client->Request("disconnect");
-        game_.reset();
+        StopGame();
     }
 }
 
@@ -199,7 +214,7 @@ TEST_F(DapSessionTest, ConditionsAndHitCountsChooseTheStop) {
         const int frame = Frames(*client, stopped["threadId"])[0]["id"];
         EXPECT_EQ(Evaluate(*client, "beats", frame), c.beatsAtStop);
         client->Request("disconnect");
-        game_.reset();
+        StopGame();
     }
 }
 
@@ -346,7 +361,7 @@ TEST_F(DapSessionTest, ExceptionBreakpointsStopOnErrorsWithTheirMessage) {
                                     frame["source"].value("name", "") == "Debuggee.lua");
         EXPECT_TRUE(inScript);
         client->Request("disconnect");
-        game_.reset();
+        StopGame();
     }
 }
 
