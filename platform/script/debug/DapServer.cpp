@@ -108,7 +108,8 @@ DapServer::~DapServer() {
     const char byte = 0;
     [[maybe_unused]] const ssize_t written = ::write(wakePipe_[1], &byte, 1);
     thread_.join();
-    EndClient();
+    if (const std::shared_ptr<Connection> connection = client())
+        EndClient(connection);
     ::close(listenFd_);
     ::close(wakePipe_[0]);
     ::close(wakePipe_[1]);
@@ -146,8 +147,10 @@ std::optional<DapServer::Incoming> DapServer::Receive(std::chrono::milliseconds 
 }
 
 void DapServer::CloseClient() {
+    // Ended here rather than when the thread sees the close: a client that reconnects as
+    // soon as it sees the end must not be refused.
     if (const std::shared_ptr<Connection> connection = client())
-        connection->Shutdown();
+        EndClient(connection);
 }
 
 void DapServer::Push(Incoming item) {
@@ -178,7 +181,7 @@ void DapServer::Serve() {
         if (fds[1].revents & POLLIN)
             Accept();
         if (fds[2].revents & (POLLIN | POLLHUP | POLLERR))
-            ReadClient();
+            ReadClient(connection);
     }
 }
 
@@ -217,14 +220,13 @@ void DapServer::Accept() {
     connection->Shutdown();
 }
 
-void DapServer::ReadClient() {
-    const std::shared_ptr<Connection> connection = client();
+void DapServer::ReadClient(const std::shared_ptr<Connection>& connection) {
     char bytes[64 * 1024];
     const ssize_t n = ::recv(connection->fd, bytes, sizeof bytes, 0);
     if (n < 0 && (errno == EINTR || errno == EAGAIN))
         return;
     if (n <= 0) {
-        EndClient();
+        EndClient(connection);
         return;
     }
     connection->reader.Feed(std::string_view(bytes, static_cast<std::size_t>(n)));
@@ -234,7 +236,7 @@ void DapServer::ReadClient() {
             return;
         if (result.status == DapReader::Status::Broken) {
             Send(ErrorResponse(nullptr, "unreadable message: " + result.error));
-            EndClient();
+            EndClient(connection);
             return;
         }
         nlohmann::json message;
@@ -254,16 +256,16 @@ void DapServer::ReadClient() {
     }
 }
 
-void DapServer::EndClient() {
-    std::shared_ptr<Connection> connection;
+void DapServer::EndClient(const std::shared_ptr<Connection>& connection) {
+    bool current = false;
     {
         std::lock_guard lock(clientMutex_);
-        connection.swap(client_);
+        current = client_ == connection;
+        if (current)
+            client_.reset();
     }
-    if (!connection)
-        return;
     connection->Shutdown();
-    if (!stopping_.load())
+    if (current && !stopping_.load())
         Push({Incoming::Kind::Closed, {}});
 }
 

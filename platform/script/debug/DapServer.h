@@ -50,16 +50,17 @@ class DapServer {
     std::optional<Incoming> Receive(std::chrono::milliseconds timeout);
     // True once per pause request received since the last call.
     bool TakePause() { return pauseRequested_.exchange(false, std::memory_order_acq_rel); }
-    // Closes the current client's connection (a Closed item follows).
+    // Closes the current client's connection at once (a Closed item follows).
     void CloseClient();
 
   private:
     struct Connection;
     void Serve();
     void Accept();
-    void ReadClient();
+    void ReadClient(const std::shared_ptr<Connection>& connection);
     void Push(Incoming item);
-    void EndClient();
+    // Drops the connection if it is still the client's; the first to do so reports Closed.
+    void EndClient(const std::shared_ptr<Connection>& connection);
     std::shared_ptr<Connection> client() const;
 
     int listenFd_ = -1;
