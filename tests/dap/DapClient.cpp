@@ -82,7 +82,11 @@ json DapClient::Request(const std::string& command, json arguments) {
         {"command", command},
         {"arguments", arguments}}.dump();
     SendRaw("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-    while (const auto message = Read()) {
+    const auto deadline = Clock::now() + kPatience;
+    while (Clock::now() < deadline) {
+        const auto message = Read();
+        if (!message)
+            break;
         if (message->value("type", "") == "response" && message->value("request_seq", 0) == seq)
             return *message;
         if (message->value("type", "") == "event")
@@ -102,7 +106,11 @@ std::optional<json> DapClient::WaitEvent(const std::string& event,
             events_.erase(it);
             return found;
         }
-    while (const auto message = Read()) {
+    const auto deadline = Clock::now() + kPatience;
+    while (Clock::now() < deadline) {
+        const auto message = Read();
+        if (!message)
+            break;
         if (fits(*message))
             return message;
         if (message->value("type", "") == "event")

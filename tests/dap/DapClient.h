@@ -1,7 +1,7 @@
 #pragma once
 // A debug adapter client for the tests: speaks the protocol's framed JSON over a
-// loopback connection, keeps every event it reads, and gives up on any wait after
-// kPatience (so a fault shows as a failed wait instead of a hung test).
+// loopback connection, keeps every event it reads, and gives up on a response or an event
+// after kPatience (so a fault shows as a failed wait instead of a hung test).
 
 #include <nlohmann/json.hpp>
 

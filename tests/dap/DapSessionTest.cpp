@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -41,12 +42,13 @@ class DapSessionTest : public ::testing::Test {
     }
 
     // Starts the game with a debugger port; `wait`: hold the first frame for the client.
-    void StartGame(bool wait) {
+    void StartGame(bool wait, const std::vector<std::string>& extra = {}) {
         std::vector<std::string> arguments = {
             (dir_->path() / "game").string(),      "--dap", "0", "--fps", "120", "--persistent",
             (dir_->path() / "persistent").string()};
         if (wait)
             arguments.push_back("--dap-wait");
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
         game_ = std::make_unique<GameProcess>(dir_->path(), arguments);
         port_ = game_->Port();
         ASSERT_NE(port_, 0) << game_->Stderr();
@@ -190,6 +192,46 @@ TEST_F(DapSessionTest, BreakpointOnALineWithoutCodeMovesToTheNextOne) {
     const json beyond = changed(list[1]["id"]);
     EXPECT_FALSE(beyond.value("verified", true));
     EXPECT_EQ(Frames(*client, Stopped(*client)["threadId"])[0]["line"], LineOf("--@beat"));
+}
+
+TEST_F(DapSessionTest, BreakpointsFollowALiveReloadAndSourcesAreTheWatchedFiles) {
+    namespace fs = std::filesystem;
+    const fs::path src = dir_->path() / "watched";
+    fs::remove_all(src);
+    fs::copy(dir_->path() / "src", src, fs::copy_options::recursive);
+    StartGame(true, {"--watch", src.string()});
+    auto client = Connect();
+    const std::string file = (src / "game" / "Debuggee.lua").string();
+    // A line that runs only when the test asks, so the game keeps running (and reloading).
+    const int line = LineOf("--@caught");
+    json placed;
+    client->Start([&](DapClient& cl) {
+        placed = cl.Request("setBreakpoints",
+                            {{"source", {{"path", file}}}, {"breakpoints", {{{"line", line}}}}});
+    });
+    const int id = placed["body"]["breakpoints"][0]["id"];
+    const auto placedAt = [&](int at) {
+        return client->WaitEvent("breakpoint", [&](const json& e) {
+            const json& b = e["body"]["breakpoint"];
+            return b["id"] == id && b.value("verified", false) && b.value("line", 0) == at;
+        });
+    };
+    const auto first = placedAt(line);
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)["body"]["breakpoint"]["source"].value("path", ""), file);
+
+    // A comment above the line moves its code one line down.
+    std::string text(kDebuggeeScript);
+    const std::size_t lineStart = text.rfind('\n', text.find("--@caught")) + 1;
+    text.insert(lineStart, "    -- moved down by a reload\n");
+    std::ofstream(file, std::ios::binary) << text;
+    ASSERT_TRUE(placedAt(line + 1));
+    Evaluate(*client, "catch = true");
+    const json stopped = Stopped(*client);
+    const json frames = Frames(*client, stopped["threadId"]);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0]["line"], line + 1);
+    EXPECT_EQ(frames[0]["source"].value("path", ""), file);
 }
 
 struct ConditionCase {

@@ -21,7 +21,7 @@ local function Helper(x)
   return doubled
 end
 
-local function Beat()
+function Debuggee.Beat()
   local alive = objects.alive
   -- a line without code --@nocode
   beats = beats + 1 --@beat
@@ -61,7 +61,8 @@ function Debuggee.Start()
   Tessel.CSTimer.Instance:SetupTimer("debuggee", function()
     local ticks = beats --@timer
   end, 0.05, false)
-  UpdateBeat:Add(Beat)
+  -- Through the module table, so a live reload's new code is the code that runs.
+  UpdateBeat:Add(function() require("game.Debuggee").Beat() end)
 end
 
 return Debuggee

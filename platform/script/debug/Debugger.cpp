@@ -107,8 +107,10 @@ void Debugger::Poll() {
     Follow(target_.state ? target_.state() : nullptr);
     while (const auto incoming = server_.Receive(0ms))
         Handle(*incoming);
-    if (attached_ && L_ && ++polls_ % kThreadScanPolls == 0)
+    if (attached_ && L_ && ++polls_ % kThreadScanPolls == 0) {
         ScanThreads();
+        CheckReloads();
+    }
 }
 
 void Debugger::WaitForConfiguration() {
@@ -681,6 +683,25 @@ void Debugger::ReplaceBreakpoints() {
     }
 }
 
+void Debugger::CheckReloads() {
+    if (!target_.readScript || !target_.scriptNames)
+        return;
+    const auto requests = sourceRequests_;
+    const std::vector<std::string> known = target_.scriptNames();
+    for (const auto& [key, request] : requests) {
+        const auto found = request.arguments.find("source");
+        if (request.textHash == 0 || found == request.arguments.end())
+            continue;
+        const std::optional<std::string> script = sources_.NameOf(*found, known);
+        const std::optional<std::string> text = script ? target_.readScript(*script) : std::nullopt;
+        if (text && (std::hash<std::string>{}(*text) | 1) == request.textHash)
+            continue;
+        const json placed = SetBreakpoints(request.arguments, request.ids);
+        for (const json& breakpoint : placed["breakpoints"])
+            SendEvent("breakpoint", {{"reason", "changed"}, {"breakpoint", breakpoint}});
+    }
+}
+
 json Debugger::SetBreakpoints(const json& arguments, const std::vector<int>& ids) {
     const auto found = arguments.find("source");
     const json source = found != arguments.end() && found->is_object() ? *found : json::object();
@@ -703,12 +724,15 @@ json Debugger::SetBreakpoints(const json& arguments, const std::vector<int>& ids
             wanted.push_back(std::move(breakpoint));
         }
     std::optional<std::set<int>> lines;
+    std::size_t textHash = 0;
     std::string reason = "the script package has no such script";
     if (script) {
         const std::optional<std::string> text =
             target_.readScript ? target_.readScript(*script) : std::nullopt;
-        if (text)
+        if (text) {
             lines = LinesWithCode(scratch_, *text, "@" + *script, &reason);
+            textHash = std::hash<std::string>{}(*text) | 1;
+        }
     }
     // A source the package does not hold yet keeps its breakpoints under its own name
     // until the package has it.
@@ -720,6 +744,7 @@ json Debugger::SetBreakpoints(const json& arguments, const std::vector<int>& ids
     UpdateHook();
     SourceRequest& request = sourceRequests_[sourceKey];
     request.arguments = arguments;
+    request.textHash = textHash;
     request.ids.clear();
     json answer = json::array();
     for (const LineBreakpoint& breakpoint : placed) {

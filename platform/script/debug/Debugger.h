@@ -102,6 +102,8 @@ class Debugger {
     // Places every source's breakpoints again (the package may have changed) and tells the
     // client about each that moved or became verified.
     void ReplaceBreakpoints();
+    // Places again the breakpoints of scripts whose text changed (a live reload).
+    void CheckReloads();
     nlohmann::json SetFunctionBreakpoints(const nlohmann::json& arguments);
     nlohmann::json SetExceptionBreakpoints(const nlohmann::json& arguments);
     nlohmann::json Threads();
@@ -146,6 +148,7 @@ class Debugger {
     struct SourceRequest {
         nlohmann::json arguments;
         std::vector<int> ids;
+        std::size_t textHash = 0;  // of the script's text when placed (0: no script)
     };
     std::map<std::string, SourceRequest> sourceRequests_;  // by the source's path or name
     long polls_ = 0;
