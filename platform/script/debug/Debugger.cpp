@@ -15,8 +15,9 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr int kMainThreadId = 1;
-// Polls between two looks for coroutines that started or ended.
-constexpr long kThreadScanPolls = 30;
+// Polls (two a frame) between two looks for coroutines that started or ended and for
+// scripts a live reload changed.
+constexpr long kThreadScanPolls = 120;
 // Stack frames listed at most per stackTrace request.
 constexpr int kMaxFrames = 200;
 
@@ -152,6 +153,7 @@ void Debugger::Follow(lua_State* L) {
 
 void Debugger::Attach() {
     attached_ = true;
+    raiseTerminate_ = false;
     if (!L_)
         return;
     luaJIT_setmode(L_, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
