@@ -169,6 +169,33 @@ TEST_F(DapSessionTest, BreakpointsStopWhereTheGameRunsScripts) {
     }
 }
 
+// The example game's menu, clicked by its input timeline: the click handler stops.
+TEST_F(DapSessionTest, ABreakpointStopsInAUiClickHandler) {
+    game_ = std::make_unique<GameProcess>(
+        dir_->path(),
+        std::vector<std::string>{TESSEL_EXAMPLE_GAME_DIR, "--fast", "--input", TESSEL_EXAMPLE_INPUT,
+                                 "--persistent", (dir_->path() / "example").string(), "--dap", "0",
+                                 "--dap-wait"});
+    port_ = game_->Port();
+    ASSERT_NE(port_, 0) << game_->Stderr();
+    auto client = Connect();
+    constexpr int kClickLine = 72;  // the first line of Menu:OnBoost
+    client->Start([&](DapClient& cl) {
+        cl.Request("setBreakpoints", {{"source", {{"path", "/project/scripts/game/Menu.lua"}}},
+                                      {"breakpoints", {{{"line", kClickLine}}}}});
+    });
+    const json stopped = Stopped(*client);
+    EXPECT_EQ(stopped.value("reason", ""), "breakpoint");
+    const json frames = Frames(*client, stopped["threadId"]);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0]["line"], kClickLine);
+    EXPECT_EQ(frames[0]["source"]["name"], "Menu.lua");
+    const auto locals = Children(*client, Scope(*client, frames[0]["id"], "Locals"));
+    ASSERT_TRUE(locals.count("go"));
+    EXPECT_NE(locals.at("go")["value"].get<std::string>().find("Boost"), std::string::npos)
+        << locals.at("go").dump();
+}
+
 TEST_F(DapSessionTest, BreakpointOnALineWithoutCodeMovesToTheNextOne) {
     StartGame(true);
     auto client = Connect();
