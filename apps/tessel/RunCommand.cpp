@@ -28,6 +28,7 @@
 #include "apps/tessel/Commands.h"
 #include "apps/tessel/RunJvm.h"
 #include "apps/tessel/RunReport.h"
+#include "apps/tessel/RunDap.h"
 #include "apps/tessel/RunScreenshot.h"
 #include "apps/tessel/RunSdk.h"
 #include "apps/tessel/RunSources.h"
@@ -110,6 +111,7 @@ struct RunOptions {
     std::string size;  // "WxH" of the rendered frame
     bool window = false;
     JvmRunOptions jvm;
+    DapOptions dap;
     RunHooks hooks;
 };
 
@@ -536,9 +538,16 @@ void AddRunCommand(CLI::App& app) {
         ->default_str("print")
         ->check(CLI::IsMember({"print", "strict"}));
     AddJvmOptions(command, options->jvm);
+    AddDapOptions(command, options->dap);
     AddKeyOption(command, options->key);
     command->callback([options] {
         RunFromSources(*options);
+        if (options->dap.port >= 0) {
+            auto dap = std::make_shared<RunDap>(options->dap, options->watchDir, !options->debug);
+            options->hooks.beforeFrame.push_back([dap](long frame) { dap->BeforeFrame(frame); });
+            options->hooks.afterFrame.push_back([dap](long) { dap->AfterFrame(); });
+            options->hooks.atEnd.push_back([dap](bool launched) { dap->End(launched); });
+        }
         if (!options->report.empty()) {
             auto report = std::make_shared<RunReport>();
             options->hooks.atEnd.push_back([report](bool launched) {

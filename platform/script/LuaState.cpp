@@ -14,6 +14,7 @@ namespace {
 char stateKey;
 
 std::atomic<bool> jitEnabled{true};
+std::atomic<LuaState::StartObserver> startObserver{nullptr};
 
 // The live states a signal handler may interrupt: a fixed table of atomics, as a
 // handler can neither lock nor allocate. More live states than slots go uninterrupted.
@@ -31,11 +32,21 @@ int LogException(lua_State* L) {
     return 0;
 }
 
+// tessel.log.raised(err): a handler error the base scripts caught, seen where it was
+// raised (for a debugger, see NotifyScriptError).
+int ErrorRaised(lua_State* L) {
+    const char* message = lua_tostring(L, 1);
+    NotifyScriptError(L, message ? message : luaL_typename(L, 1));
+    return 0;
+}
+
 void OpenLogModule(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
-    lua_createtable(L, 0, 1);
+    lua_createtable(L, 0, 2);
     lua_pushcfunction(L, LogException);
     lua_setfield(L, -2, "exception");
+    lua_pushcfunction(L, ErrorRaised);
+    lua_setfield(L, -2, "raised");
     lua_setfield(L, -2, "tessel.log");
     lua_pop(L, 1);
 }
@@ -262,7 +273,13 @@ void LuaState::EndPreload() {
     preloadTop_ = -1;
 }
 
+void LuaState::SetStartObserver(StartObserver observer) {
+    startObserver.store(observer);
+}
+
 void LuaState::Start() {
+    if (const StartObserver observer = startObserver.load())
+        observer(L_);
     for (const std::string& name : BaseScriptNames())
         DoFile(name);
     detail::CacheValueMetatables(L_);
