@@ -13,5 +13,6 @@ void AddPatchCommand(CLI::App& app);
 void AddRunCommand(CLI::App& app);
 void AddBundleCommand(CLI::App& app);
 void AddStubsCommand(CLI::App& app);
+void AddProfileCommand(CLI::App& app);
 
 }  // namespace tessel_tool

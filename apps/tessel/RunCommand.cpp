@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "apps/tessel/Commands.h"
+#include "apps/tessel/RunProfile.h"
 #include "apps/tessel/RunReport.h"
 #include "apps/tessel/RunScreenshot.h"
 #include "apps/tessel/RunSdk.h"
@@ -102,6 +103,7 @@ struct RunOptions {
     ScreenshotOptions screenshot;
     std::string size;  // "WxH" of the rendered frame
     bool window = false;
+    ProfileOptions profile;
     RunHooks hooks;
 };
 
@@ -422,6 +424,14 @@ void HookFrameSteps(FrameSteps& steps, RunHooks& hooks) {
     });
 }
 
+void HookProfiler(const ProfileOptions& profile, RunHooks& hooks) {
+    auto profiler = std::make_shared<RunProfiler>(profile);
+    hooks.beforeFrame.push_back([profiler](long frame) { profiler->BeforeFrame(frame); });
+    hooks.afterFrame.push_back([profiler](long frame) { profiler->AfterFrame(frame); });
+    hooks.atEnd.push_back([profiler](bool) { profiler->AtEnd(); });
+    hooks.afterShutdown.push_back([profiler] { profiler->Finish(); });
+}
+
 }  // namespace
 
 void AddRunCommand(CLI::App& app) {
@@ -489,7 +499,10 @@ void AddRunCommand(CLI::App& app) {
         ->default_str("print")
         ->check(CLI::IsMember({"print", "strict"}));
     AddKeyOption(command, options->key);
+    AddProfileOptions(command, options->profile);
     command->callback([options] {
+        if (!options->profile.out.empty())
+            HookProfiler(options->profile, options->hooks);
         if (!options->report.empty()) {
             auto report = std::make_shared<RunReport>();
             options->hooks.atEnd.push_back([report](bool launched) {
