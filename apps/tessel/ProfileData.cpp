@@ -33,28 +33,22 @@ struct Span {
     double childMs = 0;
 };
 
-// The frame's events as spans with their depth and the time of their children; an entry
-// left open at the frame's end is closed there.
-std::vector<Span> SpansOf(const ProfileFrame& frame) {
+// The frame's events as spans with their depth and the time of their children.
+std::vector<Span> SpansOf(const ProfileData& data, const ProfileFrame& frame) {
     std::vector<Span> spans;
     std::vector<std::size_t> open;
-    auto close = [&](double at) {
-        Span& span = spans[open.back()];
-        span.end = at;
-        open.pop_back();
-        if (!open.empty())
-            spans[open.back()].childMs += span.end - span.start;
-    };
-    for (const ProfileEvent& event : frame.events) {
+    for (const ProfileEvent& event : EventsOf(data, frame)) {
         if (event.open) {
             open.push_back(spans.size());
             spans.push_back({event.entry, static_cast<int>(open.size()), event.at, event.at});
-        } else if (!open.empty()) {
-            close(event.at);
+            continue;
         }
+        Span& span = spans[open.back()];
+        span.end = event.at;
+        open.pop_back();
+        if (!open.empty())
+            spans[open.back()].childMs += span.end - span.start;
     }
-    while (!open.empty())
-        close(frame.end);
     return spans;
 }
 
@@ -143,25 +137,10 @@ Json EventedProfile(const ProfileData& data, Json& frames, double endValue) {
         const int frameId = static_cast<int>(frames.size());
         frames.push_back(FrameJson(kFramePrefix + std::to_string(frame.number), "", 0));
         events.push_back({{"type", "O"}, {"frame", frameId}, {"at", frame.start}});
-        int depth = 0;
-        for (const ProfileEvent& event : frame.events) {
-            if (!event.open && depth == 0)
-                continue;
-            depth += event.open ? 1 : -1;
+        for (const ProfileEvent& event : EventsOf(data, frame))
             events.push_back({{"type", event.open ? "O" : "C"},
                               {"frame", entryBase + event.entry},
                               {"at", std::clamp(event.at, frame.start, frame.end)}});
-        }
-        // Entries still open at the frame's end close there, innermost first.
-        std::vector<int> open;
-        for (const ProfileEvent& event : frame.events) {
-            if (event.open)
-                open.push_back(event.entry);
-            else if (!open.empty())
-                open.pop_back();
-        }
-        for (auto it = open.rbegin(); it != open.rend(); ++it)
-            events.push_back({{"type", "C"}, {"frame", entryBase + *it}, {"at", frame.end}});
         events.push_back({{"type", "C"}, {"frame", frameId}, {"at", frame.end}});
     }
     return {{"type", "evented"}, {"name", "frame timeline"}, {"unit", "milliseconds"},
@@ -329,6 +308,11 @@ constexpr const char kPageTail[] = R"(</script>
 
 }  // namespace
 
+std::span<const ProfileEvent> EventsOf(const ProfileData& data, const ProfileFrame& frame) {
+    return std::span<const ProfileEvent>(data.events)
+        .subspan(frame.firstEvent, frame.endEvent - frame.firstEvent);
+}
+
 std::string ProfileEntry::Name() const {
     if (script.empty())
         return kind;
@@ -338,7 +322,7 @@ std::string ProfileEntry::Name() const {
 NamedMs FrameKinds(const ProfileData& data, const ProfileFrame& frame) {
     NamedMs kinds;
     double covered = 0;
-    for (const Span& span : SpansOf(frame)) {
+    for (const Span& span : SpansOf(data, frame)) {
         if (span.depth != 1)
             continue;
         const double ms = span.end - span.start;
@@ -361,7 +345,7 @@ NamedMs FrameKinds(const ProfileData& data, const ProfileFrame& frame) {
 NamedMs HeaviestEntries(const ProfileData& data, const ProfileFrame& frame, std::size_t count) {
     NamedMs entries;
     double covered = 0;
-    for (const Span& span : SpansOf(frame)) {
+    for (const Span& span : SpansOf(data, frame)) {
         const double ms = span.end - span.start;
         AddTo(entries, data.entries[static_cast<std::size_t>(span.entry)].Name(),
               ms - span.childMs);

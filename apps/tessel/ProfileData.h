@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,8 +36,11 @@ struct ProfileFrame {
     double start = 0;
     double end = 0;
     double luaHeapMb = 0;
-    std::vector<ProfileEvent> events;  // the exactly timed entries, nested, in order
-    std::map<int, double> sampledMs;   // entries known from samples only: estimated time
+    // The frame's exactly timed entries: ProfileData::events[firstEvent, endEvent), every
+    // entry opened closed again within the frame, in order.
+    std::size_t firstEvent = 0;
+    std::size_t endEvent = 0;
+    std::map<int, double> sampledMs;  // entries known from samples only: estimated time
     double Ms() const { return end - start; }
 };
 
@@ -50,9 +54,12 @@ struct ProfileData {
     std::vector<ProfileEntry> entries;
     std::vector<std::string> stacks;  // "script:line;script:line", outermost first
     std::vector<ProfileSample> samples;
+    std::vector<ProfileEvent> events;  // of all frames, in order
     std::vector<ProfileFrame> frames;
     std::string name;
 };
+
+std::span<const ProfileEvent> EventsOf(const ProfileData& data, const ProfileFrame& frame);
 
 using NamedMs = std::vector<std::pair<std::string, double>>;
 

@@ -1,7 +1,8 @@
 #include "apps/tessel/RunProfile.h"
 
-#include <luajit.h>
-#include <lua.hpp>
+#include <lua.hpp>  // with luajit.h, inside extern "C"
+
+#include <x86intrin.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,10 +38,18 @@ std::int64_t NowNs() {
 // which calls the handlers exactly as the original does (same error capture and
 // reporting, taken from the original's upvalues). Returns false when the events are not
 // the runtime's.
-constexpr const char kTimedDispatch[] = R"(
-local register, enter, leave = ...
+constexpr const char kTimedDispatch[] = R"lua(
+local register, enterAddress, handlerAddress, leaveAddress = ...
 local getinfo, getupvalue, setupvalue = debug.getinfo, debug.getupvalue, debug.setupvalue
 local xpcall = xpcall
+
+-- Entering and leaving are FFI calls, which compiled code makes directly. A handler's
+-- time runs from its mark to the next mark or the dispatch's end: one call per handler.
+-- The module stays loaded: its C type state must outlive every cdata made here.
+local ffi = require("ffi")
+local enter = ffi.cast("void (*)(int32_t)", enterAddress)
+local handler = ffi.cast("void (*)(int32_t)", handlerAddress)
+local leave = ffi.cast("void (*)(int32_t)", leaveAddress)
 
 local function upvalue(fn, wanted)
   for i = 1, 255 do
@@ -66,22 +75,17 @@ local function where(fn)
   return source, info.linedefined or 0
 end
 
-local dispatchIds, handlerIds = {}, {}
-local function handlerId(name, fn)
-  local byFn = handlerIds[name]
-  if not byFn then
-    byFn = setmetatable({}, { __mode = "k" })
-    handlerIds[name] = byFn
-  end
-  local id = byFn[fn]
-  if not id then
-    id = register(name, where(fn))
-    byFn[fn] = id
-  end
-  return id
-end
+-- An event with more handlers than this is timed as a whole; the samples split it (a
+-- mark costs about as much as an empty handler, in interpreted code).
+local MARK_LIMIT = 64
+
+-- By event name, and by handler record (one per event and function).
+local dispatchIds = {}
+local handlerIds = setmetatable({}, { __mode = "k" })
 
 local function timed(event, ...)
+  local list = event.handlers
+  if #list == 0 then return end  -- nothing to time
   local name = event.name
   local id = dispatchIds[name]
   if not id then
@@ -89,19 +93,24 @@ local function timed(event, ...)
     dispatchIds[name] = id
   end
   enter(id)
-  local list = event.handlers
+  local marked = #list <= MARK_LIMIT
   for i = 1, #list do
     local h = list[i]
     if not h.removed then
-      local hid = handlerId(name, h.fn)
-      enter(hid)
+      if marked then
+        local hid = handlerIds[h]
+        if not hid then
+          hid = register(name, where(h.fn))
+          handlerIds[h] = hid
+        end
+        handler(hid)
+      end
       local ok, failure
       if h.obj ~= nil then
         ok, failure = xpcall(h.fn, capture, h.obj, ...)
       else
         ok, failure = xpcall(h.fn, capture, ...)
       end
-      leave(hid)
       if not ok then
         report(h, failure)
       elseif h.lastError ~= nil then
@@ -114,7 +123,7 @@ end
 
 setupvalue(event.Dispatch, slot, timed)
 return true
-)";
+)lua";
 
 RunProfiler* Self(lua_State* L) {
     return static_cast<RunProfiler*>(lua_touserdata(L, lua_upvalueindex(1)));
@@ -128,14 +137,22 @@ int LuaRegister(lua_State* L) {
     return 1;
 }
 
-int LuaEnter(lua_State* L) {
-    Self(L)->Enter(static_cast<int>(lua_tointeger(L, 1)));
-    return 0;
+// The profiler the FFI calls reach; one profiled run per process.
+RunProfiler* active = nullptr;
+
+extern "C" void TesselProfileEnter(std::int32_t entry) {
+    if (active != nullptr)
+        active->Record(RunProfiler::RawKind::Enter, entry);
 }
 
-int LuaLeave(lua_State* L) {
-    Self(L)->Leave(static_cast<int>(lua_tointeger(L, 1)));
-    return 0;
+extern "C" void TesselProfileHandler(std::int32_t entry) {
+    if (active != nullptr)
+        active->Record(RunProfiler::RawKind::Handler, entry);
+}
+
+extern "C" void TesselProfileLeave(std::int32_t entry) {
+    if (active != nullptr)
+        active->Record(RunProfiler::RawKind::Leave, entry);
 }
 
 void OnSample(void* data, lua_State* L, int samples, int vmstate) {
@@ -246,29 +263,63 @@ int RunProfiler::RegisterEntry(const std::string& kind, const std::string& scrip
     return it->second;
 }
 
-void RunProfiler::Enter(int entry) {
-    if (data_.frames.empty() || entry < 0 || entry >= static_cast<int>(data_.entries.size()))
-        return;
-    const double at = static_cast<double>(NowNs() - origin_) / 1e6;
-    data_.frames.back().events.push_back({entry, true, at});
-    open_.push_back(entry);
+void RunProfiler::Record(RawKind kind, int entry) {
+    raw_.push_back({kind, entry, __rdtsc()});
+    if (kind == RawKind::Enter)
+        ++depth_;
+    else if (kind == RawKind::Leave && depth_ > 0)
+        --depth_;
 }
 
-void RunProfiler::Leave(int entry) {
-    if (data_.frames.empty() || open_.empty())
-        return;
-    const double at = static_cast<double>(NowNs() - origin_) / 1e6;
-    // A leave without its enter (a dispatch that began before the profiler) is dropped;
-    // one that skips inner entries closes them too.
-    if (std::find(open_.begin(), open_.end(), entry) == open_.end())
-        return;
-    while (!open_.empty()) {
-        const int closing = open_.back();
-        open_.pop_back();
-        data_.frames.back().events.push_back({closing, false, at});
-        if (closing == entry)
-            break;
+// The frame's raw events as nested events in milliseconds: the time stamp counter is
+// mapped linearly onto the frame's start and end. A handler mark closes the handler
+// before it in the same dispatch; a leave closes what its dispatch still holds open. A
+// leave without its enter (a dispatch that began before the profiler) is dropped, and
+// what is open at the frame's end closes there.
+void RunProfiler::ConvertEvents(ProfileFrame& frame, std::uint64_t startTsc, std::uint64_t endTsc) {
+    const double msPerTick =
+        endTsc > startTsc ? frame.Ms() / static_cast<double>(endTsc - startTsc) : 0.0;
+    const int entries = static_cast<int>(data_.entries.size());
+    std::vector<OpenEntry>& open = open_;
+    open.clear();
+    std::vector<ProfileEvent>& events = data_.events;
+    frame.firstEvent = events.size();
+    auto close = [&](double at) {
+        events.push_back({open.back().entry, false, at});
+        open.pop_back();
+    };
+    for (const RawEvent& raw : raw_) {
+        if (raw.entry < 0 || raw.entry >= entries)
+            continue;
+        const double at = frame.start + static_cast<double>(raw.tsc - startTsc) * msPerTick;
+        switch (raw.kind) {
+            case RawKind::Enter:
+                open.push_back({raw.entry, false});
+                events.push_back({raw.entry, true, at});
+                break;
+            case RawKind::Handler:
+                if (!open.empty() && open.back().handler)
+                    close(at);
+                open.push_back({raw.entry, true});
+                events.push_back({raw.entry, true, at});
+                break;
+            case RawKind::Leave: {
+                const auto dispatch = std::find_if(
+                    open.begin(), open.end(),
+                    [&](const OpenEntry& o) { return !o.handler && o.entry == raw.entry; });
+                if (dispatch == open.end())
+                    break;
+                const std::size_t keep = static_cast<std::size_t>(dispatch - open.begin());
+                while (open.size() > keep)
+                    close(at);
+                break;
+            }
+        }
     }
+    while (!open.empty())
+        close(frame.end);
+    frame.endEvent = events.size();
+    raw_.clear();
 }
 
 void RunProfiler::Sample(lua_State* L, int samples, int vmstate) {
@@ -285,7 +336,7 @@ void RunProfiler::Sample(lua_State* L, int samples, int vmstate) {
     if (inserted)
         data_.stacks.push_back(stack);
     data_.samples.push_back({it->second, weight, at});
-    if (!open_.empty())
+    if (depth_ > 0)
         return;  // inside a timed entry, whose time is exact
     int entry;
     if (vmstate == 'G')
@@ -312,11 +363,13 @@ void RunProfiler::StartOnHost() {
     const int top = lua_gettop(L);
     if (luaL_loadbuffer(L, kTimedDispatch, sizeof kTimedDispatch - 1, "=tessel profile") != 0)
         throw std::logic_error(lua_tostring(L, -1));
-    for (lua_CFunction function : {LuaRegister, LuaEnter, LuaLeave}) {
-        lua_pushlightuserdata(L, this);
-        lua_pushcclosure(L, function, 1);
-    }
-    if (lua_pcall(L, 3, 1, 0) != 0 || !lua_toboolean(L, -1))
+    lua_pushlightuserdata(L, this);
+    lua_pushcclosure(L, LuaRegister, 1);
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(&TesselProfileEnter));
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(&TesselProfileHandler));
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(&TesselProfileLeave));
+    active = this;
+    if (lua_pcall(L, 4, 1, 0) != 0 || !lua_toboolean(L, -1))
         engine::Log::Warning(
             "--profile: the beat events are not the runtime's; beats are only sampled");
     lua_settop(L, top);
@@ -329,14 +382,17 @@ void RunProfiler::BeforeFrame(long frame) {
         StartOnHost();
     ProfileFrame record;
     record.number = frame;
+    raw_.clear();
+    depth_ = 0;
+    frameTsc_ = __rdtsc();
     record.start = static_cast<double>(NowNs() - origin_) / 1e6;
     data_.frames.push_back(std::move(record));
-    open_.clear();
 }
 
 void RunProfiler::AfterFrame(long) {
     ProfileFrame& frame = data_.frames.back();
     frame.end = static_cast<double>(NowNs() - origin_) / 1e6;
+    ConvertEvents(frame, frameTsc_, __rdtsc());
     const Tessel::LuaManager* host = Tessel::LuaManager::Instance();
     if (main_ != nullptr && host != nullptr && host->lua() != nullptr) {
         const int kb = lua_gc(main_, LUA_GCCOUNT, 0);
@@ -368,6 +424,8 @@ void RunProfiler::AtEnd() {
         luaJIT_profile_stop(main_);
     sampling_ = false;
     main_ = nullptr;
+    if (active == this)
+        active = nullptr;
 }
 
 void RunProfiler::Finish() {

@@ -64,13 +64,22 @@ class RunProfiler {
 
     // Called by the Lua side and the sampler (main thread only).
     int RegisterEntry(const std::string& kind, const std::string& script, int line);
-    void Enter(int entry);
-    void Leave(int entry);
+    // A dispatch entering or leaving, or a handler in it starting.
+    enum class RawKind : std::uint8_t { Enter, Handler, Leave };
+    void Record(RawKind kind, int entry);
     void Sample(lua_State* L, int samples, int vmstate);
 
   private:
     void StartOnHost();
     void CheckBudget(const ProfileFrame& frame);
+    void ConvertEvents(ProfileFrame& frame, std::uint64_t startTsc, std::uint64_t endTsc);
+
+    // Stamped with the time stamp counter.
+    struct RawEvent {
+        RawKind kind;
+        int entry;
+        std::uint64_t tsc;
+    };
 
     ProfileOptions options_;
     Budget budget_;
@@ -78,7 +87,14 @@ class RunProfiler {
     lua_State* main_ = nullptr;
     bool sampling_ = false;
     std::int64_t origin_ = 0;
-    std::vector<int> open_;  // the timed entries open now, outermost first
+    struct OpenEntry {
+        int entry;
+        bool handler;
+    };
+    std::vector<OpenEntry> open_;  // used while converting, kept allocated
+    std::vector<RawEvent> raw_;    // this frame's, kept allocated from frame to frame
+    int depth_ = 0;                // timed entries open now
+    std::uint64_t frameTsc_ = 0;
     std::map<std::string, int> entryIds_;
     std::map<std::string, int> stackIds_;
     std::string breach_;

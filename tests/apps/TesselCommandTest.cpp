@@ -124,10 +124,10 @@ TEST_F(TesselCommandTest, CommandLineErrorsAreOneLineWithStatusTwo) {
         std::string arguments;
         std::string expectedError;
     } cases[] = {
-        {"", "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs\n"},
+        {"", "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs, profile\n"},
         {"frobnicate",
          "tessel: unknown command \"frobnicate\"; the commands are: pack, unpack, inspect, "
-         "patch, run, bundle, stubs\n"},
+         "patch, run, bundle, stubs, profile\n"},
         {"bundle frob", "tessel: unknown command \"bundle frob\"; the commands are: build, ls\n"},
         {"patch", "tessel: a command is needed after \"patch\": make, apply\n"},
         {"run " + dir + " --frames abc",
@@ -239,7 +239,7 @@ TEST_F(TesselCommandTest, KeysOfTheWrongShapeAreRefused) {
 
 TEST_F(TesselCommandTest, EverySubcommandHasHelp) {
     for (const char* command :
-         {"pack", "unpack", "inspect", "patch", "patch make", "patch apply", "stubs"}) {
+         {"pack", "unpack", "inspect", "patch", "patch make", "patch apply", "stubs", "profile summary"}) {
         const Outcome outcome = Run(std::string(command) + " --help");
         EXPECT_EQ(outcome.exitCode, 0) << command;
         EXPECT_NE(outcome.out.find("Usage"), std::string::npos) << command;
