@@ -14,5 +14,6 @@ void AddRunCommand(CLI::App& app);
 void AddBundleCommand(CLI::App& app);
 void AddStubsCommand(CLI::App& app);
 void AddProfileCommand(CLI::App& app);
+void AddTestCommand(CLI::App& app);
 
 }  // namespace tessel_tool

@@ -1,0 +1,48 @@
+-- tessel.test: what only the runtime can do, for the game's specs under `tessel test`.
+--   test.frames(n)           runs n frames of 1/60 s on the virtual clock
+--   test.advance(seconds)    runs frames until that much game time has passed (the last
+--                            frame takes the remainder): timers, cooldowns, coroutines,
+--                            tweens and flights move
+--   test.ui.click(path)      clicks the UI object at the scene path in the next frame;
+--                            an error names the path when nothing can be clicked there
+--   test.time()              the game time so far
+local native = require("tessel.test.native")
+
+local FRAME = 1 / 60
+
+local test = { ui = {} }
+
+local function count(n, name)
+  if type(n) ~= "number" or n < 0 or n ~= math.floor(n) then
+    error(name .. " expects a whole number of frames, got " .. tostring(n), 3)
+  end
+  return n
+end
+
+function test.frames(n)
+  for _ = 1, count(n, "frames") do native.tick(FRAME) end
+end
+
+function test.advance(seconds)
+  if type(seconds) ~= "number" or seconds < 0 or seconds ~= seconds or seconds == math.huge then
+    error("advance expects seconds (a number >= 0), got " .. tostring(seconds), 2)
+  end
+  local left = seconds
+  while left > 1e-9 do
+    local step = left < FRAME and left or FRAME
+    native.tick(step)
+    left = left - step
+  end
+end
+
+function test.time()
+  return native.time()
+end
+
+function test.ui.click(path)
+  if type(path) ~= "string" then error("ui.click expects a scene path", 2) end
+  local failure = native.click(path)
+  if failure then error("ui.click: " .. failure, 2) end
+end
+
+return test
