@@ -155,6 +155,10 @@ int NativeClick(lua_State* L) {
     engine::Engine::DestroyImmediate(object);
     if (failure.empty())
         return 0;
+    // The frame the player names is the test's own business: "frame 12: Click: ..."
+    if (failure.starts_with("frame "))
+        if (const auto colon = failure.find(": "); colon != std::string::npos)
+            failure.erase(0, colon + 2);
     lua_pushlstring(L, failure.data(), failure.size());
     return 1;
 }

@@ -161,13 +161,13 @@ void TestReport::WriteJUnit(const std::string& path) const {
         << allFailures << "\" errors=\"" << allErrors << "\" time=\"" << Seconds(allTime)
         << "\">\n";
     for (const std::string& file : files_) {
-        out << "  <testsuite name=\"" << Xml(file) << "\" tests=\"" << tests[file]
+        out << "  <testsuite name=\"" << Xml(file, true) << "\" tests=\"" << tests[file]
             << "\" failures=\"" << failures[file] << "\" errors=\"" << errors[file]
             << "\" skipped=\"" << skipped[file] << "\" time=\"" << Seconds(time[file]) << "\">\n";
         for (const Case& c : cases_) {
             if (c.file != file)
                 continue;
-            out << "    <testcase classname=\"" << Xml(file) << "\" name=\"" << Xml(c.name)
+            out << "    <testcase classname=\"" << Xml(file, true) << "\" name=\"" << Xml(c.name, true)
                 << "\" time=\"" << Seconds(c.seconds) << "\"";
             if (c.status == "success") {
                 out << "/>\n";

@@ -124,10 +124,12 @@ TEST_F(TesselCommandTest, CommandLineErrorsAreOneLineWithStatusTwo) {
         std::string arguments;
         std::string expectedError;
     } cases[] = {
-        {"", "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs, profile\n"},
+        {"",
+         "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs, profile, "
+         "test\n"},
         {"frobnicate",
          "tessel: unknown command \"frobnicate\"; the commands are: pack, unpack, inspect, "
-         "patch, run, bundle, stubs, profile\n"},
+         "patch, run, bundle, stubs, profile, test\n"},
         {"bundle frob", "tessel: unknown command \"bundle frob\"; the commands are: build, ls\n"},
         {"patch", "tessel: a command is needed after \"patch\": make, apply\n"},
         {"run " + dir + " --frames abc",
@@ -238,8 +240,8 @@ TEST_F(TesselCommandTest, KeysOfTheWrongShapeAreRefused) {
 }
 
 TEST_F(TesselCommandTest, EverySubcommandHasHelp) {
-    for (const char* command :
-         {"pack", "unpack", "inspect", "patch", "patch make", "patch apply", "stubs", "profile summary"}) {
+    for (const char* command : {"pack", "unpack", "inspect", "patch", "patch make", "patch apply",
+                                "stubs", "profile summary", "test"}) {
         const Outcome outcome = Run(std::string(command) + " --help");
         EXPECT_EQ(outcome.exitCode, 0) << command;
         EXPECT_NE(outcome.out.find("Usage"), std::string::npos) << command;
