@@ -12,6 +12,7 @@ packages=(
   protobuf-compiler
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core libsdl2-dev xauth xvfb
+  lua-busted lua-filesystem-dev lua-system-dev lua-term-dev
 )
 
 missing=()

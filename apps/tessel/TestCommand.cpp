@@ -22,7 +22,11 @@
 #include "apps/tessel/TestModule.h"
 #include "apps/tessel/TestReport.h"
 #include "apps/tessel/ToolSupport.h"
+#include "assets/AudioManager.h"
+#include "assets/RESLoad.h"
+#include "assets/WWWFileLoad.h"
 #include "core/LuaManager.h"
+#include "core/MainThreadRun.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -213,7 +217,13 @@ void RunFile(const std::string& file, const TestOptions& options, TestReport& re
         package = ReadPackage((game / "gameres" / "script").string(), ResolveKey(options.key));
     script::FileLoader::Install(
         std::make_shared<TestLoader>(game, std::move(package), std::set<std::string>{file}));
-    auto* host = engine::SceneObject::Create("TestHost")->AddComponent<TestHost>();
+    // The services a launched game has, then the host.
+    engine::SceneObject* object = engine::SceneObject::Create("TestHost");
+    object->AddComponent<Tessel::MainThreadRun>();
+    object->AddComponent<Tessel::RESLoad>();
+    object->AddComponent<Tessel::WWWFileLoad>();
+    engine::SceneObject::Create("AudioManager")->AddComponent<Tessel::AudioManager>();
+    auto* host = object->AddComponent<TestHost>();
     engine.Tick(0.f);  // starts the host without moving the clock
     if (host->lua() == nullptr || host->loop() == nullptr) {
         report.FileFailed(file, "the script host did not start");
