@@ -316,5 +316,20 @@ TEST_F(TestCommandTest, BrokenFilesAndUsageMistakesAreReported) {
     }
 }
 
+// The helpers' examples in docs/testing.md pass against the example game's modules.
+TEST_F(TestCommandTest, TheDocumentedHelperExamplesPass) {
+    const std::string doc = ReadText(testing::SourceDir() + "/docs/testing.md");
+    const std::string open = "```lua\n";
+    const auto start = doc.find(open);
+    ASSERT_NE(start, std::string::npos);
+    const auto end = doc.find("```", start + open.size());
+    dir_.Write("docs_spec.lua", doc.substr(start + open.size(), end - start - open.size()));
+    const Outcome run =
+        testing::RunTessel(dir_.path(), "test " + testing::SourceDir() + "/examples/game --file " +
+                                            Path("docs_spec.lua"));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("1 file, 4 passed, 0 failed, 0 errors"), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace Tessel
