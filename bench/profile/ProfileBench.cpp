@@ -2,13 +2,16 @@
 // and a game whose every frame runs 10,000 script updates (as UpdateBeat handlers, the
 // timed path, and as scripted components, the sampled one). Each runs plain, the
 // baseline, and with the profiler around every frame; only the frames after the launch
-// are timed. The profiled runs report their ratio to the baseline of the same run.
+// are timed. The profiled runs report their ratio to the baseline of the same run. Last,
+// tessel test's time per spec file.
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -189,6 +192,55 @@ BENCHMARK_CAPTURE(ScriptedComponents, plain, false)->UseManualTime()->Unit(bench
 BENCHMARK_CAPTURE(ScriptedComponents, profiled, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// tessel test's cost per spec file (a fresh engine and host, busted loaded, one trivial
+// test), against starting the tool alone (`tessel --version`), both as processes.
+class SpecDir {
+  public:
+    SpecDir()
+        : path_(fs::temp_directory_path() / ("tessel-test-bench-" + std::to_string(getpid()))) {
+        fs::create_directories(path_ / "spec");
+        for (int i = 0; i < kSpecFiles; ++i)
+            std::ofstream(path_ / "spec" / ("f" + std::to_string(i) + "_spec.lua"))
+                << "describe(\"x\", function() it(\"y\", function() assert.is_true(true) end) "
+                   "end)\n";
+    }
+    ~SpecDir() { fs::remove_all(path_); }
+    std::string path() const { return path_.string(); }
+    static constexpr int kSpecFiles = 20;
+
+  private:
+    fs::path path_;
+};
+
+// Runs the command each iteration; the mean seconds per run.
+double RunCommand(benchmark::State& run, const std::string& arguments) {
+    const std::string command = std::string(TESSEL_CLI) + " " + arguments + " >/dev/null 2>&1";
+    const Clock::time_point start = Clock::now();
+    long runs = 0;
+    for (auto _ : run) {
+        if (std::system(command.c_str()) != 0)
+            run.SkipWithError(("failed: " + command).c_str());
+        ++runs;
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count() /
+           static_cast<double>(std::max(runs, 1L));
+}
+
+double toolStartSeconds = 0;
+
+void ToolStart(benchmark::State& run) {
+    toolStartSeconds = RunCommand(run, "--version");
+}
+
+void TestFiles(benchmark::State& run) {
+    static SpecDir specs;
+    const double seconds = RunCommand(run, "test " + specs.path());
+    run.counters["ms_per_file"] = (seconds - toolStartSeconds) * 1e3 / SpecDir::kSpecFiles;
+}
+
+BENCHMARK(ToolStart)->Unit(benchmark::kMillisecond);
+BENCHMARK(TestFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
