@@ -7,6 +7,8 @@
 
 #include <lua.hpp>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +34,8 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
+#include "platform/java/SdkSimulator.h"
+#include "platform/java/SdkSimulatorConfig.h"
 #include "platform/script/FileLoader.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputTimelinePlayer.h"
@@ -53,6 +57,7 @@ namespace fs = std::filesystem;
 constexpr int kUsageExit = 2;
 constexpr const char kSystemLuaDir[] = "/usr/share/lua/5.1";
 constexpr const char kTestEntry[] = "function GameStart() end\n";
+constexpr const char kSdkObjectName[] = "ZendroBridgeSimulator";
 
 struct TestOptions {
     std::string dir = ".";
@@ -167,9 +172,53 @@ int NativeClick(lua_State* L) {
     return 1;
 }
 
+// The SDK simulator of the file being run: answers on the main thread, in the frame after
+// the call, as the defaults say until a spec changes them.
+java::SdkSimulatorConfig sdkConfig;
+
+void InstallSdk(java::SdkSimulatorConfig config) {
+    for (engine::SceneObject* object : engine::Engine::Get().Objects())
+        if (object->name() == kSdkObjectName)
+            engine::Engine::DestroyImmediate(object);
+    sdkConfig = config;
+    java::SdkSimulator::Install(std::move(config));
+}
+
+// sdk.answer(method, json): from now on the SDK answers `method` as the JSON says: a
+// boolean for the two queries, {"callback": ..., "args": [...]} for a request, null for
+// never. Raises what the simulator's configuration refuses.
+int NativeSdkAnswer(lua_State* L) {
+    const std::string method = luaL_checkstring(L, 1);
+    const std::string json = luaL_checkstring(L, 2);
+    const bool query = method == "InterstitialIsReady" || method == "RewardAdIsReady";
+    java::SdkSimulatorConfig config = sdkConfig;
+    if (json == "null" && !query) {
+        config.answers.erase(method);
+    } else {
+        const std::string text = std::string("{\"") + (query ? "queries" : "answers") + "\": {" +
+                                 nlohmann::json(method).dump() + ": " + json + "}}";
+        try {
+            const java::SdkSimulatorConfig change =
+                java::SdkSimulatorConfig::Parse(text, "sdk.answer");
+            for (const auto& [name, value] : change.queries)
+                config.queries[name] = value;
+            for (const auto& [name, answer] : change.answers)
+                config.answers[name] = answer;
+        } catch (const std::exception& error) {
+            lua_pushstring(L, error.what());
+            return 1;
+        }
+    }
+    InstallSdk(std::move(config));
+    return 0;
+}
+
 int OpenNative(lua_State* L) {
-    static const luaL_Reg functions[] = {
-        {"tick", NativeTick}, {"time", NativeTime}, {"click", NativeClick}, {nullptr, nullptr}};
+    static const luaL_Reg functions[] = {{"tick", NativeTick},
+                                         {"time", NativeTime},
+                                         {"click", NativeClick},
+                                         {"sdk_answer", NativeSdkAnswer},
+                                         {nullptr, nullptr}};
     lua_newtable(L);
     luaL_register(L, nullptr, functions);
     return 1;
@@ -217,6 +266,7 @@ void RunFile(const std::string& file, const TestOptions& options, TestReport& re
         package = ReadPackage((game / "gameres" / "script").string(), ResolveKey(options.key));
     script::FileLoader::Install(
         std::make_shared<TestLoader>(game, std::move(package), std::set<std::string>{file}));
+    InstallSdk(java::SdkSimulatorConfig::Default());
     // The services a launched game has, then the host.
     engine::SceneObject* object = engine::SceneObject::Create("TestHost");
     object->AddComponent<Tessel::MainThreadRun>();

@@ -247,12 +247,50 @@ describe("a click", function()
   end)
 end)
 )"},
+        {"sdk_spec.lua", R"(local test = require("tessel.test")
+local cjson = require("cjson")
+local function Sdk()
+  local received = {}
+  local owner = { onSdkCallback = function(_, json) received[#received + 1] = cjson.decode(json) end }
+  local sdk = Engine.SceneObject.New("Sdk"):AddComponent(Tessel.ScriptedZendroSdk)
+  sdk:SetLuaTableCallback(owner)
+  return sdk, received
+end
+describe("the SDK", function()
+  it("answers every request with success by default, in a later frame", function()
+    local sdk, received = Sdk()
+    assert.is_true(sdk:CallSDK("RewardAdIsReady", "{}"))
+    sdk:CallSDK("ShowRewardVideoAd", "{}")
+    assert.are.equal(0, #received)
+    test.frames(3)
+    assert.are.equal(1, #received)
+    assert.are.equal("ShowRewardVideoAd", received[1].func)
+    assert.are.equal(1, received[1].code)
+  end)
+  it("answers as the scenario says", function()
+    test.sdk.answer("RewardAdIsReady", "false")
+    test.sdk.answer("CashOut", '{"callback": "onResult", "args": [false]}')
+    local sdk, received = Sdk()
+    assert.is_false(sdk:CallSDK("RewardAdIsReady", "{}"))
+    sdk:CallSDK("Cashout", '{"data": {}, "gold": 0, "days": 0, "watch": 0, "amount": 0}')
+    test.frames(3)
+    assert.are.equal(1, #received)
+    assert.are.equal("Cashout", received[1].func)
+    assert.is_false(received[1].data)
+    test.sdk.answer("ShowRewardVideoAd", "null")
+    sdk:CallSDK("ShowRewardVideoAd", "{}")
+    test.frames(3)
+    assert.are.equal(1, #received)
+    assert.has_error(function() test.sdk.answer("CashOut", '{"callbak": "onResult"}') end)
+  end)
+end)
+)"},
     };
     for (const Case& test : cases)
         Spec(test.name, test.source);
     const Outcome run = Test();
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("tessel: test: 3 files, 4 passed, 0 failed, 0 errors"),
+    EXPECT_NE(run.out.find("tessel: test: 4 files, 6 passed, 0 failed, 0 errors"),
               std::string::npos)
         << run.out;
 }
@@ -328,7 +366,7 @@ TEST_F(TestCommandTest, TheDocumentedHelperExamplesPass) {
         testing::RunTessel(dir_.path(), "test " + testing::SourceDir() + "/examples/game --file " +
                                             Path("docs_spec.lua"));
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("1 file, 4 passed, 0 failed, 0 errors"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1 file, 5 passed, 0 failed, 0 errors"), std::string::npos) << run.out;
 }
 
 }  // namespace

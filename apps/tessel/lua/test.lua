@@ -6,11 +6,16 @@
 --   test.ui.click(path)      clicks the UI object at the scene path in the next frame;
 --                            an error names the path when nothing can be clicked there
 --   test.time()              the game time so far
+--   test.sdk.answer(method, json)
+--                            from now on the platform SDK answers `method` as the JSON
+--                            text says: true/false for InterstitialIsReady and
+--                            RewardAdIsReady, {"callback": ..., "args": [...]} for a
+--                            request, null for never (docs/sdk-simulator.md)
 local native = require("tessel.test.native")
 
 local FRAME = 1 / 60
 
-local test = { ui = {} }
+local test = { ui = {}, sdk = {} }
 
 local function count(n, name)
   if type(n) ~= "number" or n < 0 or n ~= math.floor(n) then
@@ -43,6 +48,14 @@ function test.ui.click(path)
   if type(path) ~= "string" then error("ui.click expects a scene path", 2) end
   local failure = native.click(path)
   if failure then error("ui.click: " .. failure, 2) end
+end
+
+function test.sdk.answer(method, json)
+  if type(method) ~= "string" or type(json) ~= "string" then
+    error("sdk.answer expects a method name and a JSON text", 2)
+  end
+  local failure = native.sdk_answer(method, json)
+  if failure then error(failure, 2) end
 end
 
 return test
