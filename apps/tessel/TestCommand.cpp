@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "apps/tessel/Commands.h"
+#include "apps/tessel/RunScreenshot.h"
 #include "apps/tessel/TestModule.h"
 #include "apps/tessel/TestReport.h"
 #include "apps/tessel/ToolSupport.h"
@@ -29,6 +30,7 @@
 #include "assets/WWWFileLoad.h"
 #include "core/LuaManager.h"
 #include "core/MainThreadRun.h"
+#include "platform/assets/ImageCodec.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -36,6 +38,7 @@
 #include "platform/engine/Time.h"
 #include "platform/java/SdkSimulator.h"
 #include "platform/java/SdkSimulatorConfig.h"
+#include "platform/render/ImageCompare.h"
 #include "platform/script/FileLoader.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputTimelinePlayer.h"
@@ -54,7 +57,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kUsageExit = 2;
+constexpr int kNothingToRunExit = 2;
 constexpr const char kSystemLuaDir[] = "/usr/share/lua/5.1";
 constexpr const char kTestEntry[] = "function GameStart() end\n";
 constexpr const char kSdkObjectName[] = "ZendroBridgeSimulator";
@@ -213,11 +216,67 @@ int NativeSdkAnswer(lua_State* L) {
     return 0;
 }
 
+// The game directory of the file being run: screenshot paths are below it.
+fs::path gameDir;
+
+// A screenshot path from a spec: relative, below the game directory, without "..".
+fs::path SpecImagePath(lua_State* L, int index) {
+    const std::string name = luaL_checkstring(L, index);
+    if (!IsContained(name))
+        luaL_error(L, "%s: a screenshot path is relative to the game directory, without ..",
+                   name.c_str());
+    return gameDir / name;
+}
+
+// Renders the next frame (the UI, at the first canvas's reference resolution).
+engine::RgbaImage RenderNextFrame() {
+    FrameCapture capture(std::nullopt);
+    capture.Want();
+    engine::Engine::Get().Tick(1.f / 60.f);
+    return capture.frame();
+}
+
+// screenshot(path): writes the next frame to the PNG file.
+int NativeScreenshot(lua_State* L) {
+    const fs::path path = SpecImagePath(L, 1);
+    const std::vector<std::uint8_t> png = engine::EncodePng(RenderNextFrame());
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (png.empty() || !out)
+        return luaL_error(L, "cannot write the screenshot %s", path.string().c_str());
+    return 0;
+}
+
+// screenshot_matches(reference, tolerance): whether the next frame matches the PNG file
+// within the per-channel tolerance; then the number of pixels that differ (-1 when the
+// sizes differ).
+int NativeScreenshotMatches(lua_State* L) {
+    const fs::path path = SpecImagePath(L, 1);
+    const int tolerance = static_cast<int>(luaL_optinteger(L, 2, 0));
+    const std::optional<std::string> bytes = ReadFileText(path);
+    if (!bytes)
+        return luaL_error(L, "no reference image %s", path.string().c_str());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
+    engine::ImageDecodeResult reference = engine::DecodeImage({data, bytes->size()});
+    if (!reference.image)
+        return luaL_error(L, "%s is not an image", path.string().c_str());
+    const engine::render::ImageComparison comparison =
+        engine::render::CompareImages(RenderNextFrame(), *reference.image, tolerance);
+    lua_pushboolean(L, comparison.matches());
+    lua_pushinteger(L, comparison.sameSize ? comparison.differingPixels : -1);
+    return 2;
+}
+
 int OpenNative(lua_State* L) {
     static const luaL_Reg functions[] = {{"tick", NativeTick},
                                          {"time", NativeTime},
                                          {"click", NativeClick},
                                          {"sdk_answer", NativeSdkAnswer},
+                                         {"screenshot", NativeScreenshot},
+                                         {"screenshot_matches", NativeScreenshotMatches},
                                          {nullptr, nullptr}};
     lua_newtable(L);
     luaL_register(L, nullptr, functions);
@@ -262,6 +321,7 @@ void RunFile(const std::string& file, const TestOptions& options, TestReport& re
     RegisterEngineComponents();
     std::optional<Tessel::LuaScript> package;
     const fs::path game = fs::absolute(options.dir);
+    gameDir = game;
     if (fs::is_regular_file(game / "gameres" / "script"))
         package = ReadPackage((game / "gameres" / "script").string(), ResolveKey(options.key));
     script::FileLoader::Install(
@@ -311,7 +371,7 @@ void RunTests(const TestOptions& options) {
     if (files.empty()) {
         std::cerr << "tessel: test: no spec files (*" << options.pattern << "*.lua under "
                   << (fs::path(options.dir) / "spec").string() << ")\n";
-        throw ExitWithStatus(kUsageExit);
+        throw ExitWithStatus(kNothingToRunExit);
     }
     engine::Log::SetStderrEnabled(false);
     TestReport report;

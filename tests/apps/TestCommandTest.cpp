@@ -285,12 +285,41 @@ describe("the SDK", function()
   end)
 end)
 )"},
+        {"screenshot_spec.lua", R"(local test = require("tessel.test")
+local function Panel(r, g, b)
+  local canvas = Engine.SceneObject.New("Canvas")
+  canvas:AddComponent(Engine.UI.Canvas).referenceResolution = Vector2.New(64, 32)
+  local box = Engine.SceneObject.New("Box")
+  box.transform:SetParent(canvas.transform)
+  box:AddComponent(Engine.UI.RectTransform).sizeDelta = Vector2.New(32, 16)
+  box:AddComponent(Engine.UI.Image):SetColor(r, g, b, 1)
+  return canvas
+end
+describe("screenshots", function()
+  it("writes and matches", function()
+    local canvas = Panel(1, 0, 0)
+    test.screenshot("out/red.png")
+    local same, differing = test.screenshot_matches("out/red.png", 0)
+    assert.is_true(same)
+    assert.are.equal(0, differing)
+    Engine.SceneObject.Destroy(canvas)
+    test.frames(1)
+    Panel(0, 0, 1)
+    local blue, count = test.screenshot_matches("out/red.png", 10)
+    assert.is_false(blue)
+    assert.are.equal(32 * 16, count)
+    assert.has_error(function() test.screenshot("../escape.png") end)
+  end)
+end)
+)"},
     };
     for (const Case& test : cases)
         Spec(test.name, test.source);
     const Outcome run = Test();
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("tessel: test: 4 files, 6 passed, 0 failed, 0 errors"),
+    EXPECT_TRUE(std::filesystem::is_regular_file(Path("game/out/red.png")));
+    EXPECT_FALSE(std::filesystem::exists(Path("escape.png")));
+    EXPECT_NE(run.out.find("tessel: test: 5 files, 7 passed, 0 failed, 0 errors"),
               std::string::npos)
         << run.out;
 }

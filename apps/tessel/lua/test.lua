@@ -11,6 +11,12 @@
 --                            text says: true/false for InterstitialIsReady and
 --                            RewardAdIsReady, {"callback": ..., "args": [...]} for a
 --                            request, null for never (docs/sdk-simulator.md)
+--   test.screenshot(path)    renders the next frame's UI into a PNG file (a path below
+--                            the game directory)
+--   test.screenshot_matches(reference, tolerance)
+--                            renders the next frame and compares it with the PNG file,
+--                            each channel within the tolerance: true or false, and the
+--                            number of pixels that differ (-1: another size)
 local native = require("tessel.test.native")
 
 local FRAME = 1 / 60
@@ -56,6 +62,14 @@ function test.sdk.answer(method, json)
   end
   local failure = native.sdk_answer(method, json)
   if failure then error(failure, 2) end
+end
+
+function test.screenshot(path)
+  native.screenshot(path)
+end
+
+function test.screenshot_matches(reference, tolerance)
+  return native.screenshot_matches(reference, tolerance or 0)
 end
 
 return test
