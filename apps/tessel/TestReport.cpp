@@ -167,8 +167,8 @@ void TestReport::WriteJUnit(const std::string& path) const {
         for (const Case& c : cases_) {
             if (c.file != file)
                 continue;
-            out << "    <testcase classname=\"" << Xml(file, true) << "\" name=\"" << Xml(c.name, true)
-                << "\" time=\"" << Seconds(c.seconds) << "\"";
+            out << "    <testcase classname=\"" << Xml(file, true) << "\" name=\""
+                << Xml(c.name, true) << "\" time=\"" << Seconds(c.seconds) << "\"";
             if (c.status == "success") {
                 out << "/>\n";
                 continue;
