@@ -151,19 +151,17 @@ int NativeTime(lua_State* L) {
     return 1;
 }
 
-// Clicks `path` in the next frame through the UI event system; nil, or what went wrong.
-int NativeClick(lua_State* L) {
-    engine::ui::InputAction click;
-    click.kind = engine::ui::InputActionKind::Click;
-    click.target = luaL_checkstring(L, 1);
-    click.frame = engine::Time::frameCount() + 1;
+// Runs one input action in the next frame through the UI event system; nil, or what
+// went wrong.
+int PerformInput(lua_State* L, engine::ui::InputAction action) {
+    action.frame = engine::Time::frameCount() + 1;
     engine::SceneObject* object = engine::SceneObject::Create("TestInput");
     auto* player = object->AddComponent<engine::ui::InputTimelinePlayer>(
-        std::vector<engine::ui::InputAction>{click});
+        std::vector<engine::ui::InputAction>{action});
     engine::Engine::Get().Tick(1.f / 60.f);
     std::string failure = player->firstFailure();
     if (failure.empty() && player->pending() > 0)
-        failure = "the click did not run";
+        failure = "the input did not run";
     engine::Engine::DestroyImmediate(object);
     if (failure.empty())
         return 0;
@@ -173,6 +171,28 @@ int NativeClick(lua_State* L) {
             failure.erase(0, colon + 2);
     lua_pushlstring(L, failure.data(), failure.size());
     return 1;
+}
+
+int NativeClick(lua_State* L) {
+    engine::ui::InputAction click;
+    click.kind = engine::ui::InputActionKind::Click;
+    click.target = luaL_checkstring(L, 1);
+    return PerformInput(L, std::move(click));
+}
+
+// drag(path, fromX, fromY, toX, toY, steps): screen points, steps from 1 to 1000.
+int NativeDrag(lua_State* L) {
+    engine::ui::InputAction drag;
+    drag.kind = engine::ui::InputActionKind::Drag;
+    drag.target = luaL_checkstring(L, 1);
+    drag.from = {static_cast<float>(luaL_checknumber(L, 2)),
+                 static_cast<float>(luaL_checknumber(L, 3))};
+    drag.to = {static_cast<float>(luaL_checknumber(L, 4)),
+               static_cast<float>(luaL_checknumber(L, 5))};
+    const lua_Integer steps = luaL_optinteger(L, 6, 1);
+    luaL_argcheck(L, steps >= 1 && steps <= 1000, 6, "steps from 1 to 1000");
+    drag.steps = static_cast<int>(steps);
+    return PerformInput(L, std::move(drag));
 }
 
 // The SDK simulator of the file being run: answers on the main thread, in the frame after
@@ -274,6 +294,7 @@ int OpenNative(lua_State* L) {
     static const luaL_Reg functions[] = {{"tick", NativeTick},
                                          {"time", NativeTime},
                                          {"click", NativeClick},
+                                         {"drag", NativeDrag},
                                          {"sdk_answer", NativeSdkAnswer},
                                          {"screenshot", NativeScreenshot},
                                          {"screenshot_matches", NativeScreenshotMatches},

@@ -244,6 +244,9 @@ describe("a click", function()
     assert.has_error(function() test.ui.click("Canvas/Missing") end,
       'ui.click: Click: no active object at "Canvas/Missing"')
     assert.are.equal(1, clicks)
+    assert.has_error(function() test.ui.drag("Canvas/Missing", { 0, 0 }, { 5, 5 }) end,
+      'ui.drag: Drag: no active object at "Canvas/Missing"')
+    assert.has_error(function() test.ui.drag("Canvas/Play", { 0 }, { 5, 5 }) end)
   end)
 end)
 )"},
@@ -395,7 +398,7 @@ TEST_F(TestCommandTest, TheDocumentedHelperExamplesPass) {
         testing::RunTessel(dir_.path(), "test " + testing::SourceDir() + "/examples/game --file " +
                                             Path("docs_spec.lua"));
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("1 file, 5 passed, 0 failed, 0 errors"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1 file, 6 passed, 0 failed, 0 errors"), std::string::npos) << run.out;
 }
 
 }  // namespace

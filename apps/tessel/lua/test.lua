@@ -5,6 +5,9 @@
 --                            tweens and flights move
 --   test.ui.click(path)      clicks the UI object at the scene path in the next frame;
 --                            an error names the path when nothing can be clicked there
+--   test.ui.drag(path, from, to, steps)
+--                            drags the UI object at the path from one screen point to
+--                            another ({x, y}) in `steps` moves (default 1), next frame
 --   test.time()              the game time so far
 --   test.sdk.answer(method, json)
 --                            from now on the platform SDK answers `method` as the JSON
@@ -54,6 +57,21 @@ function test.ui.click(path)
   if type(path) ~= "string" then error("ui.click expects a scene path", 2) end
   local failure = native.click(path)
   if failure then error("ui.click: " .. failure, 2) end
+end
+
+local function point(value, name)
+  if type(value) ~= "table" or type(value[1]) ~= "number" or type(value[2]) ~= "number" then
+    error("ui.drag expects " .. name .. " as {x, y}", 3)
+  end
+  return value[1], value[2]
+end
+
+function test.ui.drag(path, from, to, steps)
+  if type(path) ~= "string" then error("ui.drag expects a scene path", 2) end
+  local fromX, fromY = point(from, "from")
+  local toX, toY = point(to, "to")
+  local failure = native.drag(path, fromX, fromY, toX, toY, steps or 1)
+  if failure then error("ui.drag: " .. failure, 2) end
 end
 
 function test.sdk.answer(method, json)
