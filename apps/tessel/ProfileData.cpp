@@ -410,6 +410,7 @@ std::string ToHtml(const ProfileData& data, const ProfileSummary& summary) {
         frames.push_back({{"n", frame.number},
                           {"ms", frame.Ms()},
                           {"heapMb", frame.luaHeapMb},
+                          {"cacheEntries", frame.bundleCacheEntries},
                           {"kinds", kinds}});
     }
     Json heaviest = Json::array();

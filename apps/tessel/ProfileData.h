@@ -36,6 +36,7 @@ struct ProfileFrame {
     double start = 0;
     double end = 0;
     double luaHeapMb = 0;
+    std::size_t bundleCacheEntries = 0;  // entries in the bundle cache after the frame
     // The frame's exactly timed entries: ProfileData::events[firstEvent, endEvent), every
     // entry opened closed again within the frame, in order.
     std::size_t firstEvent = 0;

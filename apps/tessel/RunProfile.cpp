@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "apps/tessel/ToolSupport.h"
+#include "assets/ResourceCacheManager.h"
 #include "core/LuaManager.h"
 #include "platform/engine/Log.h"
 #include "platform/script/BeatDriver.h"
@@ -399,6 +400,7 @@ void RunProfiler::AfterFrame(long) {
         const int bytes = lua_gc(main_, LUA_GCCOUNTB, 0);
         frame.luaHeapMb = (kb * 1024.0 + bytes) / (1024.0 * 1024.0);
     }
+    frame.bundleCacheEntries = Tessel::ResourceCacheManager::Instance().assetList().size();
     CheckBudget(frame);
 }
 

@@ -8,8 +8,8 @@
 // profiler (1 ms, JIT on) records the Lua stacks as script:line. Samples outside a timed
 // handler are given to what ran: GC steps, coroutine resumptions, or script callbacks
 // from the framework (timers, tweens, UI handlers, scripted components, named by the
-// outermost script line); what no sample or span covers is engine work. The Lua heap is
-// read after every frame.
+// outermost script line); what no sample or span covers is engine work. The Lua heap and
+// the bundle cache's entry count are read after every frame.
 //
 // --budget frame_ms=X,lua_heap_mb=Y checks every frame after --budget-warmup N frames:
 // the first frame over a limit is reported with its heaviest entries and the run exits

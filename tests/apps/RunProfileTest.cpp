@@ -20,7 +20,8 @@ using testing::ReadText;
 using testing::TempDir;
 
 // Line 3 is the hot loop; the handler starts on line 8. Beat 6 is slow on purpose: it
-// spins for 40 ms of wall time. The table built on line 13 stays alive (about 3 MB).
+// spins for 40 ms of wall time. The table built on line 13 stays alive (about 3 MB), and
+// a bundle cache entry is added.
 constexpr const char kHotGame[] = R"(local function hot(n)
   local s = 0
   for i = 1, n do s = s + math.sin(i) * i end
@@ -34,6 +35,7 @@ function GameStart()
     if beats == 6 then
       local t = os.clock() while os.clock() - t < 0.04 do end
       for i = 1, 100000 do kept[i] = { i, i } end
+      Tessel.ResourceCacheManager.Instance:SetAsst(Tessel.AssetInfo.New("profiled/entry", nil))
     end
     if beats == 20 then Engine.Application.Quit() end
   end)
@@ -177,6 +179,8 @@ TEST_F(RunProfileTest, ProfileNamesTheHotLineAndCarriesEveryFrame) {
     const Json page = PageData(ReadText(Path("out.json.html")));
     ASSERT_TRUE(page.is_object());
     ASSERT_EQ(page.at("frames").size(), frames.size());
+    std::vector<double> heaps;
+    std::vector<int> cacheEntries;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const Json& frame = page["frames"][i];
         EXPECT_EQ(frame.at("n"), i + 1);
@@ -184,8 +188,18 @@ TEST_F(RunProfileTest, ProfileNamesTheHotLineAndCarriesEveryFrame) {
         for (const auto& [kind, ms] : frame.at("kinds").items())
             sum += ms.get<double>();
         EXPECT_NEAR(sum, frame.at("ms").get<double>(), 1e-6) << frame;
+        heaps.push_back(frame.at("heapMb"));
+        cacheEntries.push_back(frame.at("cacheEntries"));
     }
     EXPECT_EQ(page.at("topLines")[0][0], "GameLaunch.lua:3");
+    // One frame, the slow beat's, adds the cache entry and keeps 3 MB more on the heap.
+    std::vector<std::size_t> grown;
+    for (std::size_t i = 1; i < cacheEntries.size(); ++i)
+        if (cacheEntries[i] != cacheEntries[i - 1])
+            grown.push_back(i);
+    ASSERT_EQ(grown.size(), 1u);
+    EXPECT_EQ(cacheEntries[grown[0]] - cacheEntries[grown[0] - 1], 1);
+    EXPECT_GT(heaps[grown[0]] - heaps[grown[0] - 1], 2.0);
     EXPECT_EQ(ReadText(Path("out.json.html")).find("http"), std::string::npos)
         << "the page must not reach the network";
 }
