@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core libsdl2-dev xauth xvfb
   openjdk-17-jdk-headless
+  lua-busted lua-filesystem-dev lua-system-dev lua-term-dev
 )
 
 missing=()

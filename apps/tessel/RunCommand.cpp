@@ -27,6 +27,7 @@
 
 #include "apps/tessel/Commands.h"
 #include "apps/tessel/RunJvm.h"
+#include "apps/tessel/RunProfile.h"
 #include "apps/tessel/RunReport.h"
 #include "apps/tessel/RunDap.h"
 #include "apps/tessel/RunScreenshot.h"
@@ -112,6 +113,7 @@ struct RunOptions {
     bool window = false;
     JvmRunOptions jvm;
     DapOptions dap;
+    ProfileOptions profile;
     RunHooks hooks;
 };
 
@@ -462,6 +464,14 @@ void HookFrameSteps(FrameSteps& steps, RunHooks& hooks) {
     });
 }
 
+void HookProfiler(const ProfileOptions& profile, RunHooks& hooks) {
+    auto profiler = std::make_shared<RunProfiler>(profile);
+    hooks.beforeFrame.push_back([profiler](long frame) { profiler->BeforeFrame(frame); });
+    hooks.afterFrame.push_back([profiler](long frame) { profiler->AfterFrame(frame); });
+    hooks.atEnd.push_back([profiler](bool) { profiler->AtEnd(); });
+    hooks.afterShutdown.push_back([profiler] { profiler->Finish(); });
+}
+
 }  // namespace
 
 void AddRunCommand(CLI::App& app) {
@@ -540,6 +550,7 @@ void AddRunCommand(CLI::App& app) {
     AddJvmOptions(command, options->jvm);
     AddDapOptions(command, options->dap);
     AddKeyOption(command, options->key);
+    AddProfileOptions(command, options->profile);
     command->callback([options] {
         RunFromSources(*options);
         if (options->dap.port >= 0) {
@@ -548,6 +559,8 @@ void AddRunCommand(CLI::App& app) {
             options->hooks.afterFrame.push_back([dap](long) { dap->AfterFrame(); });
             options->hooks.atEnd.push_back([dap](bool launched) { dap->End(launched); });
         }
+        if (!options->profile.out.empty())
+            HookProfiler(options->profile, options->hooks);
         if (!options->report.empty()) {
             auto report = std::make_shared<RunReport>();
             options->hooks.atEnd.push_back([report](bool launched) {
