@@ -302,13 +302,6 @@ std::string LaunchFailure(const RunPaths& paths, const LaunchWatch& watch) {
     return watch.Cause();
 }
 
-// The engine's own component types, so scripts can add them by name.
-void RegisterEngineComponents() {
-    engine::ui::RegisterUiComponents();
-    engine::ui::RegisterImageComponents();
-    engine::RegisterAudioComponents();
-}
-
 // Runs the frames; false when the launch failed (its cause already printed).
 bool RunFrames(const RunOptions& options, const RunPaths& paths) {
     engine::Engine& engine = engine::Engine::Get();

@@ -320,12 +320,6 @@ class TestHost final : public Tessel::LuaManager {
     }
 };
 
-void RegisterEngineComponents() {
-    engine::ui::RegisterUiComponents();
-    engine::ui::RegisterImageComponents();
-    engine::RegisterAudioComponents();
-}
-
 // Runs busted on one file in the host's state; the results land in `report`.
 constexpr const char kRunBusted[] = R"lua(
 local file, output = ...
