@@ -41,6 +41,7 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindSceneUtil(state);
     bindings::BindSocket(state);
     bindings::BindRender(state);
+    bindings::BindWorldRender(state);
     for (const Registration routine : HostRegistrations())
         routine(state);
 }

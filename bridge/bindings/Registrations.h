@@ -41,6 +41,8 @@ void BindSceneUtil(script::LuaState& state);
 void BindSocket(script::LuaState& state);
 // Engine.Render (canvases drawn into render textures).
 void BindRender(script::LuaState& state);
+// Engine.SpriteRenderer and the camera's drawing settings.
+void BindWorldRender(script::LuaState& state);
 
 // Callback constructors.
 void BindDelegateTypes(script::LuaState& state);  // System.Action_* of plain types

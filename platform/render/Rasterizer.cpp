@@ -110,14 +110,25 @@ RgbaImage MakeFrame(int width, int height, Color clear) {
 }
 
 void Clear(RgbaImage& frame, Color clear) {
+    Clear(frame, clear, {});
+}
+
+void Clear(RgbaImage& frame, Color clear, PixelBox box) {
+    if (frame.rgba.size() < static_cast<std::size_t>(frame.width) * frame.height * 4)
+        return;
     const std::uint8_t value[4] = {ToByte(clear.r), ToByte(clear.g), ToByte(clear.b),
                                    ToByte(clear.a)};
-    for (std::size_t at = 0; at + 4 <= frame.rgba.size(); at += 4)
-        std::copy(value, value + 4, frame.rgba.begin() + static_cast<std::ptrdiff_t>(at));
+    const int x0 = std::max(box.x0, 0), x1 = std::min(box.x1, frame.width);
+    const int y0 = std::max(box.y0, 0), y1 = std::min(box.y1, frame.height);
+    for (int y = y0; y < y1; ++y) {
+        std::uint8_t* row = frame.rgba.data() + static_cast<std::size_t>(y) * frame.width * 4;
+        for (int x = x0; x < x1; ++x)
+            std::copy(value, value + 4, row + static_cast<std::size_t>(x) * 4);
+    }
 }
 
 void DrawQuad(RgbaImage& target, const Affine2D& toPixels, const Quad& quad,
-              const PixelSource& source) {
+              const PixelSource& source, PixelBox clip) {
     const Rect& r = quad.local;
     if (source.empty() || !(r.width > 0.f) || !(r.height > 0.f) || quad.tint.a <= 0.f ||
         toPixels.determinant() == 0.f || target.width <= 0 || target.height <= 0)
@@ -133,12 +144,14 @@ void DrawQuad(RgbaImage& target, const Affine2D& toPixels, const Quad& quad,
         minX = std::min(minX, corner.x), maxX = std::max(maxX, corner.x);
         minY = std::min(minY, corner.y), maxY = std::max(maxY, corner.y);
     }
-    const float width = static_cast<float>(target.width);
-    const float height = static_cast<float>(target.height);
-    const int x0 = static_cast<int>(std::clamp(std::floor(minX), 0.f, width));
-    const int y0 = static_cast<int>(std::clamp(std::floor(minY), 0.f, height));
-    const int x1 = static_cast<int>(std::clamp(std::ceil(maxX), 0.f, width));
-    const int y1 = static_cast<int>(std::clamp(std::ceil(maxY), 0.f, height));
+    const float left = static_cast<float>(std::max(clip.x0, 0));
+    const float bottom = static_cast<float>(std::max(clip.y0, 0));
+    const float right = static_cast<float>(std::max(std::min(clip.x1, target.width), 0));
+    const float top = static_cast<float>(std::max(std::min(clip.y1, target.height), 0));
+    const int x0 = static_cast<int>(std::clamp(std::floor(minX), left, std::max(left, right)));
+    const int y0 = static_cast<int>(std::clamp(std::floor(minY), bottom, std::max(bottom, top)));
+    const int x1 = static_cast<int>(std::clamp(std::ceil(maxX), left, std::max(left, right)));
+    const int y1 = static_cast<int>(std::clamp(std::ceil(maxY), bottom, std::max(bottom, top)));
     if (x0 >= x1 || y0 >= y1)
         return;
 

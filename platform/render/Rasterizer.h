@@ -38,13 +38,21 @@ struct Quad {
     Color tint{1.f, 1.f, 1.f, 1.f};
 };
 
+// Target pixels a drawing may touch: columns x0 <= x < x1, rows y0 <= y < y1 (also
+// clipped to the target).
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 1 << 30, y1 = 1 << 30;
+};
+
 // A frame buffer of the given size, opaque black (a screen) or transparent (a texture).
 RgbaImage MakeFrame(int width, int height, Color clear);
 void Clear(RgbaImage& frame, Color clear);
+// Sets the pixels of `box` (clipped to the frame) to `clear`.
+void Clear(RgbaImage& frame, Color clear, PixelBox box);
 
-// Draws `quad` mapped by `toPixels` into `target`. Nothing is drawn for an empty source,
-// a rectangle without area, a singular map or a fully transparent tint.
+// Draws `quad` mapped by `toPixels` into the part `clip` of `target`. Nothing is drawn for an empty
+// source, a rectangle without area, a singular map or a fully transparent tint.
 void DrawQuad(RgbaImage& target, const Affine2D& toPixels, const Quad& quad,
-              const PixelSource& source);
+              const PixelSource& source, PixelBox clip = {});
 
 }  // namespace engine::render

@@ -10,6 +10,8 @@
 #include "platform/render/Rasterizer.h"
 #include "platform/render/RenderTargets.h"
 #include "platform/render/TextLayout.h"
+#include "platform/render/TextureSource.h"
+#include "platform/render/WorldRenderer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
@@ -34,22 +36,6 @@ class ScreenSizeScope {
   private:
     Vector2 previous_;
 };
-
-PixelSource SourceOf(const Texture* texture) {
-    if (const auto* texture2d = dynamic_cast<const Texture2D*>(texture)) {
-        const auto pixels = texture2d->rawPixels();
-        if (pixels.size() < static_cast<std::size_t>(texture2d->width()) * texture2d->height() * 4)
-            return {};
-        return {pixels.data(), texture2d->width(), texture2d->height(), 4,
-                texture2d->filterMode() != FilterMode::Point};
-    }
-    if (const auto* target = dynamic_cast<const RenderTexture*>(texture)) {
-        const RgbaImage* pixels = RenderTargets::PixelsOf(*target);
-        return pixels ? PixelSource::Of(*pixels, target->filterMode() != FilterMode::Point)
-                      : PixelSource{};
-    }
-    return {};
-}
 
 // The canvases in drawing order.
 std::vector<ui::Canvas*> CanvasesInOrder() {
@@ -101,6 +87,10 @@ void UiRenderer::RenderFrame(RgbaImage& frame) {
         RenderCanvas(*canvas, pixels);
     }
     Clear(frame, {0.f, 0.f, 0.f, 1.f});
+    {
+        const ScreenSizeScope screen(frame);
+        WorldRenderer::RenderCameras(frame);
+    }
     for (const ui::Canvas* canvas : canvases)
         if (!RenderTargets::TargetOf(*canvas))
             RenderCanvas(*canvas, frame);

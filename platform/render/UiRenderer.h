@@ -1,9 +1,9 @@
 #pragma once
-// Draws the screen-overlay canvases into an RGBA frame buffer: each enabled canvas in
-// sorting order (among equal orders the one made first is drawn first), its elements in
-// hierarchy order, skipping inactive objects and disabled graphics. An element's space
-// is its rect node's layout, rotated about its pivot by its node's z rotation and
-// scaled by its local scale. Images (simple or nine-sliced), raw images (2D textures
+// Draws a frame: what the cameras see (WorldRenderer.h), then on top the screen-overlay
+// canvases: each enabled canvas in sorting order (among equal orders the one made first
+// is drawn first), its elements in hierarchy order, skipping inactive objects and disabled
+// graphics. An element's space is its rect node's layout, rotated about its pivot by its node's z
+// rotation and scaled by its local scale. Images (simple or nine-sliced), raw images (2D textures
 // and render textures) and texts are drawn, tinted by their colour and blended over
 // what is below. Canvases given a render texture draw into it first (cleared to
 // transparent each frame), the rest into the frame (cleared to opaque black).
@@ -30,8 +30,8 @@ class UiRenderer {
     // Texts are drawn with `font` (nothing is drawn for texts without one).
     explicit UiRenderer(Font* font = Font::Default()) : font_(font) {}
 
-    // One frame: the render-texture canvases, then the screen canvases into `frame`,
-    // laid out for a screen of the frame's size.
+    // One frame: the render-texture canvases, then the cameras and the screen canvases
+    // into `frame`, laid out for a screen of the frame's size.
     void RenderFrame(RgbaImage& frame);
     // One canvas on top of what `target` holds, laid out for a screen of its size.
     void RenderCanvas(const ui::Canvas& canvas, RgbaImage& target);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/assets/Sprite.h"
 #include "platform/render/Rasterizer.h"
 #include "platform/render/RenderTargets.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/render/UiRenderer.h"
 #include "tests/scriptui/ScriptUiFixture.h"
 
@@ -93,6 +95,50 @@ TEST_F(RenderBindingsTest, ScriptsPlaceTextAndShowARenderTexture) {
     EXPECT_EQ(PixelAt(Render(), 600, 330), (std::array<int, 4>{0, 0, 255, 255}));
     Lua("Engine.Render.SetCanvasTarget(offscreenCanvas, nil)");
     EXPECT_TRUE(Eval<bool>("Engine.Render.GetCanvasTarget(offscreenCanvas) == nil"));
+}
+
+// A one-unit white sprite on "Coin" at the origin; the script adds a camera on the
+// screen's right half (640x720 pixels, 72 pixels per unit) and sets the renderer.
+TEST_F(RenderBindingsTest, ScriptsDrawASpriteThroughACamera) {
+    auto* texture = engine::Texture2D::Create(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            texture->SetPixel(x, y, {1.f, 1.f, 1.f, 1.f});
+    texture->Apply();
+    engine::SceneObject::Create("Coin")->AddComponent<engine::render::SpriteRenderer>()->SetSprite(
+        engine::Sprite::Create(texture, {0.f, 0.f, 4.f, 4.f}, {0.5f, 0.5f}, 4.f));
+    Lua(R"(
+        button:SetActive(false)
+        local object = Engine.SceneObject.New("Camera")
+        object.transform.position = Vector3.New(0, 0, -10)
+        camera = object:AddComponent(Engine.Camera)
+        camera.orthographic = true
+        camera.orthographicSize = 5
+        camera:SetBackgroundColor(0, 0, 1, 1)
+        camera.rect = Vector4.New(0.5, 0, 0.5, 1)
+        camera.depth = 2
+        Engine.SpriteRenderer.SetSortingLayers({"Default", "Front"})
+        local look = Engine.SceneObject.Find("Coin"):GetComponent(Engine.SpriteRenderer)
+        look:SetColor(1, 0, 0, 1)
+        look.sortingLayerName = "Front"
+        look.sortingOrder = 3
+        look.flipX = true
+        got = table.concat({look.sortingLayerName, look.sortingOrder, tostring(look.flipX),
+                            tostring(look.flipY), look.color.x, look.color.y, camera.depth,
+                            camera.rect.x, camera.rect.z, camera.clearFlags,
+                            camera.pixelRect.x}, " ")
+        added = Engine.SceneObject.New("Other"):AddComponent("Engine.SpriteRenderer") ~= nil
+    )");
+    engine::render::SpriteRenderer::SetSortingLayers({"Default"});
+    EXPECT_EQ(G<std::string>("got"), "Front 3 true false 1 0 2 0.5 0.5 0 640");
+    EXPECT_TRUE(G<bool>("added"));
+    RgbaImage frame = Render();
+    EXPECT_EQ(PixelAt(frame, 960, 360), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(PixelAt(frame, 924, 324), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(PixelAt(frame, 923, 360), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(PixelAt(frame, 300, 360), (std::array<int, 4>{0, 0, 0, 255}));
+    Lua("camera.clearFlags = Engine.CameraClearFlags.Nothing");
+    EXPECT_EQ(PixelAt(Render(), 923, 360), (std::array<int, 4>{0, 0, 0, 255}));
 }
 
 }  // namespace

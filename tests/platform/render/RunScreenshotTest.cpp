@@ -48,7 +48,7 @@ TEST_F(RunScreenshotTest, TheReadmeScreenshotIsWhatTheBuildMakes) {
     const std::string timeline = std::string(TESSEL_SOURCE_ROOT) + "/examples/game/input/menu.json";
     // The picture is taken before the timeline's last actions, which the run never reaches.
     const Outcome outcome = Run("--input " + timeline + " --input-lenient --screenshot " +
-                                Shot("readme.png") + " --at 100");
+                                Shot("readme.png") + " --at 290");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     std::ifstream in(Shot("readme.png"), std::ios::binary);
     const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
