@@ -42,6 +42,7 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindSocket(state);
     bindings::BindRender(state);
     bindings::BindWorldRender(state);
+    bindings::BindInput(state);
     for (const Registration routine : HostRegistrations())
         routine(state);
 }

@@ -43,6 +43,8 @@ void BindSocket(script::LuaState& state);
 void BindRender(script::LuaState& state);
 // Engine.SpriteRenderer and the camera's drawing settings.
 void BindWorldRender(script::LuaState& state);
+// Engine.Input, Engine.Touch, Engine.TouchPhase.
+void BindInput(script::LuaState& state);
 
 // Callback constructors.
 void BindDelegateTypes(script::LuaState& state);  // System.Action_* of plain types

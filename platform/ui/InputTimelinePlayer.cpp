@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
@@ -36,6 +37,10 @@ void InputTimelinePlayer::Fail(const InputAction& action, const std::string& wha
 }
 
 void InputTimelinePlayer::Perform(const InputAction& action) {
+    if (FeedsInputState(action.kind)) {
+        FeedInputState(action);
+        return;
+    }
     SceneObject* object = SceneObject::Find(action.target);
     if (!object) {
         Fail(action,
@@ -85,6 +90,33 @@ void InputTimelinePlayer::Perform(const InputAction& action) {
             } else {
                 Fail(action, "Type: no input field at \"" + action.target + "\"");
             }
+            break;
+        case InputActionKind::KeyDown:
+        case InputActionKind::KeyUp:
+        case InputActionKind::Key:
+        case InputActionKind::TouchDown:
+        case InputActionKind::TouchMove:
+        case InputActionKind::TouchUp:
+            break;  // fed above
+    }
+}
+
+void InputTimelinePlayer::FeedInputState(const InputAction& action) {
+    switch (action.kind) {
+        case InputActionKind::KeyDown:
+            Input::PressKey(action.key);
+            break;
+        case InputActionKind::KeyUp:
+            Input::ReleaseKey(action.key);
+            break;
+        case InputActionKind::TouchDown:
+        case InputActionKind::TouchMove:
+            Input::TouchDown(action.finger, action.at);
+            break;
+        case InputActionKind::TouchUp:
+            Input::TouchUp(action.finger, action.at);
+            break;
+        default:
             break;
     }
 }
