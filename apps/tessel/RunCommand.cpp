@@ -517,7 +517,7 @@ void AddRunCommand(CLI::App& app) {
         // With a window or a report, the run goes on after the last screenshot.
         AddScreenshotStep(options->screenshot, options->frames,
                           options->window || !options->report.empty(), steps);
-        AddWindowStep(options->window, steps);
+        AddWindowStep(options->window, options->fast, steps);
         HookFrameSteps(steps, options->hooks);
         Run(*options);
         steps.Finish();  // once the game is down: a screenshot not taken fails the run

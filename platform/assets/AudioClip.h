@@ -34,6 +34,8 @@ class AudioClip final : public Asset {
     // Copies interleaved samples from frame `offsetFrames` into `out`; false when out of range.
     bool GetData(std::span<float> out, int offsetFrames) const;
     bool SetData(std::span<const float> in, int offsetFrames);
+    // The interleaved samples, for the mixer.
+    const std::vector<float>& data() const { return data_; }
 
   private:
     AudioClip(std::string name, int channels, int frequency, std::vector<float> data);
