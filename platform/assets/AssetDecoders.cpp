@@ -11,6 +11,7 @@
 #include "platform/assets/SceneAsset.h"
 #include "platform/assets/Sprite.h"
 #include "platform/assets/TextAsset.h"
+#include "platform/assets/VorbisDecoder.h"
 #include "platform/assets/WavDecoder.h"
 
 namespace engine {
@@ -32,8 +33,9 @@ AssetFinisher PrepareTexture(std::string name, std::span<const std::uint8_t> pay
     };
 }
 
+// A WAV or an Ogg Vorbis file, told apart by their first bytes.
 AssetFinisher PrepareClip(std::string name, std::span<const std::uint8_t> payload) {
-    auto parsed = ParseWav(payload);
+    auto parsed = LooksLikeOgg(payload) ? ParseVorbis(payload) : ParseWav(payload);
     if (!parsed.wav)
         throw std::runtime_error(parsed.error);
     auto wav = Share(std::move(*parsed.wav));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/assets/VorbisDecoder.h"
 #include "platform/assets/WavDecoder.h"
 
 namespace engine {
@@ -20,7 +21,7 @@ AudioClip::AudioClip(std::string name, WavData wav)
 
 std::unique_ptr<AudioClip> AudioClip::Decode(std::string name, std::span<const std::uint8_t> bytes,
                                              std::string* error) {
-    auto parsed = ParseWav(bytes);
+    auto parsed = LooksLikeOgg(bytes) ? ParseVorbis(bytes) : ParseWav(bytes);
     if (!parsed.wav) {
         if (error)
             *error = parsed.error;

@@ -18,7 +18,8 @@ class AudioClip final : public Asset {
     static const AssetType& StaticType();
     const AssetType& type() const override { return StaticType(); }
 
-    // Decodes a PCM WAV file; nullptr (with the reason in `error`) when it is not one.
+    // Decodes a PCM WAV or an Ogg Vorbis file; nullptr (with the reason in `error`) when
+    // it is neither.
     static std::unique_ptr<AudioClip> Decode(std::string name, std::span<const std::uint8_t> bytes,
                                              std::string* error = nullptr);
     // A new clip (owned by the AssetStore) of `frames` silent sample frames.
