@@ -137,7 +137,8 @@ void UiRenderer::DrawImage(const ui::Image& image, const Rect& rect, const Affin
                  PixelSource::White());
         return;
     }
-    const PixelSource source = SourceOf(texture);
+    // Never reads past the sprite's rect: an atlas's neighbouring sprites stay out.
+    const PixelSource source = SourceOf(texture).Within(sprite->rect());
     const float width = static_cast<float>(texture->width());
     const float height = static_cast<float>(texture->height());
     const Rect area = sprite->rect();

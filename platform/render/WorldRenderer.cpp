@@ -79,7 +79,7 @@ void DrawSprite(const Camera& camera, const SpriteRenderer& renderer, RgbaImage&
     const Affine2D flip =
         Affine2D::Scale({renderer.flipX() ? -1.f : 1.f, renderer.flipY() ? -1.f : 1.f});
     DrawQuad(frame, NodeToPixels(camera, renderer.node()) * flip,
-             {renderer.LocalBounds(), uv, renderer.color()}, SourceOf(texture), box);
+             {renderer.LocalBounds(), uv, renderer.color()}, SourceOf(texture).Within(area), box);
 }
 
 }  // namespace
