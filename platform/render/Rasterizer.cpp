@@ -19,11 +19,21 @@ std::uint8_t ToByte(float value) {
     return static_cast<std::uint8_t>(bounded * 255.f + 0.5f);
 }
 
-// The texel at (x, y), clamped to the source's texel box, as 0..255 channels.
+// The source with its texel box set (the whole source when it has none).
+PixelSource Boxed(const PixelSource& source) {
+    if (source.boxX1 > source.boxX0 && source.boxY1 > source.boxY0)
+        return source;
+    PixelSource boxed = source;
+    boxed.boxX0 = boxed.boxY0 = 0;
+    boxed.boxX1 = source.width;
+    boxed.boxY1 = source.height;
+    return boxed;
+}
+
+// The texel at (x, y), clamped to the texel box (Boxed), as 0..255 channels.
 inline void Fetch(const PixelSource& source, int x, int y, float out[4]) {
-    const bool boxed = source.boxX1 > source.boxX0 && source.boxY1 > source.boxY0;
-    x = boxed ? std::clamp(x, source.boxX0, source.boxX1 - 1) : std::clamp(x, 0, source.width - 1);
-    y = boxed ? std::clamp(y, source.boxY0, source.boxY1 - 1) : std::clamp(y, 0, source.height - 1);
+    x = std::clamp(x, source.boxX0, source.boxX1 - 1);
+    y = std::clamp(y, source.boxY0, source.boxY1 - 1);
     const std::size_t at = static_cast<std::size_t>(y) * source.width + x;
     if (source.channels == 1) {
         out[0] = out[1] = out[2] = 255.f;
@@ -58,11 +68,21 @@ Rgba Sample(const PixelSource& source, float u, float v) {
     Fetch(source, x0 + 1, y0, p10);
     Fetch(source, x0, y0 + 1, p01);
     Fetch(source, x0 + 1, y0 + 1, p11);
-    // Premultiplied: each texel's colour counts by its alpha.
+    // Premultiplied: each texel's colour counts by its alpha (with four equal alphas the
+    // plain mix is the same, and cheaper).
+    const bool evenAlpha = p00[3] == p10[3] && p00[3] == p01[3] && p00[3] == p11[3];
+    float mixed[4];
+    if (evenAlpha) {
+        for (int c = 0; c < 4; ++c) {
+            const float bottom = p00[c] + (p10[c] - p00[c]) * tx;
+            const float top = p01[c] + (p11[c] - p01[c]) * tx;
+            mixed[c] = (bottom + (top - bottom) * ty) * k;
+        }
+        return {mixed[0], mixed[1], mixed[2], mixed[3]};
+    }
     for (float* p : {p00, p10, p01, p11})
         for (int c = 0; c < 3; ++c)
             p[c] *= p[3] * k;
-    float mixed[4];
     for (int c = 0; c < 4; ++c) {
         const float bottom = p00[c] + (p10[c] - p00[c]) * tx;
         const float top = p01[c] + (p11[c] - p01[c]) * tx;
@@ -172,7 +192,8 @@ void Clear(RgbaImage& frame, Color clear, PixelBox box) {
 }
 
 void DrawQuad(RgbaImage& target, const Affine2D& toPixels, const Quad& quad,
-              const PixelSource& source, PixelBox clip) {
+              const PixelSource& unboxed, PixelBox clip) {
+    const PixelSource source = Boxed(unboxed);
     const Rect& r = quad.local;
     if (source.empty() || !(r.width > 0.f) || !(r.height > 0.f) || quad.tint.a <= 0.f ||
         toPixels.determinant() == 0.f || target.width <= 0 || target.height <= 0)

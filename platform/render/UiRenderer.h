@@ -25,10 +25,18 @@ class Text;
 
 namespace engine::render {
 
+class DrawList;
+
 class UiRenderer {
   public:
     // Texts are drawn with `font` (nothing is drawn for texts without one).
     explicit UiRenderer(Font* font = Font::Default()) : font_(font) {}
+
+    // How many threads draw a frame (its rows split in bands; the bytes are the same for
+    // any count). At least 1; the default is the machine's cores, at most kMaxThreads.
+    int threads() const { return threads_; }
+    void SetThreads(int threads);
+    static constexpr int kMaxThreads = 16;
 
     // One frame: the render-texture canvases, then the cameras and the screen canvases
     // into `frame`, laid out for a screen of the frame's size.
@@ -37,16 +45,20 @@ class UiRenderer {
     void RenderCanvas(const ui::Canvas& canvas, RgbaImage& target);
 
   private:
+    // Records `canvas`, laid out for a screen of the target's size.
+    void Collect(const ui::Canvas& canvas, const RgbaImage& target, DrawList& list);
     void Visit(const Node& node, const Rect& parentRect, const Affine2D& parentToPixels,
-               RgbaImage& target);
+               DrawList& target);
     void DrawImage(const ui::Image& image, const Rect& rect, const Affine2D& toPixels,
-                   RgbaImage& target);
+                   DrawList& target);
     void DrawRawImage(const ui::RawImage& image, const Rect& rect, const Affine2D& toPixels,
-                      RgbaImage& target);
+                      DrawList& target);
     void DrawText(const ui::Text& text, const Rect& rect, const Affine2D& toPixels,
-                  RgbaImage& target);
+                  DrawList& target);
 
     Font* font_;
+    int threads_ = DefaultThreads();
+    static int DefaultThreads();
 };
 
 }  // namespace engine::render

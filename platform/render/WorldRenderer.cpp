@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/render/DrawList.h"
 #include "platform/render/Rasterizer.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextureSource.h"
@@ -66,7 +67,7 @@ Affine2D NodeToPixels(const Camera& camera, const Node& node) {
     return {x.x - origin.x, x.y - origin.y, y.x - origin.x, y.y - origin.y, origin.x, origin.y};
 }
 
-void DrawSprite(const Camera& camera, const SpriteRenderer& renderer, RgbaImage& frame,
+void DrawSprite(const Camera& camera, const SpriteRenderer& renderer, DrawList& list,
                 PixelBox box) {
     const Sprite& sprite = *renderer.sprite();
     const Texture2D* texture = sprite.texture();
@@ -78,25 +79,25 @@ void DrawSprite(const Camera& camera, const SpriteRenderer& renderer, RgbaImage&
     const Rect uv{area.x / width, area.y / height, area.width / width, area.height / height};
     const Affine2D flip =
         Affine2D::Scale({renderer.flipX() ? -1.f : 1.f, renderer.flipY() ? -1.f : 1.f});
-    DrawQuad(frame, NodeToPixels(camera, renderer.node()) * flip,
-             {renderer.LocalBounds(), uv, renderer.color()}, SourceOf(texture).Within(area), box);
+    list.Quad(NodeToPixels(camera, renderer.node()) * flip,
+              {renderer.LocalBounds(), uv, renderer.color()}, SourceOf(texture).Within(area), box);
 }
 
 }  // namespace
 
-void WorldRenderer::RenderCameras(RgbaImage& frame) {
+void WorldRenderer::RenderCameras(DrawList& list) {
     for (const Camera* camera : Camera::allInDrawingOrder())
-        RenderCamera(*camera, frame);
+        RenderCamera(*camera, list);
 }
 
-void WorldRenderer::RenderCamera(const Camera& camera, RgbaImage& frame) {
+void WorldRenderer::RenderCamera(const Camera& camera, DrawList& list) {
     const PixelBox box = BoxOf(camera);
     if (camera.clearFlags() == Camera::ClearFlags::SolidColor) {
         const Vector4 background = camera.backgroundColor();
-        Clear(frame, {background.x, background.y, background.z, background.w}, box);
+        list.Clear({background.x, background.y, background.z, background.w}, box);
     }
     for (const Visible& visible : VisibleTo(camera))
-        DrawSprite(camera, *visible.renderer, frame, box);
+        DrawSprite(camera, *visible.renderer, list, box);
 }
 
 }  // namespace engine::render

@@ -8,18 +8,19 @@
 // tilted sprite is drawn as the parallelogram through its pivot and axes). Main thread
 // only; the screen size must be the frame's (the caller sets it).
 
-#include "platform/assets/ImageCodec.h"
-
 namespace engine {
 class Camera;
 }
 
 namespace engine::render {
 
+class DrawList;
+
 class WorldRenderer {
   public:
-    static void RenderCameras(RgbaImage& frame);
-    static void RenderCamera(const Camera& camera, RgbaImage& frame);
+    // Records what every camera draws, in order.
+    static void RenderCameras(DrawList& list);
+    static void RenderCamera(const Camera& camera, DrawList& list);
 };
 
 }  // namespace engine::render
