@@ -8,7 +8,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
 endif()
 
 if(TESSEL_SANITIZE)
-    set(TESSEL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all)
+    # float-cast-overflow is not part of "undefined": a float out of an integer's range
+    # (or NaN) converted to it.
+    set(TESSEL_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow
+        -fno-sanitize-recover=all)
 elseif(TESSEL_TSAN)
     set(TESSEL_SANITIZER_FLAGS -fsanitize=thread)
     # GCC warns that ThreadSanitizer does not model the fences asio's headers use.
@@ -106,13 +109,14 @@ add_custom_target(tessel_test_programs)
 set(TESSEL_TEST_LABEL "" CACHE STRING
     "Build and run only the test programs carrying this CTest label (empty: all of them)")
 
-# tessel_test(NAME SOURCES ... DEPS ... [LABELS ...] [SEPARATE_SOURCES]): one GoogleTest program,
-# its cases run by CTest. LABELS become CTest labels ("threaded": the program exercises
-# threads). SEPARATE_SOURCES: its sources repeat file-local names, so each compiles alone.
+# tessel_test(NAME SOURCES ... DEPS ... [LABELS ...] [ENVIRONMENT VAR=value] [SEPARATE_SOURCES]):
+# one GoogleTest program, its cases run by CTest. LABELS become CTest labels ("threaded": the
+# program exercises threads). ENVIRONMENT: one further setting for its cases.
+# SEPARATE_SOURCES: its sources repeat file-local names, so each compiles alone.
 # A program that TESSEL_TEST_LABEL leaves out stays a target, so its folder's further
 # settings still apply, but is neither built by default nor registered with CTest.
 function(tessel_test name)
-    cmake_parse_arguments(ARG "SEPARATE_SOURCES" "" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "SEPARATE_SOURCES" "ENVIRONMENT" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     tessel_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -124,8 +128,17 @@ function(tessel_test name)
         return()
     endif()
     add_dependencies(tessel_test_programs ${name})
+    set(modification)
+    if(ARG_ENVIRONMENT)
+        string(FIND "${ARG_ENVIRONMENT}" "=" split)
+        string(SUBSTRING "${ARG_ENVIRONMENT}" 0 ${split} variable)
+        math(EXPR split "${split} + 1")
+        string(SUBSTRING "${ARG_ENVIRONMENT}" ${split} -1 value)
+        set(modification ENVIRONMENT_MODIFICATION "${variable}=set:${value}")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "TESSEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+                                    ${modification}
                                     LABELS "${ARG_LABELS}")
 endfunction()
 

@@ -28,6 +28,9 @@ struct Registration {
     Registration() {
         engine::ComponentRegistry::Register<SceneObjectContainer>(SceneObjectContainer::kTypeName);
         engine::PropertyAppliers::Register(SceneObjectContainer::kTypeName, ApplyContainerProperty);
+        engine::ComponentCopiers::Register<SceneObjectContainer>(
+            [](const SceneObjectContainer& source, SceneObjectContainer& copy,
+               const engine::CopyMap& map) { copy.CopyEntriesFrom(source, map); });
     }
 } const kRegistration;
 
@@ -69,6 +72,23 @@ void SceneObjectContainer::SetObjectArray(Entries entries) {
     objectArray_ = std::move(entries);
 }
 
+void SceneObjectContainer::CopyEntriesFrom(const SceneObjectContainer& source,
+                                           const engine::CopyMap& map) {
+    authored_ = source.authored_;
+    resolved_ = source.resolved_;
+    objectArray_.clear();
+    for (const auto& entry : source.objectArray_) {
+        if (!entry) {
+            objectArray_.push_back(nullptr);
+            continue;
+        }
+        auto copied =
+            std::make_shared<SceneObjectIndex>(entry->name, map.Map(entry->sceneObject.get()));
+        copied->obj = map.MapObject(entry->obj.get());
+        objectArray_.push_back(std::move(copied));
+    }
+}
+
 engine::Object* SceneObjectContainer::Get(const std::string& name) {
     for (const auto& entry : objectArray())
         if (entry && entry->name == name)
@@ -77,9 +97,12 @@ engine::Object* SceneObjectContainer::Get(const std::string& name) {
 }
 
 void SceneObjectContainer::Add(const std::string& key, engine::SceneObject* go, bool destoryOld) {
-    for (const auto& entry : objectArray()) {
-        if (!entry || entry->name != key)
+    for (const auto& held : objectArray()) {
+        if (!held || held->name != key)
             continue;
+        // The old object's destroy hooks may change the array (even Add again): keep the
+        // entry itself, not a reference into the array.
+        const std::shared_ptr<SceneObjectIndex> entry = held;
         if (destoryOld && entry->sceneObject)
             engine::Engine::DestroyImmediate(entry->sceneObject.get());
         entry->sceneObject = go;

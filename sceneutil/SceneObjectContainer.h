@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/assets/Instantiate.h"
 #include "platform/engine/Component.h"
 #include "sceneutil/ContainerEntries.h"
 #include "sceneutil/SceneObjectIndex.h"
@@ -30,6 +31,11 @@ class SceneObjectContainer : public engine::Component {
 
     const Entries& objectArray();
     void SetObjectArray(Entries entries);
+
+    // For a copy of the container's tree: entries not resolved yet are taken as authored
+    // (their paths fit the copy), resolved ones as entries of their own whose references
+    // point into the copy where they pointed into the source tree.
+    void CopyEntriesFrom(const SceneObjectContainer& source, const engine::CopyMap& map);
 
     // Entries to resolve against the tree when the container first wakes or is used.
     void SetAuthoredEntries(std::vector<ContainerEntry> entries) {

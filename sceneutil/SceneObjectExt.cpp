@@ -134,8 +134,11 @@ void SceneObjectExt::RemoveChildren(SceneObject* go) {
 void SceneObjectExt::RemoveChildren(Node* t) {
     if (!t)
         return;
-    while (t->childCount() > 0)
-        t->GetChild(0)->SetParent(nullptr);
+    // Each child once: the engine refuses to move a child of a node being destroyed, and
+    // a child's hooks may add children again.
+    for (Node* child : std::vector<Node*>(t->children()))
+        if (child->parent() == t)
+            child->SetParent(nullptr);
 }
 
 Node* SceneObjectExt::GetTransformRoot(const engine::Component* monoCom) {

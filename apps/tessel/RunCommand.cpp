@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "apps/tessel/Commands.h"
+#include "apps/tessel/RunJvm.h"
 #include "apps/tessel/RunReport.h"
 #include "apps/tessel/RunScreenshot.h"
 #include "apps/tessel/RunSdk.h"
@@ -102,6 +103,7 @@ struct RunOptions {
     ScreenshotOptions screenshot;
     std::string size;  // "WxH" of the rendered frame
     bool window = false;
+    JvmRunOptions jvm;
     RunHooks hooks;
 };
 
@@ -398,7 +400,8 @@ void Run(RunOptions& options) {
     Tessel::LuaScriptLoad::SetPackageKey(ResolveKey(options.key));
     // Interpreted code checks the interrupt hook at every instruction; compiled code never.
     script::LuaState::SetJitEnabled(!options.debug);
-    StartSdkSimulator(options.sdkFile);
+    if (!StartJvmSdk(options.jvm))
+        StartSdkSimulator(options.sdkFile);
     for (const auto& hook : options.hooks.atStart)
         hook(paths);
     const auto previous = std::signal(SIGINT, OnInterrupt);
@@ -493,6 +496,7 @@ void AddRunCommand(CLI::App& app) {
         ->expected(0, 1)
         ->default_str("print")
         ->check(CLI::IsMember({"print", "strict"}));
+    AddJvmOptions(command, options->jvm);
     AddKeyOption(command, options->key);
     command->callback([options] {
         if (!options->report.empty()) {

@@ -4,6 +4,9 @@
 //   blocking sockets with the same framing done by hand, a writer thread and a reader.
 // - Latency: one 16-byte packet sent, echoed and delivered; baseline: the raw pair. Each
 //   reports p50/p99 in microseconds.
+// - A request right after a fire-and-forget packet (the server answers only the request):
+//   SocketClient, whose sockets send without delay; baselines: the raw pair with
+//   TCP_NODELAY and without it (where the request waits for the peer's delayed ACK).
 // - ByteMsgArray: writing and reading a typical message (10 ints, 2 strings, a 64-byte
 //   block); baseline: hand-written little-endian packing into a byte vector.
 
@@ -46,7 +49,8 @@ constexpr std::size_t kFrameBytes = 1024;
 // A SocketClient connected to an echo server, with the engine frame that completes it.
 class ConnectedClient {
   public:
-    ConnectedClient() : server_(FrameServer::Echo()) {
+    explicit ConnectedClient(FrameServer::Session session = FrameServer::Echo())
+        : server_(std::move(session)) {
         engine::Log::SetStderrEnabled(false);
         engine::Engine::Get().Reset();
         engine::SceneObject::Create("launcher")->AddComponent<Tessel::MainThreadRun>();
@@ -66,9 +70,9 @@ class ConnectedClient {
         engine::Engine::Get().Reset();
     }
 
-    void Send(const Bytes& payload) {
+    void Send(const Bytes& payload, std::uint32_t oid = 1) {
         auto packet = Tessel::ByteMsgPacket::GetInstance();
-        packet->SetOid(1);
+        packet->SetOid(oid);
         packet->SetSendData(payload);
         client_->SendMsg(std::move(packet));
     }
@@ -91,7 +95,8 @@ class ConnectedClient {
 // A blocking socket connected to an echo server, framing by hand.
 class RawPair {
   public:
-    RawPair() : server_(FrameServer::Echo()) {
+    explicit RawPair(FrameServer::Session session = FrameServer::Echo(), bool noDelay = true)
+        : server_(std::move(session)) {
         descriptor_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -99,17 +104,17 @@ class RawPair {
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             throw std::runtime_error("no connection to the echo server");
-        const int one = 1;  // as the client's socket
-        ::setsockopt(descriptor_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        const int flag = noDelay ? 1 : 0;  // as the client's socket, unless told otherwise
+        ::setsockopt(descriptor_, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag);
     }
     ~RawPair() { ::close(descriptor_); }
 
-    void WriteFrame(const Bytes& payload) {
+    void WriteFrame(const Bytes& payload, std::uint8_t oid = 1) {
         Bytes frame(16 + payload.size());
         const auto size = static_cast<std::uint32_t>(12 + payload.size());
         for (int i = 0; i < 4; ++i)
             frame[i] = static_cast<std::uint8_t>(size >> (8 * i));
-        frame[4] = 1;
+        frame[4] = oid;
         std::memcpy(frame.data() + 16, payload.data(), payload.size());
         ::send(descriptor_, frame.data(), frame.size(), MSG_NOSIGNAL);
     }
@@ -208,6 +213,49 @@ void BM_LatencyRawPair(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_LatencyRawPair)->UseRealTime()->Iterations(20000);
+
+// Answers every frame but those with oid 1 (fire and forget).
+FrameServer::Session AnswerRequests() {
+    return [](FrameConnection& connection) {
+        WireFrame frame;
+        while (connection.ReadFrame(frame))
+            if (frame.oid != 1 && !connection.WriteFrame(frame))
+                return;
+    };
+}
+
+void BM_RequestAfterFireAndForgetSocketClient(benchmark::State& state) {
+    ConnectedClient client(AnswerRequests());
+    const Bytes payload(16, 1);
+    MeasureLatency(state, [&] {
+        const long target = client.received + 1;
+        client.Send(payload, 1);
+        // The fire-and-forget packet is on the wire before the request is queued.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        client.Send(payload, 2);
+        client.DeliverUntil(target);
+    });
+}
+BENCHMARK(BM_RequestAfterFireAndForgetSocketClient)->UseRealTime()->Iterations(200);
+
+void RawRequestAfterFireAndForget(benchmark::State& state, bool noDelay) {
+    RawPair pair(AnswerRequests(), noDelay);
+    const Bytes payload(16, 1);
+    MeasureLatency(state, [&] {
+        pair.WriteFrame(payload, 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        pair.WriteFrame(payload, 2);
+        benchmark::DoNotOptimize(pair.ReadFrame());
+    });
+}
+void BM_RequestAfterFireAndForgetRawNoDelay(benchmark::State& state) {
+    RawRequestAfterFireAndForget(state, true);
+}
+BENCHMARK(BM_RequestAfterFireAndForgetRawNoDelay)->UseRealTime()->Iterations(200);
+void BM_RequestAfterFireAndForgetRawWithDelay(benchmark::State& state) {
+    RawRequestAfterFireAndForget(state, false);
+}
+BENCHMARK(BM_RequestAfterFireAndForgetRawWithDelay)->UseRealTime()->Iterations(200);
 
 const std::string kName = "player-one";
 const std::string kGuild = "the guild of benchmarks";

@@ -214,9 +214,11 @@ void BindImages(script::LuaState& state) {
                 [](Image& self, float left, float bottom, float right, float top) {
                     self.SetBorder({left, bottom, right, top});
                 })
-        .Method("SetColor", [](Image& self, float r, float g, float b, float a) {
-            self.SetColor({r, g, b, a});
-        });
+        .Method("SetColor",
+                [](Image& self, float r, float g, float b, float a) {
+                    self.SetColor({r, g, b, a});
+                })
+        .Property("raycastTarget", &Image::raycastTarget, &Image::SetRaycastTarget);
     script::ClassBuilder<RawImage>(state, "Engine.UI.RawImage")
         .Base<engine::Component>()
         .Property("texture", &RawImage::texture, &RawImage::SetTexture)
@@ -224,9 +226,11 @@ void BindImages(script::LuaState& state) {
                 [](RawImage& self, float x, float y, float width, float height) {
                     self.SetUvRect({x, y, width, height});
                 })
-        .Method("SetColor", [](RawImage& self, float r, float g, float b, float a) {
-            self.SetColor({r, g, b, a});
-        });
+        .Method("SetColor",
+                [](RawImage& self, float r, float g, float b, float a) {
+                    self.SetColor({r, g, b, a});
+                })
+        .Property("raycastTarget", &RawImage::raycastTarget, &RawImage::SetRaycastTarget);
 }
 
 }  // namespace

@@ -74,31 +74,39 @@ void BindObjects(script::LuaState& state) {
         .ReadOnly("activeSelf", &SceneObject::activeSelf)
         .ReadOnly("activeInHierarchy", &SceneObject::activeInHierarchy)
         .Method("SetActive", &SceneObject::SetActive)
+        .Params({"value"})
         .ReadOnly("transform", [](SceneObject& self) -> Node& { return self.node(); })
         .Method("AddComponent",
                 [](SceneObject& self, const script::TypeName& type) {
                     return self.AddComponent(type.name);
                 })
+        .Params({"type"})
         .Method("GetComponent",
                 [](SceneObject& self, const script::TypeName& type) {
                     return self.GetComponent(type.name);
                 })
+        .Params({"type"})
         .Static(
             "Destroy", [](Object* object) { Destroy(object, 0.f); }, &Destroy)
+        .Params({"object", "delay"})
         .Static("DestroyImmediate",
                 [](Object* object) {
                     if (object)
                         engine::Engine::DestroyImmediate(object);
                 })
+        .Params({"object"})
         .Static("DontDestroyOnLoad",
                 [](SceneObject* object) {
                     if (object)
                         engine::Engine::KeepForScript(object);
                 })
+        .Params({"object"})
         .Static(
             "Instantiate", [](Object& original) { return Instantiate(&original, nullptr); },
             [](Object& original, Node* parent) { return Instantiate(&original, parent); })
-        .Static("Find", [](const std::string& name) { return SceneObject::Find(name); });
+        .Params({"original", "parent"})
+        .Static("Find", [](const std::string& name) { return SceneObject::Find(name); })
+        .Params({"name"});
 
     script::ClassBuilder<Component>(state, "Engine.Component")
         .Base<Object>()
@@ -106,9 +114,11 @@ void BindObjects(script::LuaState& state) {
         .ReadOnly("transform", [](Component& self) -> Node& { return self.node(); })
         .Property("enabled", &Component::enabled, &Component::SetEnabled)
         .ReadOnly("isActiveAndEnabled", &Component::isActiveAndEnabled)
-        .Method("GetComponent", [](Component& self, const script::TypeName& type) {
-            return self.sceneObject().GetComponent(type.name);
-        });
+        .Method("GetComponent",
+                [](Component& self, const script::TypeName& type) {
+                    return self.sceneObject().GetComponent(type.name);
+                })
+        .Params({"type"});
 }
 
 void BindNode(script::LuaState& state) {
@@ -121,6 +131,7 @@ void BindNode(script::LuaState& state) {
             [](Node& self, Node* parent, bool worldPositionStays) {
                 self.SetParent(parent, worldPositionStays);
             })
+        .Params({"parent", "worldPositionStays"})
         .Property("position", &Node::position, &Node::SetPosition)
         .Property("localPosition", &Node::localPosition, &Node::SetLocalPosition)
         .Property("rotation", &Node::rotation, &Node::SetRotation)
@@ -130,7 +141,9 @@ void BindNode(script::LuaState& state) {
         .Property("localEulerAngles", &Node::localEulerAngles, &Node::SetLocalEulerAngles)
         .ReadOnly("childCount", &Node::childCount)
         .Method("GetChild", &Node::GetChild)
-        .Method("Find", [](Node& self, const std::string& path) { return self.Find(path); });
+        .Params({"index"})
+        .Method("Find", [](Node& self, const std::string& path) { return self.Find(path); })
+        .Params({"path"});
     TieNodeLifetimeToOwner(state);
 }
 
@@ -163,14 +176,20 @@ void BindServices(script::LuaState& state) {
         .Function(
             "GetInt", [](const std::string& key) { return Prefs::GetInt(key); },
             [](const std::string& key, int fallback) { return Prefs::GetInt(key, fallback); })
+        .Params({"key", "fallback"})
         .Function("SetInt", [](const std::string& key, int value) { Prefs::SetInt(key, value); })
+        .Params({"key", "value"})
         .Function(
             "GetFloat", [](const std::string& key) { return Prefs::GetFloat(key); },
             [](const std::string& key, float fallback) { return Prefs::GetFloat(key, fallback); })
+        .Params({"key", "fallback"})
         .Function("SetFloat",
                   [](const std::string& key, float value) { Prefs::SetFloat(key, value); })
+        .Params({"key", "value"})
         .Function("HasKey", [](const std::string& key) { return Prefs::HasKey(key); })
+        .Params({"key"})
         .Function("DeleteKey", [](const std::string& key) { Prefs::DeleteKey(key); })
+        .Params({"key"})
         .Function("Save", &Prefs::Save);
 
     script::ClassBuilder<engine::RoutineHandle>(state, "Engine.RoutineHandle")

@@ -15,6 +15,8 @@ void BindSdk(script::LuaState& state) {
         .Method("SetLuaTableCallback", &ScriptedSdkComponent::SetLuaTableCallback)
         .Method("CallSDK", &ScriptedSdkComponent::CallSDK)
         .Method("ClearLuaCallback", &ScriptedSdkComponent::ClearLuaCallback);
+    // Also a global, the name scripts written for the component use.
+    state.DoString("ScriptedSdkComponent = Tessel.ScriptedSdkComponent", "=bindings");
 
     script::ClassBuilder<ScriptedZendroSdk>(state, ScriptedZendroSdk::kTypeName)
         .Base<ScriptedSdkComponent>();

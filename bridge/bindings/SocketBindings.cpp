@@ -18,6 +18,24 @@
 #include "platform/script/Binding.h"
 
 namespace Tessel::bindings {
+
+// A string argument that must be given: nil is refused, where a plain std::string
+// parameter reads it as "".
+struct PresentString {
+    std::string text;
+};
+
+}  // namespace Tessel::bindings
+
+template <>
+struct script::Stack<Tessel::bindings::PresentString> {
+    static constexpr const char* kLuaType = "string";
+    static bool TryGet(lua_State* L, int index, Tessel::bindings::PresentString& out, bool strict) {
+        return !lua_isnoneornil(L, index) && Stack<std::string>::TryGet(L, index, out.text, strict);
+    }
+};
+
+namespace Tessel::bindings {
 namespace {
 
 using Bytes = ByteMsgArray::Bytes;
@@ -30,7 +48,9 @@ void BindByteMsgArray(script::LuaState& state) {
                          new ByteMsgArray(std::make_shared<Bytes>(bytes))};
                  })
         .Method("InitBytesArray", &ByteMsgArray::InitBytesArray)
+        .Params({"pBytes", "pLength"})
         .Method("CreateFromSocketBuff", &ByteMsgArray::CreateFromSocketBuff)
+        .Params({"pBytes", "pSize"})
         // Returns `bytes` with its start overwritten by the first Length bytes.
         .Method("CopyFromByteArray",
                 [](const ByteMsgArray& self, Bytes bytes) {
@@ -38,8 +58,11 @@ void BindByteMsgArray(script::LuaState& state) {
                     self.CopyFromByteArray(bytes, size);
                     return bytes;
                 })
+        .Params({"pBytes"})
         .Method("WriteBool", &ByteMsgArray::WriteBool)
+        .Params({"value"})
         .Method("WriteByte", &ByteMsgArray::WriteByte)
+        .Params({"value"})
         .Method(
             "WriteBytes",
             [](ByteMsgArray& self, const Bytes& bytes, int length, bool writeSize) {
@@ -48,14 +71,22 @@ void BindByteMsgArray(script::LuaState& state) {
             [](ByteMsgArray& self, const ByteMsgArray& other, bool writeSize) {
                 self.WriteBytes(other, writeSize);
             })
+        .Params({"pBytes", "pLength", "pIsWriteSize"})
         .Method("WriteDouble", &ByteMsgArray::WriteDouble)
+        .Params({"value"})
         .Method("WriteFloat", &ByteMsgArray::WriteFloat)
+        .Params({"value"})
         .Method("WriteInt", &ByteMsgArray::WriteInt)
+        .Params({"value"})
         .Method("WriteUInt", &ByteMsgArray::WriteUInt)
+        .Params({"value"})
         .Method("WriteShort", &ByteMsgArray::WriteShort)
+        .Params({"value"})
         .Method("WriteUShort", &ByteMsgArray::WriteUShort)
-        .Method("WriteString",
-                [](ByteMsgArray& self, const std::string& text) { self.WriteString(text); })
+        .Params({"value"})
+        .Method("WriteString", [](ByteMsgArray& self,
+                                  const PresentString& value) { self.WriteString(value.text); })
+        .Params({"value"})
         .Method("ReadBoolean", &ByteMsgArray::ReadBoolean)
         .Method("ReadByte", &ByteMsgArray::ReadByte)
         .Method(
@@ -63,6 +94,7 @@ void BindByteMsgArray(script::LuaState& state) {
             [](ByteMsgArray& self) {
                 return script::Owned<ByteMsgArray>{new ByteMsgArray(self.ReadBytes())};
             })
+        .Params({"byteNum"})
         .Method("ReadDouble", &ByteMsgArray::ReadDouble)
         .Method("ReadFloat", &ByteMsgArray::ReadFloat)
         .Method("ReadInt", &ByteMsgArray::ReadInt)
@@ -75,8 +107,9 @@ void BindByteMsgArray(script::LuaState& state) {
         .Property("Postion", &ByteMsgArray::Postion, &ByteMsgArray::SetPostion);
 }
 
-template <std::atomic<int>& Setting>
-void AddSetting(script::ClassBuilder<ByteMsgPacket>& builder, const std::string& name) {
+// A process-wide integer setting as a static property of the class.
+template <std::atomic<int>& Setting, class T>
+void AddSetting(script::ClassBuilder<T>& builder, const std::string& name) {
     builder.StaticProperty(
         name, [] { return Setting.load(); }, [](int value) { Setting.store(value); });
 }
@@ -88,8 +121,10 @@ void BindByteMsgPacket(script::LuaState& state) {
         .Static("GetInstance", make)
         .Method("Serialize", &ByteMsgPacket::Serialize)
         .Method("parseHead", &ByteMsgPacket::parseHead)
+        .Params({"head"})
         .Method("SetSendData",
                 [](ByteMsgPacket& self, Bytes data) { self.SetSendData(std::move(data)); })
+        .Params({"data"})
         .ReadOnly("Size", &ByteMsgPacket::Size)
         .Property("Oid", &ByteMsgPacket::Oid, &ByteMsgPacket::SetOid)
         .Property("Eid", &ByteMsgPacket::Eid, &ByteMsgPacket::SetEid)
@@ -127,22 +162,36 @@ void BindSocketClient(script::LuaState& state) {
                 };
             return script::Owned<SocketClient>{new SocketClient(socketType, std::move(onPacket))};
         })
+        .Params({"socketType", "msgHandler"})
         .Method("Connect", &SocketClient::Connect)
+        .Params({"pHost", "pPort"})
         .Method("DisConnect", &SocketClient::DisConnect)
         .Method("Destroy", &SocketClient::Destroy)
         .Method("SendMsg",
                 [](SocketClient& self, const ByteMsgPacket& packet) {
-                    self.SendMsg(std::make_shared<ByteMsgPacket>(packet));
+                    return self.SendMsg(std::make_shared<ByteMsgPacket>(packet));
                 })
+        .Params({"packet"})
         .Method("Update", &SocketClient::Update)
-        .Method("SetConnectCallback",
-                [](SocketClient& self, script::LuaFunction function, script::LuaTable table) {
-                    self.SetConnectCallback(std::move(function), std::move(table));
-                })
-        .Method("SetDisConnectCallback",
-                [](SocketClient& self, script::LuaFunction function, script::LuaTable table) {
-                    self.SetDisConnectCallback(std::move(function), std::move(table));
-                })
+        // The table is optional: a plain function is called without one.
+        .Method(
+            "SetConnectCallback",
+            [](SocketClient& self, script::LuaFunction function, script::LuaTable table) {
+                self.SetConnectCallback(std::move(function), std::move(table));
+            },
+            [](SocketClient& self, script::LuaFunction function) {
+                self.SetConnectCallback(std::move(function), script::LuaTable());
+            })
+        .Params({"fn", "table"})
+        .Method(
+            "SetDisConnectCallback",
+            [](SocketClient& self, script::LuaFunction function, script::LuaTable table) {
+                self.SetDisConnectCallback(std::move(function), std::move(table));
+            },
+            [](SocketClient& self, script::LuaFunction function) {
+                self.SetDisConnectCallback(std::move(function), script::LuaTable());
+            })
+        .Params({"fn", "table"})
         .Method("GetClientType", &SocketClient::GetClientType)
         .ReadOnly("IsConnected", &SocketClient::IsConnected)
         .ReadOnly("Status",
@@ -150,25 +199,32 @@ void BindSocketClient(script::LuaState& state) {
         .Field("Version", &SocketClient::Version)
         .Field("monitorWait", &SocketClient::monitorWait);
 
-    script::ClassBuilder<AsyncMsgSender>(state, "Tessel.AsyncMsgSender")
+    script::ClassBuilder<AsyncMsgSender> sender(state, "Tessel.AsyncMsgSender");
+    sender
         .Factory([](SocketClient& client) {
             return script::Owned<AsyncMsgSender>{new AsyncMsgSender(client)};
         })
         .Method("SendMsg",
                 [](AsyncMsgSender& self, const ByteMsgPacket& packet) {
-                    self.SendMsg(std::make_shared<ByteMsgPacket>(packet));
+                    return self.SendMsg(std::make_shared<ByteMsgPacket>(packet));
                 })
+        .Params({"packet"})
         .Method("Update", &AsyncMsgSender::Update)
         .Method("Close", &AsyncMsgSender::Close)
         .Field("Version", &AsyncMsgSender::Version);
+    AddSetting<AsyncMsgSender::MAX_QUEUED_BYTES>(sender, "MAX_QUEUED_BYTES");
+    AddSetting<AsyncMsgSender::MAX_QUEUED_PACKETS>(sender, "MAX_QUEUED_PACKETS");
 
-    script::ClassBuilder<AsyncMsgReceiver>(state, "Tessel.AsyncMsgReceiver")
+    script::ClassBuilder<AsyncMsgReceiver> receiver(state, "Tessel.AsyncMsgReceiver");
+    receiver
         .Factory([](SocketClient& client) {
             return script::Owned<AsyncMsgReceiver>{new AsyncMsgReceiver(client)};
         })
         .Method("Update", &AsyncMsgReceiver::Update)
         .Method("Close", &AsyncMsgReceiver::Close)
         .Field("Version", &AsyncMsgReceiver::Version);
+    AddSetting<AsyncMsgReceiver::MAX_QUEUED_BYTES>(receiver, "MAX_QUEUED_BYTES");
+    AddSetting<AsyncMsgReceiver::MAX_QUEUED_PACKETS>(receiver, "MAX_QUEUED_PACKETS");
 }
 
 void BindNetRetryManager(script::LuaState& state) {

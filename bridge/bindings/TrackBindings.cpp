@@ -1,6 +1,7 @@
 // The flight-path components: Tessel.ScriptedTrackComponent and its three path kinds.
 
 #include "bridge/bindings/Registrations.h"
+#include "platform/assets/Instantiate.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/SceneObject.h"
@@ -31,6 +32,17 @@ void BindTracks(script::LuaState& state) {
     engine::ComponentRegistry::Register<ScriptedTrackLine>(ScriptedTrackLine::kTypeName);
     engine::ComponentRegistry::Register<ScriptedTrackBullet>(ScriptedTrackBullet::kTypeName);
     engine::ComponentRegistry::Register<ScriptedTrackBezier>(ScriptedTrackBezier::kTypeName);
+    // A copied object flies at its source's speed (the finish handle is not copied).
+    engine::ComponentCopiers::Register<Track>(
+        [](const Track& source, Track& copy, const engine::CopyMap&) {
+            copy.speed = source.speed;
+        });
+
+    // What scripts read of a finish handle: its function, its table and whether it is armed.
+    script::ClassBuilder<CS2LuaCallbackHandle>(state, "Tessel.CS2LuaCallbackHandle")
+        .ReadOnly("luaHandle", &CS2LuaCallbackHandle::luaHandle)
+        .ReadOnly("luaTarger", &CS2LuaCallbackHandle::luaTarger)
+        .Method("IsAlive", &CS2LuaCallbackHandle::IsAlive);
 
     // A target is a point, a scene object, a component or a node (a transform).
     script::ClassBuilder<Track>(state, Track::kTypeName)
@@ -51,9 +63,13 @@ void BindTracks(script::LuaState& state) {
             [](Track& self, Component* to, Component* from) { self.Play(to, from); },
             [](Track& self, Node* to, Node* from) { self.Play(ObjectOf(to), ObjectOf(from)); })
         .Field("speed", &Track::speed)
-        // Scripts see the finish handle as its function.
+        // Read: a copy of the finish handle (function and table). Written back, both are
+        // kept; a plain function sets a handle without a table.
         .Property(
-            "callBackHandle", [](const Track& self) { return self.callBackHandle.luaHandle(); },
+            "callBackHandle", [](const Track& self) { return self.callBackHandle; },
+            [](Track& self, const CS2LuaCallbackHandle& handle) {
+                self.callBackHandle.SetLuaHandle(handle.luaHandle(), handle.luaTarger());
+            },
             [](Track& self, script::LuaFunction f) {
                 self.callBackHandle.SetLuaHandle(std::move(f));
             });

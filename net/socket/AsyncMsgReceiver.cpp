@@ -19,17 +19,32 @@ struct Stopped {};
 // Bytes taken from the socket per receive: dozens of small frames.
 constexpr std::size_t kReadAhead = 64 * 1024;
 
+std::size_t Limit(const std::atomic<int>& setting) {
+    return static_cast<std::size_t>(std::max(setting.load(), 0));
+}
+
 }  // namespace
 
+AsyncMsgReceiver::Shared::Shared(std::shared_ptr<net::TcpSocket> connection, int type)
+    : socket(std::move(connection)),
+      socketType(type),
+      maxBytes(Limit(MAX_QUEUED_BYTES)),
+      maxPackets(Limit(MAX_QUEUED_PACKETS)) {}
+
+bool AsyncMsgReceiver::Shared::Fits(std::size_t bytes) const {
+    return queuedPackets == 0 || (queuedPackets < maxPackets && queuedBytes + bytes <= maxBytes);
+}
+
 AsyncMsgReceiver::AsyncMsgReceiver(ISocketClient& pClient)
-    : shared_(std::make_shared<Shared>(pClient.View())),
-      socketClient(&pClient),
-      handlerQueue(std::make_unique<std::deque<std::shared_ptr<IMsgPacket>>>()) {
+    : shared_(std::make_shared<Shared>(pClient.GetSocket(), pClient.GetClientType())),
+      handler_(pClient.MsgHandler()),
+      client_(pClient.Lifetime()),
+      handlerQueue(std::make_unique<std::deque<Queued>>()) {
     std::weak_ptr<Shared> weak = shared_;
     net::StartBackgroundThread([shared = shared_] { ReceiveLoop(shared); },
                                [weak] {
                                    if (auto shared = weak.lock())
-                                       Interrupt(*shared);
+                                       Stop(*shared, false);
                                });
 }
 
@@ -38,70 +53,112 @@ AsyncMsgReceiver::~AsyncMsgReceiver() {
 }
 
 void AsyncMsgReceiver::ReceiveLoop(const std::shared_ptr<Shared>& shared) {
-    FrameReader reader(FrameReader::ReadAhead(
-        [&shared](std::uint8_t* data, std::size_t size) {
-            const std::shared_ptr<net::TcpSocket> socket = shared->view->GetSocket();
-            if (!socket)
-                throw std::runtime_error(std::to_string(shared->view->socketType()) +
-                                         " receive without a socket");
-            const std::size_t count = socket->Receive(data, size);
-            if (!shared->running.load())
-                throw Stopped();
-            return count;
-        },
-        kReadAhead));
     try {
+        if (!shared->socket)
+            throw std::runtime_error(std::to_string(shared->socketType) +
+                                     " receive without a socket");
+        FrameReader reader(FrameReader::ReadAhead(
+            [&shared](std::uint8_t* data, std::size_t size) {
+                const std::size_t count = shared->socket->Receive(data, size);
+                if (!shared->running.load())
+                    throw Stopped();
+                return count;
+            },
+            kReadAhead));
         while (shared->running.load()) {
             std::shared_ptr<IMsgPacket> packet = reader.ReadFrame();
             if (!packet)
                 return;  // oversize: the socket is left as it is
-            std::lock_guard guard(shared->lock);
-            shared->receiveQueue.push_back(std::move(packet));
-            shared->received.fetch_add(1, std::memory_order_release);
+            const std::size_t bytes = reader.HeaderSize() + packet->Buffer().size();
+            if (!Queue(*shared, {std::move(packet), bytes}))
+                return;
         }
     } catch (const Stopped&) {
     } catch (const std::exception& error) {
-        TesselDebug::LogException(error);
+        if (shared->running.load())  // a read that Close broke off is no error
+            TesselDebug::LogException(error);
     }
 }
 
-void AsyncMsgReceiver::Interrupt(Shared& shared) {
-    shared.running.store(false);
-    if (const auto socket = shared.view->GetSocket())
-        socket->ShutdownReceive();
+bool AsyncMsgReceiver::Queue(Shared& shared, Queued arrived) {
+    std::unique_lock guard(shared.lock);
+    shared.space.wait(guard, [&] { return !shared.running.load() || shared.Fits(arrived.bytes); });
+    if (!shared.running.load())
+        return false;
+    shared.queuedBytes += arrived.bytes;
+    ++shared.queuedPackets;
+    shared.receiveQueue.push_back(std::move(arrived));
+    shared.received.fetch_add(1, std::memory_order_release);
+    return true;
+}
+
+void AsyncMsgReceiver::Stop(Shared& shared, bool discard) {
+    {
+        std::lock_guard guard(shared.lock);
+        shared.running.store(false);
+        if (discard) {
+            shared.receiveQueue.clear();
+            shared.received.store(0, std::memory_order_relaxed);
+            shared.queuedBytes = shared.queuedPackets = 0;
+        }
+    }
+    shared.space.notify_all();
+    if (shared.socket)
+        shared.socket->ShutdownReceive();
+}
+
+void AsyncMsgReceiver::TakeArrived() {
+    if (shared_->received.load(std::memory_order_acquire) == 0)
+        return;
+    // The lock is held only to take the whole queue; the packets move on outside it.
+    std::deque<Queued> arrived;
+    {
+        std::lock_guard guard(shared_->lock);
+        arrived.swap(shared_->receiveQueue);
+        shared_->received.store(0, std::memory_order_relaxed);
+    }
+    if (handlerQueue->empty())
+        handlerQueue->swap(arrived);
+    else
+        std::move(arrived.begin(), arrived.end(), std::back_inserter(*handlerQueue));
+}
+
+void AsyncMsgReceiver::Release(std::size_t bytes, std::size_t packets) {
+    if (packets == 0)
+        return;
+    {
+        std::lock_guard guard(shared_->lock);
+        if (!shared_->running.load())
+            return;  // Close has discarded the counts
+        shared_->queuedBytes -= bytes;
+        shared_->queuedPackets -= packets;
+    }
+    shared_->space.notify_all();
 }
 
 void AsyncMsgReceiver::Update() {
     if (!handlerQueue)
         return;
-    if (shared_->received.load(std::memory_order_acquire) != 0) {
-        // The lock is held only to take the whole queue; the packets move on outside it.
-        std::deque<std::shared_ptr<IMsgPacket>> arrived;
-        {
-            std::lock_guard guard(shared_->lock);
-            arrived.swap(shared_->receiveQueue);
-            shared_->received.store(0, std::memory_order_relaxed);
-        }
-        if (handlerQueue->empty())
-            handlerQueue->swap(arrived);
-        else
-            std::move(arrived.begin(), arrived.end(), std::back_inserter(*handlerQueue));
-    }
+    TakeArrived();
+    std::size_t freedBytes = 0;
+    std::size_t freedPackets = 0;
     for (int delivered = 0; delivered < MaxPacketNum && handlerQueue && !handlerQueue->empty();
          ++delivered) {
-        std::shared_ptr<IMsgPacket> packet = std::move(handlerQueue->front());
+        Queued next = std::move(handlerQueue->front());
         handlerQueue->pop_front();
-        if (socketClient == nullptr)
+        freedBytes += next.bytes;
+        ++freedPackets;
+        if (client_.expired() || !handler_)
             continue;
-        const MsgHandlerFn& handler = socketClient->MsgHandler();
-        if (!handler)
-            continue;
+        const std::shared_ptr<IMsgPacket>& packet = next.packet;
+        const MsgHandlerFn& handler = handler_;
         try {
             handler(packet);  // may Close this receiver: the loop test sees it
         } catch (const std::exception& error) {
             TesselDebug::LogError("ProcessReceiveQueue error:" + TesselDebug::Describe(error));
         }
     }
+    Release(freedBytes, freedPackets);
 }
 
 std::size_t AsyncMsgReceiver::Waiting() const {
@@ -112,14 +169,9 @@ std::size_t AsyncMsgReceiver::Waiting() const {
 }
 
 void AsyncMsgReceiver::Close() {
-    socketClient = nullptr;
+    client_.reset();
     handlerQueue.reset();
-    {
-        std::lock_guard guard(shared_->lock);
-        shared_->receiveQueue.clear();
-        shared_->received.store(0, std::memory_order_relaxed);
-    }
-    Interrupt(*shared_);
+    Stop(*shared_, true);
 }
 
 }  // namespace Tessel

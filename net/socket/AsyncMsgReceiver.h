@@ -1,10 +1,14 @@
 #pragma once
-// The receiving worker of a connected client: a background thread reads frames from the
-// client's socket and queues them as packets; Update, on the main thread, hands at most
-// MaxPacketNum of them per call to the client's packet handler, in arrival order.
-// Close does not wait for the thread; the thread keeps what it uses alive itself.
+// The receiving worker of one connection: a background thread reads frames from the
+// socket the client had when the worker started and queues them as packets; Update, on
+// the main thread, hands at most MaxPacketNum of them per call to the client's packet
+// handler, in arrival order. The queue is bounded (MAX_QUEUED_BYTES, MAX_QUEUED_PACKETS):
+// while it is full the thread reads nothing, so TCP holds the peer back. Close does not
+// wait for the thread; the thread keeps what it uses alive itself.
 
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -18,15 +22,19 @@ namespace Tessel {
 class AsyncMsgReceiver : public IMsgProcess {
   public:
     static constexpr int MaxPacketNum = 100;
+    // Bounds of the packets received and not yet delivered (header bytes counted), taken
+    // by each receiver when it starts. A frame is always queued when the queue is empty.
+    static inline std::atomic<int> MAX_QUEUED_BYTES{16 * 1024 * 1024};
+    static inline std::atomic<int> MAX_QUEUED_PACKETS{10000};
 
-    // Starts the receive thread at once.
+    // Starts the receive thread at once, on the client's current socket.
     explicit AsyncMsgReceiver(ISocketClient& pClient);
     ~AsyncMsgReceiver() override;
     AsyncMsgReceiver(const AsyncMsgReceiver&) = delete;
     AsyncMsgReceiver& operator=(const AsyncMsgReceiver&) = delete;
 
     // Main thread. A handler's error is logged ("ProcessReceiveQueue error:") and the
-    // next packet delivered.
+    // next packet delivered. Once the client is gone, packets are dropped.
     void Update() override;
     // Discards undelivered packets, wakes a blocked read and lets the thread end.
     void Close() override;
@@ -36,23 +44,43 @@ class AsyncMsgReceiver : public IMsgProcess {
     int Version = 0;
 
   private:
+    struct Queued {
+        std::shared_ptr<IMsgPacket> packet;
+        std::size_t bytes = 0;  // header and payload, as counted against the bound
+    };
     // Shared with the receive thread, which holds it until it ends.
     struct Shared {
-        explicit Shared(std::shared_ptr<const SocketClientView> client) : view(std::move(client)) {}
+        Shared(std::shared_ptr<net::TcpSocket> connection, int type);
+        const std::shared_ptr<net::TcpSocket> socket;
+        const int socketType;
+        const std::size_t maxBytes;
+        const std::size_t maxPackets;
         std::atomic<bool> running{true};
-        const std::shared_ptr<const SocketClientView> view;
-        std::mutex lock;
-        std::deque<std::shared_ptr<IMsgPacket>> receiveQueue;
+        mutable std::mutex lock;
+        std::condition_variable space;
+        std::deque<Queued> receiveQueue;
+        // Under `lock`: what is queued here and in the handler queue, not yet delivered.
+        std::size_t queuedBytes = 0;
+        std::size_t queuedPackets = 0;
         // Packets in receiveQueue, so that Update takes the lock only when there are any.
         std::atomic<std::size_t> received{0};
+
+        // Under `lock`.
+        bool Fits(std::size_t bytes) const;
     };
 
     static void ReceiveLoop(const std::shared_ptr<Shared>& shared);
-    static void Interrupt(Shared& shared);
+    // Waits for room, then queues; false when the receiver was stopped meanwhile.
+    static bool Queue(Shared& shared, Queued arrived);
+    static void Stop(Shared& shared, bool discard);
+    void TakeArrived();
+    void Release(std::size_t bytes, std::size_t packets);
 
     std::shared_ptr<Shared> shared_;
-    ISocketClient* socketClient;
-    std::unique_ptr<std::deque<std::shared_ptr<IMsgPacket>>> handlerQueue;
+    // The client's packet handler, copied: a handler may destroy the client it belongs to.
+    const MsgHandlerFn handler_;
+    std::weak_ptr<const void> client_;
+    std::unique_ptr<std::deque<Queued>> handlerQueue;
 };
 
 }  // namespace Tessel

@@ -1,5 +1,6 @@
 #include "net/socket/AsyncMsgSender.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <stdexcept>
@@ -16,10 +17,20 @@ constexpr auto kIdlePoll = std::chrono::milliseconds(1);
 constexpr std::size_t kGatherFrames = 64;
 constexpr std::size_t kGatherBytes = 64 * 1024;
 
+std::size_t Limit(const std::atomic<int>& setting) {
+    return static_cast<std::size_t>(std::max(setting.load(), 0));
+}
+
 }  // namespace
 
+AsyncMsgSender::Shared::Shared(std::shared_ptr<net::TcpSocket> connection, int type)
+    : socket(std::move(connection)),
+      socketType(type),
+      maxBytes(Limit(MAX_QUEUED_BYTES)),
+      maxPackets(Limit(MAX_QUEUED_PACKETS)) {}
+
 AsyncMsgSender::AsyncMsgSender(ISocketClient& pClient)
-    : shared_(std::make_shared<Shared>(pClient.View())) {
+    : shared_(std::make_shared<Shared>(pClient.GetSocket(), pClient.GetClientType())) {
     std::weak_ptr<Shared> weak = shared_;
     net::StartBackgroundThread([shared = shared_] { SendLoop(shared); },
                                [weak] {
@@ -32,18 +43,41 @@ AsyncMsgSender::~AsyncMsgSender() {
     Close();
 }
 
-void AsyncMsgSender::SendMsg(std::shared_ptr<IMsgPacket> packet) {
+bool AsyncMsgSender::SendMsg(std::shared_ptr<IMsgPacket> packet) {
+    const std::size_t bytes = packet->SendFrameSize();
+    Shared& shared = *shared_;
+    bool fits = false;
     {
-        std::lock_guard guard(shared_->lock);
-        shared_->sendQueue.push_back(std::move(packet));
+        std::lock_guard guard(shared.lock);
+        if (!shared.running.load())
+            return false;
+        fits = shared.queuedPackets == 0 || (shared.queuedPackets < shared.maxPackets &&
+                                             shared.queuedBytes + bytes <= shared.maxBytes);
+        if (fits) {
+            shared.queuedBytes += bytes;
+            ++shared.queuedPackets;
+            shared.sendQueue.push_back(packet);
+        }
     }
-    shared_->queued.notify_one();
+    if (!fits) {
+        LogRefused(*packet);  // outside the lock: a log listener may send again
+        return false;
+    }
+    shared.queued.notify_one();
+    return true;
+}
+
+void AsyncMsgSender::LogRefused(const IMsgPacket& packet) const {
+    TesselDebug::LogError(std::to_string(shared_->socketType) +
+                          " send queue full, packet dropped: ExtId=" +
+                          std::to_string(packet.Eid()) + ", CmdId=" + std::to_string(packet.Ttl()));
 }
 
 void AsyncMsgSender::Close() {
     {
         std::lock_guard guard(shared_->lock);
         shared_->sendQueue.clear();
+        shared_->queuedBytes = shared_->queuedPackets = 0;
     }
     Stop(*shared_);
 }
@@ -56,6 +90,8 @@ void AsyncMsgSender::Stop(Shared& shared) {
 void AsyncMsgSender::SendLoop(const std::shared_ptr<Shared>& shared) {
     Batch batch;
     while (true) {
+        std::size_t batchBytes = 0;
+        std::size_t batchPackets = 0;
         {
             // Idle: wake on a new packet, or every millisecond to test `running`.
             std::unique_lock guard(shared->lock);
@@ -63,12 +99,24 @@ void AsyncMsgSender::SendLoop(const std::shared_ptr<Shared>& shared) {
                 shared->queued.wait_for(guard, kIdlePoll);
             if (!shared->running.load())
                 return;
-            batch.clear();
             batch.swap(shared->sendQueue);
+            // Everything counted is in the batch now.
+            batchBytes = shared->queuedBytes;
+            batchPackets = shared->queuedPackets;
         }
         if (!shared->running.load())
             return;
-        if (!SendBatch(*shared, batch) && !shared->running.load())
+        const bool sent = SendBatch(*shared, batch);
+        // Written or abandoned, the batch leaves the count; a failed one is never sent.
+        batch.clear();
+        {
+            std::lock_guard guard(shared->lock);
+            if (shared->running.load()) {
+                shared->queuedBytes -= batchBytes;
+                shared->queuedPackets -= batchPackets;
+            }
+        }
+        if (!sent && !shared->running.load())
             return;
     }
 }
@@ -101,7 +149,8 @@ bool AsyncMsgSender::SendBatch(Shared& shared, Batch& batch) {
             gathered = 0;
         }
         if (failure) {
-            LogFailure(failure);
+            if (shared.running.load())  // a write that Close broke off is no error
+                LogFailure(failure);
             return false;
         }
         if (stopping)
@@ -116,10 +165,7 @@ bool AsyncMsgSender::Serialized(const Shared& shared, IMsgPacket& packet) {
         TesselDebug::Log("send_buf == null || send_buf.Length == 0");
         return false;
     }
-    const std::shared_ptr<net::TcpSocket> socket = shared.view->GetSocket();
-    if (!socket || !socket->Connected() || !shared.view->IsConnected())
-        throw std::runtime_error(std::to_string(shared.view->socketType()) +
-                                 " cannot send due to connection lost");
+    ThrowUnlessConnected(shared);
     return true;
 }
 
@@ -135,14 +181,18 @@ void AsyncMsgSender::Write(const Shared& shared,
         parts.push_back({const_cast<std::uint8_t*>(buffer.data()), buffer.size()});
         total += buffer.size();
     }
-    const std::string socketType = std::to_string(shared.view->socketType());
-    const std::shared_ptr<net::TcpSocket> socket = shared.view->GetSocket();
-    if (!socket || !socket->Connected() || !shared.view->IsConnected())
-        throw std::runtime_error(socketType + " cannot send due to connection lost");
-    const std::size_t sent = socket->Send(parts.data(), parts.size());
+    ThrowUnlessConnected(shared);
+    const std::size_t sent = shared.socket->Send(parts.data(), parts.size());
     if (sent != total)
-        throw std::runtime_error(socketType + " sended_cout not enough：" + std::to_string(sent) +
-                                 "/" + std::to_string(total));
+        throw std::runtime_error(std::to_string(shared.socketType) + " sended_cout not enough：" +
+                                 std::to_string(sent) + "/" + std::to_string(total));
+}
+
+void AsyncMsgSender::ThrowUnlessConnected(const Shared& shared) {
+    // The socket turns unconnected when the client closes it (DisConnect, Destroy).
+    if (!shared.socket || !shared.socket->Connected())
+        throw std::runtime_error(std::to_string(shared.socketType) +
+                                 " cannot send due to connection lost");
 }
 
 void AsyncMsgSender::LogFailure(const std::exception_ptr& failure) {

@@ -1,7 +1,10 @@
 #pragma once
-// The sending worker of a connected client: any thread queues packets; a background
-// thread takes the whole queue at once and writes each packet as one frame, several
-// frames per send call. A failed send drops the rest of its batch. Close does not wait for the thread.
+// The sending worker of one connection: any thread queues packets; a background thread
+// takes the whole queue at once and writes each packet as one frame, several frames per
+// send call, to the socket the client had when the worker started. A failed send drops
+// the rest of its batch. The packets queued and not yet written are bounded
+// (MAX_QUEUED_BYTES of frames, MAX_QUEUED_PACKETS): a packet that does not fit is refused
+// with a logged error. Close does not wait for the thread.
 
 #include <atomic>
 #include <condition_variable>
@@ -19,14 +22,20 @@ namespace Tessel {
 
 class AsyncMsgSender : public IMsgProcess {
   public:
-    // Starts the send thread at once.
+    // Bounds of the packets waiting to be written, taken by each sender when it starts. A
+    // packet is always accepted when nothing is waiting.
+    static inline std::atomic<int> MAX_QUEUED_BYTES{16 * 1024 * 1024};
+    static inline std::atomic<int> MAX_QUEUED_PACKETS{10000};
+
+    // Starts the send thread at once, on the client's current socket.
     explicit AsyncMsgSender(ISocketClient& pClient);
     ~AsyncMsgSender() override;
     AsyncMsgSender(const AsyncMsgSender&) = delete;
     AsyncMsgSender& operator=(const AsyncMsgSender&) = delete;
 
-    // Any thread.
-    void SendMsg(std::shared_ptr<IMsgPacket> packet);
+    // Any thread. False when the packet was refused: the queue is full (logged as an
+    // error: "send queue full") or the sender is closed.
+    bool SendMsg(std::shared_ptr<IMsgPacket> packet);
     void Update() override {}
     // Discards queued packets; the thread ends after the packet it is writing, if any.
     void Close() override;
@@ -35,12 +44,18 @@ class AsyncMsgSender : public IMsgProcess {
 
   private:
     struct Shared {
-        explicit Shared(std::shared_ptr<const SocketClientView> client) : view(std::move(client)) {}
+        Shared(std::shared_ptr<net::TcpSocket> connection, int type);
+        const std::shared_ptr<net::TcpSocket> socket;
+        const int socketType;
+        const std::size_t maxBytes;
+        const std::size_t maxPackets;
         std::atomic<bool> running{true};
-        const std::shared_ptr<const SocketClientView> view;
         std::mutex lock;
         std::condition_variable queued;
         std::deque<std::shared_ptr<IMsgPacket>> sendQueue;
+        // Under `lock`: the queue and the batch being written, in frame bytes and packets.
+        std::size_t queuedBytes = 0;
+        std::size_t queuedPackets = 0;
     };
     using Batch = std::deque<std::shared_ptr<IMsgPacket>>;
 
@@ -52,7 +67,9 @@ class AsyncMsgSender : public IMsgProcess {
     static bool Serialized(const Shared& shared, IMsgPacket& packet);
     // Writes the frames with one send call.
     static void Write(const Shared& shared, const std::vector<std::shared_ptr<IMsgPacket>>& frames);
+    static void ThrowUnlessConnected(const Shared& shared);
     static void LogFailure(const std::exception_ptr& failure);
+    void LogRefused(const IMsgPacket& packet) const;
     static void Stop(Shared& shared);
 
     std::shared_ptr<Shared> shared_;

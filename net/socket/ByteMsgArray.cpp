@@ -46,10 +46,12 @@ bool ByteMsgArray::CreateFromSocketBuff(const Bytes& pBytes, int) {
     if (pBytes.size() < 2)
         throw RangeError("CreateFromSocketBuff prefix");
     const int total = pBytes[0] | (pBytes[1] << 8);
-    if (total == 0 || total > mMaxSize) {
-        // The length is left as it was: a rejected prefix never widens what can be read.
+    if (total == 0) {
+        mLength = 0;
         return false;
     }
+    if (total > mMaxSize)
+        return false;  // the length stays: a rejected prefix never widens what can be read
     if (static_cast<std::size_t>(total) > pBytes.size() ||
         static_cast<std::size_t>(total) > Capacity())
         throw RangeError("CreateFromSocketBuff message");

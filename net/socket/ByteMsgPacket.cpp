@@ -1,5 +1,6 @@
 #include "net/socket/ByteMsgPacket.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "net/socket/ByteMsgArray.h"
@@ -38,6 +39,12 @@ void ByteMsgPacket::Serialize() {
     frame.WriteByte(flag);
     frame.WriteBytes(payload, static_cast<int>(payload.size()), false);
     buffer = frame.TakeBuff();
+}
+
+std::size_t ByteMsgPacket::SendFrameSize() const {
+    const std::int64_t frameSize = static_cast<std::int64_t>(SEND_HEADER_SIZE.load()) +
+                                   static_cast<std::int64_t>(sendData.size());
+    return static_cast<std::size_t>(std::max<std::int64_t>(frameSize, 0));
 }
 
 }  // namespace Tessel

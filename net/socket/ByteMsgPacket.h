@@ -44,6 +44,7 @@ class ByteMsgPacket : public IMsgPacket {
     void Serialize() override;
     void SetSendData(Bytes data) override { sendData = std::move(data); }
     const Bytes& SendData() const { return sendData; }
+    std::size_t SendFrameSize() const override;
 
   private:
     Bytes sendData;

@@ -12,7 +12,7 @@
 namespace Tessel {
 namespace {
 
-std::size_t HeaderSize() {
+std::size_t ReceiveHeaderSize() {
     const int size = ByteMsgPacket::RECEIVE_HEADER_SIZE.load();
     if (size < 0)
         throw std::invalid_argument("RECEIVE_HEADER_SIZE is negative");
@@ -61,7 +61,8 @@ FrameReader::Receive FrameReader::ReadAhead(Receive source, std::size_t capacity
     return [buffer](std::uint8_t* data, std::size_t size) { return (*buffer)(data, size); };
 }
 
-FrameReader::FrameReader(Receive receive) : receive_(std::move(receive)), header_(HeaderSize()) {}
+FrameReader::FrameReader(Receive receive)
+    : receive_(std::move(receive)), header_(ReceiveHeaderSize()) {}
 
 void FrameReader::ReadHeader() {
     const std::size_t size = header_.size();
@@ -93,9 +94,10 @@ std::shared_ptr<IMsgPacket> FrameReader::ReadFrame() {
     ReadHeader();
     std::shared_ptr<IMsgPacket> packet = ByteMsgPacket::GetInstance();
     packet->parseHead(header_);
-    // Signed 32-bit, wrapping, as the size field is defined on the wire.
-    const auto length =
-        static_cast<std::int32_t>(packet->Size() + 4u - static_cast<std::uint32_t>(header_.size()));
+    // The size field is unsigned: computed without wrapping, a size of 2^31 + 12 or more
+    // is a body of 2 GiB or more (oversize), while one below the header leaves no body.
+    const std::int64_t length =
+        static_cast<std::int64_t>(packet->Size()) + 4 - static_cast<std::int64_t>(header_.size());
     const int maxSize = ByteMsgPacket::MAX_RECV_SIZE.load();
     if (length > maxSize) {
         TesselDebug::LogWarning("packet size > " + std::to_string(maxSize) + " ");

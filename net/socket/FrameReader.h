@@ -22,7 +22,8 @@ class FrameReader {
     // May throw; the error passes through ReadFrame.
     using Receive = std::function<std::size_t(std::uint8_t* data, std::size_t size)>;
 
-    // Takes RECEIVE_HEADER_SIZE now; the header array is reused for every frame.
+    // Takes RECEIVE_HEADER_SIZE now; the header array is reused for every frame. Throws
+    // std::invalid_argument when it is negative.
     explicit FrameReader(Receive receive);
 
     // `source` read ahead through a buffer of `capacity` bytes, so that one receive from
@@ -36,8 +37,10 @@ class FrameReader {
     // refused as oversize ("packet size > {0} " logged as a warning): nothing more may be
     // read then. Throws std::runtime_error when the header is still short after the sixth
     // retry or the stream ends inside the body. A size field that leaves no body (below
-    // 12 with the default header, wrapping included) gives an empty payload.
+    // 12 with the default header) gives an empty payload.
     std::shared_ptr<IMsgPacket> ReadFrame();
+    // Header bytes read per frame.
+    std::size_t HeaderSize() const { return header_.size(); }
 
   private:
     void ReadHeader();

@@ -2,6 +2,7 @@
 // What the socket client and its workers know of a packet: the six header fields, the
 // byte buffer, and how the packet serialises itself and parses a received header.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,8 @@ class IMsgPacket {
     virtual void parseHead(const Bytes& head) = 0;
     virtual void Serialize() = 0;
     virtual void SetSendData(Bytes data) = 0;
+    // Bytes the frame of the send data will take (what the send queue counts).
+    virtual std::size_t SendFrameSize() const = 0;
 };
 
 }  // namespace Tessel

@@ -1,11 +1,10 @@
 #pragma once
-// The socket client as its workers see it. Members marked "any thread" are what the
-// worker threads use; the rest belong to the main thread.
+// The socket client as its workers see it, on the main thread. A worker takes the
+// socket of its connection when it starts and keeps that one: its threads never come
+// back to the client, whose socket a later connection replaces.
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "net/socket/IMsgPacket.h"
@@ -18,32 +17,6 @@ namespace Tessel {
 using MsgHandlerFn = std::function<void(const std::shared_ptr<IMsgPacket>& packet)>;
 using ConnectCallback = std::function<void(int socketType, bool success)>;
 using DisConnectCallback = std::function<void(int socketType)>;
-
-// The part of a client that outlives it for as long as a worker thread holds it: the
-// current socket (behind its own lock, held only to copy the reference) and the status.
-class SocketClientView {
-  public:
-    explicit SocketClientView(int socketType) : socketType_(socketType) {}
-
-    int socketType() const { return socketType_; }
-    std::shared_ptr<net::TcpSocket> GetSocket() const {
-        std::lock_guard guard(socketLock_);
-        return socket_;
-    }
-    void SetSocket(std::shared_ptr<net::TcpSocket> socket) {
-        std::lock_guard guard(socketLock_);
-        socket_.swap(socket);  // the previous one is released with the parameter, unlocked
-    }
-    SocketStatus Status() const { return status_.load(); }
-    void SetStatus(SocketStatus status) { status_.store(status); }
-    bool IsConnected() const { return Status() == SocketStatus::CONNECTED; }
-
-  private:
-    const int socketType_;
-    mutable std::mutex socketLock_;
-    std::shared_ptr<net::TcpSocket> socket_;
-    std::atomic<SocketStatus> status_{SocketStatus::DIS_CONNECT};
-};
 
 class ISocketClient {
   public:
@@ -59,8 +32,11 @@ class ISocketClient {
     virtual void SetDisConnectCallback(DisConnectCallback callback) = 0;
     virtual void SetConnectCallback(script::LuaFunction function, script::LuaTable self) = 0;
     virtual void SetDisConnectCallback(script::LuaFunction function, script::LuaTable self) = 0;
-    // Any thread: the view a worker thread keeps while it runs.
-    virtual std::shared_ptr<const SocketClientView> View() const = 0;
+    // The socket type, which starts the client's log lines.
+    virtual int GetClientType() const = 0;
+    // Expires when the client is destroyed: a worker that outlives its client tests it
+    // before using the client again.
+    virtual std::weak_ptr<const void> Lifetime() const = 0;
 };
 
 }  // namespace Tessel

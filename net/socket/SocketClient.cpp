@@ -41,7 +41,6 @@ struct SocketClient::Attempt {
 SocketClient::SocketClient(int socketType, MsgHandlerFn msgHandler)
     : socketType(socketType),
       msgHandler(std::move(msgHandler)),
-      view_(std::make_shared<SocketClientView>(socketType)),
       handoff_(std::make_shared<Handoff>()),
       self_(std::make_shared<SocketClient*>(this)) {}
 
@@ -51,11 +50,10 @@ SocketClient::~SocketClient() {
         std::lock_guard guard(handoff_->lock);
         handoff_->run = nullptr;
     }
+    monitor_.Stop();
     CloseWorkers();
-    if (const auto socket = view_->GetSocket())
+    if (socket)
         socket->Close();
-    view_->SetSocket(nullptr);
-    view_->SetStatus(SocketStatus::DIS_CONNECT);
     connectLuaHandler.Dispose();
     disconnectLuaHandler.Dispose();
 }
@@ -87,14 +85,12 @@ void SocketClient::Connect(const std::string& pHost, int pPort) {
     }
     TesselDebug::Log(std::string("===============> network connect IPV") +
                      (address.is_v6() ? "6" : "4"));
-    std::shared_ptr<net::TcpSocket> socket;
     try {
         socket = net::TcpSocket::Open(endpoint);
     } catch (const std::system_error& error) {
         TesselDebug::LogError(Tag() + " Connecting error!\n" + error.what());
         return;
     }
-    view_->SetSocket(socket);
     ++Version;
     SetStatus(SocketStatus::CONNECTING);
     TesselDebug::Log(Tag() + " connect,ip=" + pHost + ",port=" + std::to_string(pPort) +
@@ -116,7 +112,7 @@ void SocketClient::Connect(const std::string& pHost, int pPort) {
 }
 
 void SocketClient::StartMonitor(const std::shared_ptr<Attempt>& attempt) {
-    MainThreadRun::Instance()->WaitAndExecute(
+    monitor_ = MainThreadRun::Instance()->WaitAndExecute(
         monitorWait, MainThreadRun::Action([client = std::weak_ptr(self_), attempt] {
             if (const auto self = client.lock())
                 (*self)->OnMonitor(attempt);
@@ -130,8 +126,8 @@ void SocketClient::OnMonitor(const std::shared_ptr<Attempt>& attempt) {
         return;
     TesselDebug::Log(Tag() + " targetSocket beginconnect time out, close it,version=" +
                      std::to_string(attempt->version));
-    if (const auto socket = attempt->socket.lock())
-        socket->Close();
+    if (const auto attemptSocket = attempt->socket.lock())
+        attemptSocket->Close();
     CompletionEntry(handoff_, self_, attempt, "monitor");
 }
 
@@ -165,7 +161,6 @@ void SocketClient::AsyncConnectCallBack(const std::shared_ptr<Attempt>& attempt,
     attempt->reported = true;
 
     std::string error;
-    const std::shared_ptr<net::TcpSocket> socket = GetSocket();
     if (!socket)
         error = "the socket was closed";
     else if (!attempt->completed.load(std::memory_order_acquire))
@@ -185,6 +180,7 @@ void SocketClient::AsyncConnectCallBack(const std::shared_ptr<Attempt>& attempt,
         SendConnectNotice(false);
         return;
     }
+    monitor_.Stop();
     msgSender = std::make_shared<AsyncMsgSender>(*this);
     msgReceiver = std::make_shared<AsyncMsgReceiver>(*this);
     SetStatus(SocketStatus::CONNECTED);
@@ -199,10 +195,10 @@ void SocketClient::SendConnectNotice(bool success) {
 }
 
 void SocketClient::SetStatus(SocketStatus value) {
-    const SocketStatus previous = Status();
+    const SocketStatus previous = status;
     if (value == previous)
         return;
-    view_->SetStatus(value);
+    status = value;
     TesselDebug::Log(Tag() + " status:" + SocketStatusName(value));
     if (previous != SocketStatus::CONNECTED)
         return;
@@ -223,10 +219,11 @@ void SocketClient::CloseWorkers() {
 }
 
 void SocketClient::Destroy() {
+    monitor_.Stop();
     CloseWorkers();
-    if (const auto socket = GetSocket()) {
+    if (socket) {
         socket->Close();
-        view_->SetSocket(nullptr);
+        socket.reset();
     }
     SetStatus(SocketStatus::DIS_CONNECT);
 }
@@ -235,16 +232,15 @@ void SocketClient::Disconnect() {
     throw std::logic_error("SocketClient.Disconnect is not implemented; use DisConnect");
 }
 
-void SocketClient::SendMsg(std::shared_ptr<IMsgPacket> packet) {
+bool SocketClient::SendMsg(std::shared_ptr<IMsgPacket> packet) {
     if (!packet)
-        return;
-    if (Status() == SocketStatus::CONNECTED && msgSender) {
-        msgSender->SendMsg(std::move(packet));
-        return;
-    }
+        return false;
+    if (Status() == SocketStatus::CONNECTED && msgSender)
+        return msgSender->SendMsg(std::move(packet));
     TesselDebug::LogWarning(
         Tag() + " DisConnect!!!  Dispose IMsgPacket====> ExtId=" + std::to_string(packet->Eid()) +
         ", CmdId=" + std::to_string(packet->Ttl()));
+    return false;
 }
 
 void SocketClient::Update() {

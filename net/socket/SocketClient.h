@@ -2,9 +2,9 @@
 // One TCP connection to a game server. Connect returns at once: the connect runs on the
 // I/O thread and its completion is handed to the main thread through MainThreadRun,
 // carrying the attempt's number so that an abandoned attempt cannot disturb a newer one.
-// While connected a sender and a receiver thread run; Update delivers received packets
-// to the packet handler. Every log line starts with the socket type. Main thread only,
-// and MainThreadRun must exist while a client connects.
+// While connected a sender and a receiver thread run on that connection's socket; Update
+// delivers received packets to the packet handler. Every log line starts with the socket type. Main
+// thread only, and MainThreadRun must exist while a client connects.
 //
 // A lost connection is not detected here: the status stays CONNECTED until the owner
 // disconnects.
@@ -17,6 +17,7 @@
 #include "net/socket/AsyncMsgReceiver.h"
 #include "net/socket/AsyncMsgSender.h"
 #include "net/socket/ISocketClient.h"
+#include "platform/engine/Routine.h"
 
 namespace Tessel {
 
@@ -36,8 +37,9 @@ class SocketClient : public ISocketClient {
     void Destroy();
     // Not implemented: closing goes through DisConnect or Destroy.
     void Disconnect() override;
-    // Queued while CONNECTED, else dropped with a warning.
-    void SendMsg(std::shared_ptr<IMsgPacket> packet);
+    // Queued while CONNECTED, else dropped with a warning. False when dropped (also when
+    // the send queue is full).
+    bool SendMsg(std::shared_ptr<IMsgPacket> packet);
     void Update();
 
     void SetConnectCallback(ConnectCallback callback) override;
@@ -45,12 +47,12 @@ class SocketClient : public ISocketClient {
     void SetConnectCallback(script::LuaFunction function, script::LuaTable self) override;
     void SetDisConnectCallback(script::LuaFunction function, script::LuaTable self) override;
 
-    std::shared_ptr<net::TcpSocket> GetSocket() const override { return view_->GetSocket(); }
-    int GetClientType() const { return socketType; }
+    std::shared_ptr<net::TcpSocket> GetSocket() const override { return socket; }
+    int GetClientType() const override { return socketType; }
     const MsgHandlerFn& MsgHandler() const override { return msgHandler; }
-    bool IsConnected() const override { return view_->IsConnected(); }
-    SocketStatus Status() const override { return view_->Status(); }
-    std::shared_ptr<const SocketClientView> View() const override { return view_; }
+    bool IsConnected() const override { return status == SocketStatus::CONNECTED; }
+    SocketStatus Status() const override { return status; }
+    std::weak_ptr<const void> Lifetime() const override { return self_; }
     // Packets received and not yet handed to the packet handler.
     std::size_t WaitingPackets() const { return msgReceiver ? msgReceiver->Waiting() : 0; }
 
@@ -79,15 +81,19 @@ class SocketClient : public ISocketClient {
     void CloseWorkers();
     std::string Tag() const { return std::to_string(socketType); }
 
+    SocketStatus status = SocketStatus::DIS_CONNECT;
     const int socketType;
+    // The current connection's socket; each worker keeps its own reference.
+    std::shared_ptr<net::TcpSocket> socket;
     const MsgHandlerFn msgHandler;
-    const std::shared_ptr<SocketClientView> view_;
     std::shared_ptr<AsyncMsgReceiver> msgReceiver;
     std::shared_ptr<AsyncMsgSender> msgSender;
     ConnectCallback connectCallBack;
     DisConnectCallback disconnectCallback;
     CS2LuaCallbackHandle connectLuaHandler;
     CS2LuaCallbackHandle disconnectLuaHandler;
+    // The current attempt's timeout check, stopped once the attempt is settled.
+    engine::RoutineHandle monitor_;
     std::shared_ptr<Handoff> handoff_;
     // Expires with the client, so routines queued for it find it gone.
     std::shared_ptr<SocketClient*> self_;

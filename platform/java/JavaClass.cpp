@@ -9,6 +9,7 @@ namespace {
 struct Registry {
     std::mutex lock;
     std::map<std::string, std::shared_ptr<ClassBackend>, std::less<>> classes;
+    std::shared_ptr<ClassResolver> resolver;
 };
 
 // Never destroyed: a thread still running at exit may look a class up.
@@ -21,11 +22,23 @@ Registry& Classes() {
 
 JavaClass JavaClass::ForName(const std::string& name) {
     Registry& registry = Classes();
-    std::lock_guard guard(registry.lock);
-    auto found = registry.classes.find(name);
-    if (found == registry.classes.end())
+    std::shared_ptr<ClassResolver> resolver;
+    {
+        std::lock_guard guard(registry.lock);
+        auto found = registry.classes.find(name);
+        if (found != registry.classes.end())
+            return JavaClass(name, found->second);
+        resolver = registry.resolver;
+    }
+    if (!resolver)
         throw JavaException("java.lang.ClassNotFoundException: " + name);
-    return JavaClass(name, found->second);
+    return JavaClass(name, resolver->Resolve(name));
+}
+
+void JavaClass::SetResolver(std::shared_ptr<ClassResolver> resolver) {
+    Registry& registry = Classes();
+    std::lock_guard guard(registry.lock);
+    registry.resolver = std::move(resolver);
 }
 
 void JavaClass::Register(const std::string& name, std::shared_ptr<ClassBackend> backend) {

@@ -24,14 +24,24 @@ class ClassBackend {
                             ReturnType result, const std::vector<Value>& args) = 0;
 };
 
+// Finds the classes no backend is registered under (on a Java VM: every class its
+// loader finds). Throws JavaException when there is no such class.
+class ClassResolver {
+  public:
+    virtual ~ClassResolver() = default;
+    virtual std::shared_ptr<ClassBackend> Resolve(const std::string& name) = 0;
+};
+
 class JavaClass {
   public:
-    // The class of that name; throws JavaException ("java.lang.ClassNotFoundException:
-    // NAME") when no backend is registered under it.
+    // The class of that name: the backend registered under it, else the resolver's;
+    // throws JavaException ("java.lang.ClassNotFoundException: NAME") when neither has it.
     static JavaClass ForName(const std::string& name);
 
     // Puts `backend` behind the class name (replacing any other); null removes it.
     static void Register(const std::string& name, std::shared_ptr<ClassBackend> backend);
+    // Puts `resolver` behind every name not registered (replacing any other); null removes it.
+    static void SetResolver(std::shared_ptr<ClassResolver> resolver);
 
     const std::string& name() const { return name_; }
     // Static calls with no result and with a boolean result.

@@ -40,14 +40,22 @@ void TcpSocket::BeginConnect(const asio::ip::tcp::endpoint& endpoint, ConnectDon
                            if (!outcome && self->Closed())
                                outcome = asio::error::operation_aborted;
                            if (!outcome) {
-                               // asio made the descriptor non-blocking; the workers block on it.
-                               const int flags = ::fcntl(self->descriptor_, F_GETFL);
-                               ::fcntl(self->descriptor_, F_SETFL, flags & ~O_NONBLOCK);
+                               self->PrepareForWorkers();
                                self->connected_.store(true, std::memory_order_release);
                            }
                            done(outcome);
                        });
                });
+}
+
+void TcpSocket::PrepareForWorkers() {
+    // asio made the descriptor non-blocking; the workers block on it.
+    const int flags = ::fcntl(descriptor_, F_GETFL);
+    ::fcntl(descriptor_, F_SETFL, flags & ~O_NONBLOCK);
+    // Small requests go out at once instead of waiting for the peer's delayed
+    // acknowledgement of the previous frame.
+    const int one = 1;
+    ::setsockopt(descriptor_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
 void TcpSocket::Close() {

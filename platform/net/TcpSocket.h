@@ -4,6 +4,7 @@
 // block on the caller's thread. Close works from any thread: it ends a pending connect,
 // wakes a blocked read or write and makes later ones fail. The descriptor itself is
 // closed when the last holder lets go, so no thread ever uses a reused descriptor.
+// A connected socket sends without delay (TCP_NODELAY).
 
 #include <sys/uio.h>
 #include <asio/ip/tcp.hpp>
@@ -28,6 +29,9 @@ class TcpSocket : public std::enable_shared_from_this<TcpSocket> {
     TcpSocket& operator=(const TcpSocket&) = delete;
 
     bool ipv6() const { return ipv6_; }
+    // The operating system's descriptor, for reading socket options; valid while this
+    // object lives.
+    int descriptor() const { return descriptor_; }
 
     // Starts connecting; `done` runs once on the I/O thread with the outcome (an aborted
     // error when Close came first).
@@ -52,6 +56,8 @@ class TcpSocket : public std::enable_shared_from_this<TcpSocket> {
 
   private:
     TcpSocket(const asio::ip::tcp::endpoint& endpoint);
+    // Once connected: blocking, no send delay.
+    void PrepareForWorkers();
 
     asio::ip::tcp::socket socket_;  // used on the I/O thread only, after construction
     int descriptor_ = -1;

@@ -196,12 +196,15 @@ class ClassBuilder {
         return Method(name, detail::Fixed<Fn>{});
     }
 
-    // Readable and writable member backed by a getter and a setter.
-    template <class G, class S>
-    ClassBuilder& Property(const std::string& name, G getter, S setter) {
+    // Readable and writable member backed by a getter and one or more setters (overloads
+    // chosen by the written value's type, as for methods).
+    template <class G, class... S>
+    ClassBuilder& Property(const std::string& name, G getter, S... setters) {
+        static_assert(sizeof...(S) > 0, "a property needs a setter");
         ReadOnly(name, std::move(getter));
         auto& set = reg_.NewSet(name, detail::CallKind::Setter);
-        set.overloads.push_back(detail::MakeMethodOverload<T>(std::move(setter), &reg_.info()));
+        (set.overloads.push_back(detail::MakeMethodOverload<T>(std::move(setters), &reg_.info())),
+         ...);
         reg_.AddSetter(name, set);
         return *this;
     }

@@ -11,13 +11,17 @@
 //   engine vectors and quaternions   value-type tables (ValueTypes.h)
 //   bound classes   T* is a borrowed object (nil = nullptr); T by value is copied into
 //                   a Lua-owned object (ObjectBox.h)
+// Integers and enumerations refuse NaN and numbers outside their range (a bound call
+// then matches no overload); fractions are truncated toward zero.
 // Is() tells whether the value at an index has the exact Lua type; Get() throws
 // ScriptError when the value does not convert. Bound calls use TryGet() where a type has
 // one (a faster check-and-convert; see Arg in Invoke.h), else Is() then Get().
 
 #include <lua.hpp>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +67,36 @@ struct Stack<bool> {
     }
 };
 
+namespace detail {
+
+// A Lua number as T. Integers and enumerations take the number truncated toward zero and
+// refuse NaN and numbers outside their range (false); floating types take it as it is.
+template <class T>
+bool NumberTo(lua_Number number, T& out) {
+    if constexpr (std::is_enum_v<T>) {
+        std::underlying_type_t<T> value{};
+        if (!NumberTo(number, value))
+            return false;
+        out = static_cast<T>(value);
+        return true;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        out = static_cast<T>(number);
+        return true;
+    } else {
+        // The bounds are powers of two, exact as doubles: [min, max + 1).
+        constexpr int kBits = std::numeric_limits<T>::digits;
+        const lua_Number upper = std::ldexp(1.0, kBits);
+        const lua_Number lower = std::is_signed_v<T> ? -upper : 0.0;
+        const lua_Number whole = std::trunc(number);  // NaN stays NaN and fails both tests
+        if (!(whole >= lower && whole < upper))
+            return false;
+        out = static_cast<T>(whole);
+        return true;
+    }
+}
+
+}  // namespace detail
+
 template <class T>
 struct Stack<T, std::enable_if_t<(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) ||
                                  std::is_enum_v<T>>> {
@@ -71,11 +105,11 @@ struct Stack<T, std::enable_if_t<(std::is_arithmetic_v<T> && !std::is_same_v<T, 
         if (lua_type(L, index) != LUA_TNUMBER)
             throw ScriptError(std::string("number expected, got ") +
                               lua_typename(L, lua_type(L, index)));
-        const lua_Number number = lua_tonumber(L, index);
-        if constexpr (std::is_enum_v<T>)
-            return static_cast<T>(static_cast<std::underlying_type_t<T>>(number));
-        else
-            return static_cast<T>(number);
+        T value{};
+        if (!detail::NumberTo(lua_tonumber(L, index), value))
+            throw ScriptError("number out of range for an integer: " +
+                              std::to_string(lua_tonumber(L, index)));
+        return value;
     }
     static bool Is(lua_State* L, int index) { return lua_type(L, index) == LUA_TNUMBER; }
     static bool TryGet(lua_State* L, int index, T& out, bool strict) {
@@ -83,13 +117,7 @@ struct Stack<T, std::enable_if_t<(std::is_arithmetic_v<T> && !std::is_same_v<T, 
             return false;
         int isNumber = 0;
         const lua_Number number = lua_tonumberx(L, index, &isNumber);
-        if (!isNumber)
-            return false;
-        if constexpr (std::is_enum_v<T>)
-            out = static_cast<T>(static_cast<std::underlying_type_t<T>>(number));
-        else
-            out = static_cast<T>(number);
-        return true;
+        return isNumber && detail::NumberTo(number, out);
     }
 };
 

@@ -22,9 +22,20 @@ constexpr const char kGlobalsFile[] = "Globals";
 
 std::string TypeText(const ClassRegistry& registry, const LuaType& type);
 
+bool IsLuaKeyword(const std::string& name) {
+    static const std::set<std::string> keywords = {
+        "and",      "break",  "do",   "else", "elseif", "end",  "false", "for",
+        "function", "goto",   "if",   "in",   "local",  "nil",  "not",   "or",
+        "repeat",   "return", "then", "true", "until",  "while"};
+    return keywords.contains(name);
+}
+
+// A binding's parameter name, made a valid Lua name when it is a keyword.
 std::string ParamName(const Signature& signature, std::size_t index) {
-    if (index < signature.paramNames.size())
-        return signature.paramNames[index];
+    if (index < signature.paramNames.size()) {
+        const std::string& name = signature.paramNames[index];
+        return IsLuaKeyword(name) ? name + "_" : name;
+    }
     return "arg" + std::to_string(index + 1);
 }
 
@@ -161,6 +172,29 @@ std::vector<const EnumInfo*> SortedEnums(const ClassRegistry& registry) {
 
 // ---------------------------------------------------------------------------- stubs
 
+// A function taking one class (its table or script name) and giving an object of it,
+// such as AddComponent: typed by its argument, so the result is the class passed.
+bool WriteGenericStub(std::string& out, const ClassRegistry& registry, const ClassInfo& cls,
+                      const MemberInfo& member) {
+    const auto& overloads = member.set->overloads;
+    if (overloads.size() != 1)
+        return false;
+    const Signature& signature = overloads.front()->signature;
+    if (signature.params.size() != 1 || signature.params.front().name != "class" ||
+        signature.results.size() != 1 || signature.results.front().classTypeId < 0)
+        return false;
+    const ClassInfo* result = registry.Find(signature.results.front().classTypeId);
+    if (!result)
+        return false;
+    const std::string name = ParamName(signature, 0);
+    const char* separator = member.role == MemberRole::Method ? ":" : ".";
+    out += "---@generic T : " + result->name + "\n---@param " + name + " T\n---@return T" +
+           (signature.results.front().optional ? "?" : "") + "\n---@overload fun(" + name +
+           ": string): " + ResultText(registry, signature) + "\nfunction " + cls.name + separator +
+           member.name + "(" + name + ") end\n\n";
+    return true;
+}
+
 void WriteFunctionStub(std::string& out, const ClassRegistry& registry, const ClassInfo& cls,
                        const MemberInfo& member) {
     const char* separator = member.role == MemberRole::Method ? ":" : ".";
@@ -169,6 +203,8 @@ void WriteFunctionStub(std::string& out, const ClassRegistry& registry, const Cl
                "(...) end\n\n";
         return;
     }
+    if (WriteGenericStub(out, registry, cls, member))
+        return;
     const auto& overloads = member.set->overloads;
     for (std::size_t i = 1; i < overloads.size(); ++i)
         out += "---@overload " + FunctionType(registry, overloads[i]->signature) + "\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "platform/tween/TweenManager.h"
 
@@ -78,44 +79,49 @@ void Sequence::Render(float share, int loop) {
 }
 
 void Sequence::Play(float from, float to) {
-    // Children first, so callbacks see them at the new time.
-    for (const Item& item : items_) {
-        Tween* child = item.tween.get();
+    // Children first, so callbacks see them at the new time. Any callback (a child's
+    // completion included) may place more items and so move the vector: walk it by
+    // index and hold what the call needs.
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const std::shared_ptr<Tween> child = items_[i].tween;
+        const float start = items_[i].start;
         if (!child || child->killed_)
             continue;
         // A child not reached yet reads its start values only once it is.
-        if (to < item.start && !child->begun_)
+        if (to < start && !child->begun_)
             continue;
-        const float local = std::clamp(to - item.start, 0.f, child->fullDuration());
+        const float local = std::clamp(to - start, 0.f, child->fullDuration());
         if (child->completed_ && local < child->fullDuration())
             child->Rewind();
         child->GoTo(local);
     }
-    std::vector<const Item*> crossed;
-    for (const Item& item : items_) {
+    std::vector<std::size_t> crossed;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const Item& item = items_[i];
         if (item.tween)
             continue;
         const bool passed = from < to ? (item.start > from && item.start <= to)
                                       : (item.start < from && item.start >= to);
         if (passed)
-            crossed.push_back(&item);
+            crossed.push_back(i);
     }
-    std::stable_sort(crossed.begin(), crossed.end(), [&](const Item* a, const Item* b) {
-        if (a->start != b->start)
-            return from < to ? a->start < b->start : a->start > b->start;
-        return a->order < b->order;
+    std::stable_sort(crossed.begin(), crossed.end(), [&](std::size_t a, std::size_t b) {
+        if (items_[a].start != items_[b].start)
+            return from < to ? items_[a].start < items_[b].start
+                             : items_[a].start > items_[b].start;
+        return items_[a].order < items_[b].order;
     });
-    for (const Item* item : crossed)
+    for (const std::size_t index : crossed)
         if (isActive())  // a callback may kill the sequence
-            RunCallback(item->callback);
+            RunCallback(items_[index].callback);
 }
 
 void Sequence::OnEnded() {
     if (isComplete())
         return;
-    for (const Item& item : items_)
-        if (item.tween)
-            item.tween->Kill();
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (const std::shared_ptr<Tween> child = items_[i].tween)
+            child->Kill();
 }
 
 }  // namespace engine::tween

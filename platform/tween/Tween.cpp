@@ -24,7 +24,8 @@ int Tween::completedLoops() const {
     const float played = elapsed_ - delay_;
     if (played <= 0.f || duration_ <= 0.f)
         return 0;
-    return static_cast<int>(std::floor(played / duration_));
+    // Capped like Render's loop index: a tween left running for ages stays in range.
+    return static_cast<int>(std::min(std::floor(played / duration_), 1e9f));
 }
 
 Tween& Tween::SetEase(Ease ease) {
@@ -59,7 +60,7 @@ Tween& Tween::SetTarget(const Object* target) {
     return *this;
 }
 
-void Tween::RunCallback(const TweenCallback& callback) {
+void Tween::RunCallback(TweenCallback callback) {
     if (!callback)
         return;
     try {

@@ -93,7 +93,8 @@ class Tween : public std::enable_shared_from_this<Tween> {
         elapsed_ = 0.f;
     }
     void Complete();
-    void RunCallback(const TweenCallback& callback);
+    // Takes its own copy: the callback may replace or drop the one it was given.
+    static void RunCallback(TweenCallback callback);
 
     float duration_;
     float inverseDuration_;  // 0 for a tween of no duration

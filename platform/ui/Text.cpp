@@ -3,6 +3,7 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Copiers.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/InputField.h"
@@ -27,6 +28,7 @@ void RegisterUiComponents() {
     ComponentRegistry::Register<ToggleGroup>(ToggleGroup::kTypeName);
     ComponentRegistry::Register<Dropdown>(Dropdown::kTypeName);
     ComponentRegistry::Register<InputField>(InputField::kTypeName);
+    RegisterUiCopiers();
 }
 
 }  // namespace engine::ui

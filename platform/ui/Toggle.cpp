@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+
 namespace engine::ui {
 
 void Toggle::SetGroup(ToggleGroup* group) {
@@ -14,9 +17,22 @@ void Toggle::SetGroup(ToggleGroup* group) {
     group->toggles_.push_back(this);
     // Joining on: the group's others go off, as when switched on inside the group.
     if (isOn_)
-        for (Toggle* other : group->Members())
-            if (other != this && other->isOn_)
-                other->Set(false, true);
+        SwitchOthersOff(*group, false);
+}
+
+// The others' change listeners may switch toggles of this group again; a switch already
+// in progress refuses to start another (see Set), so this ends.
+void Toggle::SwitchOthersOff(ToggleGroup& group, bool notify) {
+    Weak<ToggleGroup> held(&group);
+    const bool outer = group.switching_;  // joining the group from a listener nests
+    group.switching_ = true;
+    for (const Weak<Toggle>& other : std::vector<Weak<Toggle>>(group.toggles_))
+        if (other && other.get() != this && other->isOn_)
+            other->Set(false, true);
+    if (notify)
+        onValueChanged_.Invoke(isOn_);
+    if (ToggleGroup* still = held.get())
+        still->switching_ = outer;
 }
 
 void Toggle::Set(bool on, bool notify) {
@@ -25,12 +41,15 @@ void Toggle::Set(bool on, bool notify) {
     ToggleGroup* group = group_.get();
     if (!on && group && !group->allowSwitchOff_ && group->ActiveToggles().size() <= 1)
         return;  // the group's one toggle on stays on
+    if (on && group && group->switching_) {
+        Log::Warning("Toggle '" + sceneObject().name() +
+                     "': switched on while its group is switching; ignored");
+        return;
+    }
     isOn_ = on;
     if (on && group)
-        for (Toggle* other : group->Members())
-            if (other != this && other->isOn_)
-                other->Set(false, true);
-    if (notify)
+        SwitchOthersOff(*group, notify);
+    else if (notify)
         onValueChanged_.Invoke(isOn_);
 }
 

@@ -3,6 +3,9 @@
 // toggle switched on switches the group's other toggles off, and the one toggle on
 // cannot be switched off unless the group allows it. A left click or a submit flips
 // it. onValueChanged runs whenever isOn changes, except through SetIsOnWithoutNotify.
+// While one toggle of a group switches on (its others going off and all of them
+// notifying), switching another of the group on is refused with a warning, so
+// listeners that switch toggles back cannot loop without end.
 
 #include <vector>
 
@@ -37,6 +40,8 @@ class Toggle : public Selectable, public IPointerClickHandler, public ISubmitHan
   private:
     friend class ToggleGroup;
     void Set(bool on, bool notify);
+    // Switches the group's others off, then notifies this toggle's change when asked.
+    void SwitchOthersOff(ToggleGroup& group, bool notify);
 
     bool isOn_ = false;
     Weak<ToggleGroup> group_;
@@ -62,6 +67,9 @@ class ToggleGroup : public engine::Component {
 
     std::vector<Weak<Toggle>> toggles_;
     bool allowSwitchOff_ = false;
+    // A toggle switching on is switching the others off and telling its listeners; no
+    // other toggle of the group may switch on meanwhile.
+    bool switching_ = false;
 };
 
 }  // namespace engine::ui

@@ -124,10 +124,11 @@ TEST_F(TesselCommandTest, CommandLineErrorsAreOneLineWithStatusTwo) {
         std::string arguments;
         std::string expectedError;
     } cases[] = {
-        {"", "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs\n"},
+        {"", "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs, "
+             "check, update\n"},
         {"frobnicate",
          "tessel: unknown command \"frobnicate\"; the commands are: pack, unpack, inspect, "
-         "patch, run, bundle, stubs\n"},
+         "patch, run, bundle, stubs, check, update\n"},
         {"bundle frob", "tessel: unknown command \"bundle frob\"; the commands are: build, ls\n"},
         {"patch", "tessel: a command is needed after \"patch\": make, apply\n"},
         {"run " + dir + " --frames abc",
@@ -262,8 +263,10 @@ TEST_F(TesselCommandTest, StubsOfEveryBindingParseAndTheApiReferenceIsCurrent) {
     }
     lua_close(L);
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files,
-              (std::vector<std::string>{"Engine.lua", "Globals.lua", "System.lua", "Tessel.lua"}));
+    EXPECT_EQ(files, (std::vector<std::string>{
+                         "Engine.lua", "Globals.lua", "Runtime.lua", "System.lua", "Tessel.lua",
+                         "bit.lua", "cjson.lua", "cjson.safe.lua", "lpeg.lua", "pb.lua",
+                         "protobuf.c.lua", "socket.core.lua", "sproto.core.lua"}));
     const std::string committed =
         ReadText(std::string(std::getenv("TESSEL_SOURCE_DIR")) + "/docs/api.md");
     EXPECT_TRUE(ReadText(Path("api.md")) == committed)

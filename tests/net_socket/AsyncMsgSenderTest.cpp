@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -31,11 +32,12 @@ class OfflineClient : public ISocketClient {
     void SetDisConnectCallback(DisConnectCallback) override {}
     void SetConnectCallback(script::LuaFunction, script::LuaTable) override {}
     void SetDisConnectCallback(script::LuaFunction, script::LuaTable) override {}
-    std::shared_ptr<const SocketClientView> View() const override { return view_; }
+    int GetClientType() const override { return 4; }
+    std::weak_ptr<const void> Lifetime() const override { return lifetime_; }
 
   private:
     MsgHandlerFn handler_;
-    std::shared_ptr<SocketClientView> view_ = std::make_shared<SocketClientView>(4);
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 // A packet that counts its serialisations; a gate packet holds the send thread inside
@@ -118,6 +120,60 @@ TEST_F(AsyncMsgSenderTest, CloseDiscardsQueuedPackets) {
     ASSERT_TRUE(WaitUntil([] { return net::RunningBackgroundThreads() == 0; }));
     EXPECT_EQ(queued->serialized, 0);
     EXPECT_EQ(Count(engine::LogSeverity::Error, "send exception"), 0);
+}
+
+// The send queue counts the batch being written and what waits behind it; the gate holds
+// the thread inside its batch so the queue fills deterministically.
+TEST_F(AsyncMsgSenderTest, APacketBeyondTheQueueBoundIsRefusedAndLogged) {
+    struct Case {
+        const char* name;
+        int maxBytes;
+        int maxPackets;
+        std::vector<bool> accepted;  // for packets of 100 payload bytes (116 frame bytes)
+    };
+    const std::vector<Case> cases = {
+        {"by packets, the gate's included", 1 << 20, 3, {true, true, false, false}},
+        {"by frame bytes, headers included", 16 + 2 * 116, 100, {true, true, false}},
+        {"one byte short", 16 + 2 * 116 - 1, 100, {true, false}},
+    };
+    struct Restore {
+        ~Restore() {
+            AsyncMsgSender::MAX_QUEUED_BYTES = 16 * 1024 * 1024;
+            AsyncMsgSender::MAX_QUEUED_PACKETS = 10000;
+        }
+    } restore;
+    for (const Case& c : cases) {
+        log_.Clear();
+        AsyncMsgSender::MAX_QUEUED_BYTES = c.maxBytes;
+        AsyncMsgSender::MAX_QUEUED_PACKETS = c.maxPackets;
+        AsyncMsgSender sender(client_);
+        auto gate = std::make_shared<ProbePacket>(true);
+        ASSERT_TRUE(sender.SendMsg(gate)) << c.name;
+        gate->WaitEntered();
+        std::vector<bool> accepted;
+        for (std::size_t i = 0; i < c.accepted.size(); ++i) {
+            auto packet = std::make_shared<ProbePacket>();
+            packet->SetSendData(IMsgPacket::Bytes(100, 1));
+            packet->SetEid(static_cast<std::uint32_t>(i));
+            accepted.push_back(sender.SendMsg(packet));
+        }
+        EXPECT_EQ(accepted, c.accepted) << c.name;
+        const int refused =
+            static_cast<int>(std::count(c.accepted.begin(), c.accepted.end(), false));
+        EXPECT_EQ(Count(engine::LogSeverity::Error, "4 send queue full, packet dropped: ExtId="),
+                  refused)
+            << c.name;
+        gate->Open();
+        // Once the thread has taken the queue (and failed it: offline), there is room again.
+        ASSERT_TRUE(WaitUntil([&] { return Count(engine::LogSeverity::Error, kLost) == 1; }))
+            << c.name;
+        EXPECT_TRUE(WaitUntil([&] {
+            auto again = std::make_shared<ProbePacket>();
+            again->SetSendData(IMsgPacket::Bytes(100, 1));
+            return sender.SendMsg(again);
+        })) << c.name;
+        sender.Close();
+    }
 }
 
 }  // namespace

@@ -244,6 +244,10 @@ TEST(ByteMsgArrayTest, CreateFromSocketBuffLoadsOneLengthPrefixedMessage) {
     EXPECT_TRUE(buffer.CreateFromSocketBuff(Bytes{5, 0, 1, 2, 3, 99}, 0));
     EXPECT_EQ(buffer.Length(), 5);
     EXPECT_EQ(buffer.ReadUShort(), 5);
+    // A zero prefix sets the length it announces, 0, before refusing.
+    EXPECT_FALSE(buffer.CreateFromSocketBuff(Bytes{0, 0, 1}, 3));
+    EXPECT_EQ(buffer.Length(), 0);
+    EXPECT_THROW(buffer.ReadByte(), std::out_of_range);
     EXPECT_THROW(buffer.CreateFromSocketBuff(Bytes{5}, 1), std::out_of_range);
     EXPECT_THROW(buffer.CreateFromSocketBuff(Bytes{5, 0, 1}, 3), std::out_of_range);
 }

@@ -191,7 +191,7 @@ TEST_F(FrameReaderTest, APeerThatClosesMidBodyFails) {
 }
 
 TEST_F(FrameReaderTest, SizeFieldsThatLeaveNoBodyGiveAnEmptyPayload) {
-    for (std::uint32_t size : {12u, 11u, 5u, 0u, 0xFFFFFFF4u, 0xFFFFFFFFu}) {
+    for (std::uint32_t size : {12u, 11u, 5u, 0u}) {
         WireFrame frame;
         frame.size = size;
         frame.oid = 3;
@@ -223,6 +223,22 @@ TEST_F(FrameReaderTest, APayloadOfExactlyTheLimitIsReadAndOneMoreIsRefused) {
     EXPECT_EQ(refused.asked, 16u);  // nothing of the body was asked for
     EXPECT_EQ(log_.At(engine::LogSeverity::Warning),
               std::vector<std::string>{"packet size > 10485760 "});
+}
+
+// The size field is unsigned: one of 2^31 + 12 or more announces a body of 2 GiB or more,
+// which is refused like any other oversize body, never read as an empty one.
+TEST_F(FrameReaderTest, SizeFieldsFromTheTopHalfAreOversize) {
+    for (std::uint32_t size : {0x7FFFFFFFu, 0x8000000Bu, 0x8000000Cu, 0xFFFFFFF4u, 0xFFFFFFFFu}) {
+        log_.Clear();
+        WireFrame frame;
+        frame.size = size;
+        ChunkSource source({EncodeHeader(frame), EncodeFrame(WireFrame::With(4, {8}))});
+        EXPECT_EQ(Read(source), nullptr) << size;
+        EXPECT_EQ(source.asked, 16u) << size;
+        EXPECT_EQ(log_.At(engine::LogSeverity::Warning),
+                  std::vector<std::string>{"packet size > 10485760 "})
+            << size;
+    }
 }
 
 TEST_F(FrameReaderTest, SourceErrorsPassThrough) {

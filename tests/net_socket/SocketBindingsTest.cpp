@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "core/MainThreadRun.h"
 #include "platform/net/BackgroundThreads.h"
@@ -47,6 +49,16 @@ class SocketBindingsTest : public HostTest {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
+    }
+    bool WaitUntilLogged(const std::string& part) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const auto& message : log_.messages())
+                if (message.find(part) != std::string::npos)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     }
     static bool WaitUntilNoThreads() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -159,6 +171,66 @@ TEST_F(SocketBindingsTest, MessageBuffersAndPacketsWorkFromScripts) {
     EXPECT_EQ(Global<int>("parsedOid"), 258);
     EXPECT_EQ(Global<int>("maxRecv"), 10485760);
     EXPECT_TRUE(Global<bool>("status"));
+}
+
+TEST_F(SocketBindingsTest, CallbacksMayComeWithoutATable) {
+    FrameServer server(FrameServer::Echo());
+    Run(R"(
+        client = Tessel.SocketClient.New(6, function(packet) end)
+        client:SetConnectCallback(function(socketType, success)
+            connectedType, connected = socketType, success
+        end)
+        client:SetDisConnectCallback(function(socketType) disconnectedType = socketType end)
+        client:Connect(")" +
+        server.host() + "\", " + std::to_string(server.port()) + ")");
+    ASSERT_TRUE(FramesUntil("connected")) << ::testing::PrintToString(log_.messages());
+    Run("client:DisConnect()");
+    EXPECT_EQ(Global<int>("connectedType"), 6);
+    EXPECT_EQ(Global<int>("disconnectedType"), 6);
+}
+
+TEST_F(SocketBindingsTest, WriteStringRefusesAMissingString) {
+    struct Case {
+        const char* call;
+        bool ok;
+        int length;
+    };
+    const Case cases[] = {
+        {"a:WriteString(nil)", false, 0},
+        {"a:WriteString()", false, 0},
+        {"a:WriteString('')", true, 4},
+        {"a:WriteString('ab')", true, 6},
+    };
+    for (const Case& c : cases) {
+        Run(std::string("a = Tessel.ByteMsgArray.New(16); ok = pcall(function() ") + c.call +
+            " end); length = a.Length");
+        EXPECT_EQ(Global<bool>("ok"), c.ok) << c.call;
+        EXPECT_EQ(Global<int>("length"), c.length) << c.call;
+    }
+}
+
+// Workers a script made on a client it then dropped: the collected client is never
+// touched again.
+TEST_F(SocketBindingsTest, ScriptWorkersOutliveTheirCollectedClient) {
+    FrameServer server(FrameServer::Echo());
+    Run(R"(
+        client = Tessel.SocketClient.New(2, function(packet) end)
+        client:SetConnectCallback(function(_, success) connected = success end)
+        client:Connect(")" +
+        server.host() + "\", " + std::to_string(server.port()) + ")");
+    ASSERT_TRUE(FramesUntil("connected"));
+    Run(R"(
+        receiver = Tessel.AsyncMsgReceiver.New(client)
+        sender = Tessel.AsyncMsgSender.New(client)
+        client = nil
+        collectgarbage(); collectgarbage()
+        local p = Tessel.ByteMsgPacket.GetInstance()
+        receiver:Update()
+        sender:SendMsg(p)
+        receiver:Update()
+    )");
+    EXPECT_TRUE(WaitUntilLogged("2 cannot send due to connection lost"));
+    Run("receiver:Close(); sender:Close(); receiver, sender = nil, nil; collectgarbage()");
 }
 
 TEST_F(SocketBindingsTest, TheThrottleIsReachedThroughItsInstance) {

@@ -7,9 +7,11 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -50,6 +52,16 @@ class SocketClientTest : public SocketTest {
   protected:
     void SetUp() override {
         SocketTest::SetUp();
+        NewClient();
+    }
+    void TearDown() override {
+        client_.reset();
+        SocketTest::TearDown();
+    }
+
+    void NewClient() {
+        connects_.clear();
+        disconnects_ = 0;
         client_ = std::make_unique<SocketClient>(kType,
                                                  [this](const std::shared_ptr<IMsgPacket>& packet) {
                                                      received_.push_back(packet);
@@ -64,10 +76,6 @@ class SocketClientTest : public SocketTest {
             EXPECT_EQ(type, kType);
             ++disconnects_;
         });
-    }
-    void TearDown() override {
-        client_.reset();
-        SocketTest::TearDown();
     }
 
     bool ConnectTo(const FrameServer& server) {
@@ -438,6 +446,276 @@ TEST_F(SocketClientTest, DestroyingAConnectedClientEndsItsThreads) {
     client_.reset();  // no notice, no wait; the threads end on their own
     EXPECT_TRUE(WaitUntil([] { return net::RunningBackgroundThreads() == 0; }));
     EXPECT_EQ(disconnects_, 0);
+}
+
+// Workers made on a client's connection (as scripts may) and kept after the client has
+// gone: delivery drops what is left, sending reports the lost connection.
+TEST_F(SocketClientTest, WorkersOutlivingTheirClientTouchNothingOfIt) {
+    FrameServer server([](FrameConnection& connection) {
+        WireFrame oversize;  // ends the client's own receiver; the next frames stay unread
+        oversize.size = static_cast<std::uint32_t>(12 + ByteMsgPacket::MAX_RECV_SIZE + 1);
+        connection.Write(EncodeHeader(oversize));
+        WireFrame trigger;
+        if (!connection.ReadFrame(trigger))
+            return;
+        for (std::uint32_t i = 1; i <= 3; ++i)
+            connection.WriteFrame(WireFrame::With(i, {1}));
+        connection.WaitForPeerClose();
+    });
+    ASSERT_TRUE(ConnectTo(server));
+    ASSERT_TRUE(
+        WaitUntil([this] { return Count(engine::LogSeverity::Warning, "packet size > ") == 1; }));
+    auto receiver = std::make_unique<AsyncMsgReceiver>(*client_);
+    auto sender = std::make_unique<AsyncMsgSender>(*client_);
+    client_->SendMsg(Outgoing(1, {}));
+    ASSERT_TRUE(WaitUntil([&] { return receiver->Waiting() == 3; }));
+    client_.reset();
+    receiver->Update();
+    EXPECT_TRUE(received_.empty());
+    EXPECT_EQ(receiver->Waiting(), 0u);
+    sender->SendMsg(Outgoing(2, {}));
+    EXPECT_TRUE(WaitUntil([this] {
+        return Count(engine::LogSeverity::Error, "3 cannot send due to connection lost") == 1;
+    })) << ::testing::PrintToString(log_.messages());
+    receiver->Close();
+    sender->Close();
+}
+
+// The sending side of the same: a sender still writing a long batch when DisConnect
+// comes must not go on writing into the next connection, whose first frame the server
+// must find to be the one sent after that connect.
+TEST_F(SocketClientTest, AFastReconnectSendsNothingOfTheOldConnectionOnTheNewOne) {
+    std::mutex mutex;
+    std::vector<std::uint32_t> firstOids;  // per connection, in accept order
+    FrameServer server([&](FrameConnection& connection) {
+        WireFrame frame;
+        if (!connection.ReadFrame(frame))
+            return;
+        {
+            std::lock_guard guard(mutex);
+            firstOids.push_back(frame.oid);
+        }
+        while (connection.ReadFrame(frame)) {
+        }
+    });
+    const auto seen = [&] {
+        std::lock_guard guard(mutex);
+        return firstOids.size();
+    };
+    constexpr std::size_t kCycles = 100;
+    client_->SetConnectCallback([&](int, bool success) {
+        connects_.push_back(success);
+        if (!success)
+            return;
+        client_->SendMsg(Outgoing(1, {}));
+        for (int i = 0; i < 32; ++i)
+            client_->SendMsg(Outgoing(2, Bytes(256 * 1024, 3)));
+    });
+    client_->Connect(server.host(), server.port());
+    std::size_t cycles = 0;
+    ASSERT_TRUE(
+        FramesUntil([&] { return cycles == kCycles || (!connects_.empty() && !connects_.back()); },
+                    [&] {
+                        if (seen() <= cycles)
+                            return;  // the server has not had this connection's first frame yet
+                        client_->DisConnect();
+                        if (++cycles < kCycles)
+                            client_->Connect(server.host(), server.port());
+                    },
+                    std::chrono::seconds(60)))
+        << cycles << " cycles";
+    EXPECT_EQ(connects_, std::vector<bool>(kCycles, true));
+    {
+        std::lock_guard guard(mutex);
+        EXPECT_EQ(firstOids, std::vector<std::uint32_t>(kCycles, 1u));
+    }
+    EXPECT_EQ(Count(engine::LogSeverity::Error, "send exception"), 0)
+        << ::testing::PrintToString(log_.At(engine::LogSeverity::Error));
+}
+
+// A script may set the receive header size to anything; a value the receiver cannot use
+// ends its thread with a logged exception, like a read error, and never the process.
+TEST_F(SocketClientTest, AnUnusableReceiveHeaderSizeEndsOnlyTheReceiver) {
+    struct Restore {
+        ~Restore() { ByteMsgPacket::RECEIVE_HEADER_SIZE = 16; }
+    } restore;
+    FrameServer server([](FrameConnection& connection) {
+        connection.WriteFrame(WireFrame::With(1, {1}));
+        connection.WaitForPeerClose();
+    });
+    for (int headerSize : {-1, -100000, 3}) {
+        log_.Clear();
+        NewClient();
+        ByteMsgPacket::RECEIVE_HEADER_SIZE = headerSize;
+        ASSERT_TRUE(ConnectTo(server)) << headerSize;
+        EXPECT_TRUE(WaitUntil([] { return net::RunningBackgroundThreads() == 1; })) << headerSize;
+        EXPECT_EQ(log_.At(engine::LogSeverity::Exception).size(), 1u) << headerSize;
+        EXPECT_TRUE(client_->IsConnected()) << headerSize;
+        client_->DisConnect();
+    }
+}
+
+// A server that greets every connection and then floods it: reconnecting as soon as
+// anything has arrived must always find the new connection's greeting first, with the
+// stream aligned, never bytes of a previous connection or a misread of its own.
+TEST_F(SocketClientTest, AFastReconnectAlwaysStartsWithTheNewConnectionsFirstFrame) {
+    struct Case {
+        std::size_t floodPayload;
+        int cycles;
+    };
+    // Large frames keep a receiver inside a body when DisConnect comes.
+    const Case cases[] = {{256 * 1024, 300}, {4 * 1024 * 1024, 30}};
+    const Bytes greeting = {'h', 'i'};
+    for (const Case& c : cases) {
+        log_.Clear();
+        NewClient();
+        const Bytes flood = EncodeFrame(WireFrame::With(2, Bytes(c.floodPayload, 0x77)));
+        FrameServer server([&](FrameConnection& connection) {
+            if (!connection.WriteFrame(WireFrame::With(1, greeting)))
+                return;
+            while (connection.Write(flood)) {
+            }
+        });
+        int cycles = 0;
+        std::vector<std::string> wrongFirst;
+        onPacket_ = [&](IMsgPacket& packet) {
+            if (packet.Oid() != 1 || packet.Buffer() != greeting)
+                wrongFirst.push_back("cycle " + std::to_string(cycles) + ": oid " +
+                                     std::to_string(packet.Oid()) + ", " +
+                                     std::to_string(packet.Buffer().size()) + " bytes");
+            client_->DisConnect();  // the rest of this connection is discarded
+            if (++cycles < c.cycles)
+                client_->Connect(server.host(), server.port());
+        };
+        client_->Connect(server.host(), server.port());
+        // A misaligned stream delivers nothing more: the wait runs out.
+        ASSERT_TRUE(FramesUntil(
+            [&] { return cycles == c.cycles || (!connects_.empty() && !connects_.back()); },
+            [this] { client_->Update(); }, std::chrono::seconds(60)))
+            << c.floodPayload << ": " << cycles << " cycles";
+        onPacket_ = nullptr;
+        EXPECT_EQ(connects_, std::vector<bool>(static_cast<std::size_t>(c.cycles), true))
+            << c.floodPayload;
+        EXPECT_THAT(wrongFirst, ::testing::IsEmpty()) << c.floodPayload;
+        // Each receiver ends with its own connection: none reads without a socket, and a
+        // read broken off by DisConnect is no error.
+        EXPECT_FALSE(Logged("receive without a socket")) << c.floodPayload;
+        EXPECT_EQ(Count(engine::LogSeverity::Exception, ""), 0)
+            << c.floodPayload << ::testing::PrintToString(log_.At(engine::LogSeverity::Exception));
+    }
+}
+
+// A peer that floods frames while the game stops calling Update (a loading screen): the
+// receiver stops reading at the bound and TCP holds the rest back; delivery resumes it.
+TEST_F(SocketClientTest, TheReceiveQueueStopsAtItsBoundUntilDelivered) {
+    struct Case {
+        const char* name;
+        int maxBytes;
+        std::size_t payload;
+        std::size_t bound;  // packets waiting once the bound is reached
+    };
+    const std::vector<Case> cases = {
+        {"10,000 empty frames", 16 * 1024 * 1024, 0, 10000},
+        // 15 frames of 64 KiB and their headers fit in 1 MiB, a 16th does not.
+        {"1 MiB of 64 KiB frames", 1 << 20, 64 * 1024, 15},
+    };
+    struct Restore {
+        ~Restore() { AsyncMsgReceiver::MAX_QUEUED_BYTES = 16 * 1024 * 1024; }
+    } restore;
+    for (const Case& c : cases) {
+        NewClient();
+        received_.clear();
+        AsyncMsgReceiver::MAX_QUEUED_BYTES = c.maxBytes;
+        const Bytes frame = EncodeFrame(WireFrame::With(9, Bytes(c.payload, 1)));
+        Bytes burst;
+        for (int i = 0; i < 100; ++i)
+            burst.insert(burst.end(), frame.begin(), frame.end());
+        FrameServer server([&](FrameConnection& connection) {
+            while (connection.Write(burst)) {
+            }
+        });
+        ASSERT_TRUE(ConnectTo(server)) << c.name;
+        ASSERT_TRUE(WaitUntil([&] { return client_->WaitingPackets() >= c.bound; })) << c.name;
+        std::size_t most = 0;
+        for (int i = 0; i < 300; ++i) {
+            most = std::max(most, client_->WaitingPackets());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(most, c.bound) << c.name;
+        client_->Update();
+        EXPECT_EQ(received_.size(), std::min<std::size_t>(c.bound, 100)) << c.name;
+        // The receiver reads again once delivery has made room.
+        EXPECT_TRUE(WaitUntil([&] { return client_->WaitingPackets() == c.bound; })) << c.name;
+        client_->DisConnect();
+    }
+}
+
+// A peer that reads nothing: SendMsg refuses packets at the bound instead of queueing
+// without end, and everything it accepted arrives, in order, once the peer reads.
+TEST_F(SocketClientTest, TheSendQueueRefusesPacketsAtItsBound) {
+    std::atomic<bool> read{false};
+    std::atomic<std::uint32_t> arrived{0};
+    std::atomic<bool> inOrder{true};
+    FrameServer server([&](FrameConnection& connection) {
+        while (!read.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        WireFrame frame;
+        while (connection.ReadFrame(frame)) {
+            if (frame.oid != arrived.load() || frame.payload.size() != 64 * 1024)
+                inOrder = false;
+            ++arrived;
+        }
+    });
+    ASSERT_TRUE(ConnectTo(server));
+    std::uint32_t accepted = 0;
+    while (accepted < 2000 && client_->SendMsg(Outgoing(accepted, Bytes(64 * 1024, 2))))
+        ++accepted;
+    ASSERT_LT(accepted, 2000u);  // 2000 packets are 128 MiB: over the 16 MiB bound
+    EXPECT_EQ(Count(engine::LogSeverity::Error, "3 send queue full, packet dropped: ExtId=0"), 1);
+    read = true;
+    EXPECT_TRUE(WaitUntil([&] { return arrived.load() == accepted; }))
+        << arrived.load() << " of " << accepted;
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(Count(engine::LogSeverity::Error, "send exception"), 0);
+}
+
+TEST_F(SocketClientTest, AConnectedSocketSendsWithoutDelay) {
+    FrameServer server(FrameServer::Echo());
+    ASSERT_TRUE(ConnectTo(server));
+    int noDelay = 0;
+    socklen_t length = sizeof noDelay;
+    ASSERT_EQ(::getsockopt(client_->GetSocket()->descriptor(), IPPROTO_TCP, TCP_NODELAY, &noDelay,
+                           &length),
+              0);
+    EXPECT_NE(noDelay, 0);
+}
+
+// The connect timeout's check is a routine on MainThreadRun; it must not outlive the
+// attempt it watches, or the game's exit report lists it as left waiting.
+TEST_F(SocketClientTest, TheConnectTimeoutCheckEndsWithItsAttempt) {
+    struct Case {
+        const char* name;
+        bool serverUp;
+        std::function<void()> after;
+    };
+    const std::vector<Case> cases = {
+        {"connected, then DisConnect", true, [this] { client_->DisConnect(); }},
+        {"connected, then the client destroyed", true, [this] { client_.reset(); }},
+        {"refused", false, [] {}},
+    };
+    for (const Case& c : cases) {
+        NewClient();
+        std::unique_ptr<FrameServer> server = std::make_unique<FrameServer>(FrameServer::Echo());
+        const int port = server->port();
+        if (!c.serverUp)
+            server.reset();
+        client_->Connect("127.0.0.1", port);
+        ASSERT_TRUE(FramesUntil([this] { return !connects_.empty(); })) << c.name;
+        EXPECT_EQ(connects_.back(), c.serverUp) << c.name;
+        c.after();
+        Frame();
+        EXPECT_THAT(engine::Engine::Get().WaitingRoutineOwners(), ::testing::IsEmpty()) << c.name;
+    }
 }
 
 // The process ends while a client is connected and its threads are busy: the exit must be

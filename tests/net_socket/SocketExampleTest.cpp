@@ -65,11 +65,13 @@ TEST(SocketExampleTest, TheClientGetsEveryDecodedReplyAndQuits) {
     const std::string port = std::to_string(std::stoi(banner.substr(colon + 1)));
 
     TempDir dir;
-    const Outcome outcome =
-        RunTessel(dir.path(),
-                  std::string("run ") + TESSEL_SOCKET_EXAMPLE_DIR + " --frames 3000 --persistent " +
-                      (dir.path() / "persistent").string(),
-                  "TESSEL_ECHO_PORT=" + port);
+    // Strict: quitting soon after the connect must leave nothing behind, the connect
+    // timeout's check included.
+    const Outcome outcome = RunTessel(dir.path(),
+                                      std::string("run ") + TESSEL_SOCKET_EXAMPLE_DIR +
+                                          " --report=strict --frames 3000 --persistent " +
+                                          (dir.path() / "persistent").string(),
+                                      "TESSEL_ECHO_PORT=" + port);
     if (outcome.out.find("[socket demo] connected") == std::string::npos)
         Knock(std::stoi(port));
     const std::string served = ReadToEnd(server);

@@ -30,10 +30,11 @@ class SocketTest : public EngineTest {
         EngineTest::TearDown();
     }
 
-    // Runs frames (calling `perFrame` in each) until `done` holds or 10 s have passed.
+    // Runs frames (calling `perFrame` in each) until `done` holds or `limit` has passed.
     static bool FramesUntil(const std::function<bool()>& done,
-                            const std::function<void()>& perFrame = {}) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                            const std::function<void()>& perFrame = {},
+                            std::chrono::seconds limit = std::chrono::seconds(10)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;

@@ -81,6 +81,50 @@ TEST_F(ContainerTest, EntriesAuthoredInAPrefabResolveAgainstItsTree) {
     EXPECT_EQ(container->objectArray().size(), 1u);
 }
 
+// The replaced object's onDestroy runs inside Add and may itself Add to the container.
+TEST_F(ContainerTest, AddReenteredFromTheReplacedObjectsOnDestroy) {
+    struct Case {
+        const char* hook;  // body of the old object's onDestroy
+        int entries;
+        const char* extraName;  // the name of the last entry
+    };
+    const Case cases[] = {
+        {"for i = 1, 16 do box:Add('extra' .. i, other, false) end", 17, "extra16"},
+        {"box:Add('coin', other, true)", 1, "coin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hook);
+        Lua(std::string(R"(
+            box = Engine.SceneObject.New('holder'):AddComponent(Tessel.SceneObjectContainer)
+            old = Engine.SceneObject.New('old')
+            other = Engine.SceneObject.New('other')
+            box:Add('coin', old, false)
+            TesselUIUtil.SetLuaClassHandler(old, {onDestroy = function() )") +
+            c.hook + R"( end})
+            new = Engine.SceneObject.New('new')
+            box:Add('coin', new, true)
+            entries = box.objectArray
+        )");
+        EXPECT_EQ(Eval<int>("#entries"), c.entries);
+        EXPECT_TRUE(Eval<bool>("entries[1].name == 'coin' and entries[1].sceneObject == new"));
+        EXPECT_EQ(Eval<std::string>("entries[#entries].name"), c.extraName);
+        EXPECT_TRUE(Eval<bool>("other ~= nil and other.name == 'other'")) << "kept";
+    }
+}
+
+// The container and the SDK component are also globals: the same class tables.
+TEST_F(ContainerTest, GlobalNamesBesideTheTesselOnes) {
+    for (const char* name : {"SceneObjectContainer", "ScriptedSdkComponent"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Eval<bool>(std::string("type(") + name + ") == 'table' and rawequal(" + name +
+                               ", Tessel." + name + ")"));
+    }
+    Lua("holder = Engine.SceneObject.New('holder'); box = holder:AddComponent(SceneObjectContainer)"
+        "; box:Add('self', holder, false)");
+    EXPECT_TRUE(Eval<bool>("holder:GetComponent(Tessel.SceneObjectContainer) == box"));
+    EXPECT_EQ(Eval<int>("#box.objectArray"), 1);
+}
+
 TEST_F(ContainerTest, MalformedAuthoredEntriesAreRefused) {
     const char* bad[] = {
         R"({"name": "x"})", R"([{"sceneObject": "a"}])",

@@ -106,6 +106,61 @@ TEST_F(SceneObjectExtTest, RemoveChildrenDetachesWithoutDestroying) {
     }
 }
 
+// Calls RemoveChildren on its own node from one of its hooks.
+class RemovesChildrenIn final : public engine::Component {
+  public:
+    bool inDisable = false;  // else in OnDestroy
+
+  protected:
+    void OnDisable() override {
+        if (inDisable)
+            Ext::RemoveChildren(&node());
+    }
+    void OnDestroy() override {
+        if (!inDisable)
+            Ext::RemoveChildren(&node());
+    }
+};
+
+// The engine refuses to move the children of a node being destroyed: the call tries
+// each child once and ends.
+TEST_F(SceneObjectExtTest, RemoveChildrenFromTheHooksOfANodeBeingDestroyedEnds) {
+    struct Case {
+        const char* name;
+        bool inDisable;
+        bool immediate;
+    };
+    const Case cases[] = {
+        {"OnDestroy, destroyed at once", false, true},
+        {"OnDestroy, destroyed at the frame's end", false, false},
+        {"OnDisable, destroyed at once", true, true},
+        {"OnDisable, destroyed at the frame's end", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.Clear();
+        SceneObject* parent = SceneObject::Create("parent");
+        std::vector<engine::Weak<SceneObject>> children;
+        for (const char* name : {"x", "y", "z"})
+            children.emplace_back(SceneObject::Create(name, &parent->node()));
+        parent->AddComponent<RemovesChildrenIn>()->inDisable = c.inDisable;
+        engine::Weak<SceneObject> held(parent);
+        if (c.immediate)
+            engine::Engine::DestroyImmediate(parent);
+        else
+            engine::Engine::Destroy(parent);
+        Frame();
+        EXPECT_FALSE(held);
+        EXPECT_LE(log_.At(engine::LogSeverity::Error).size(), children.size())
+            << "at most one refusal per child";
+        for (const auto& child : children) {
+            if (child) {
+                EXPECT_EQ(child->node().parent(), nullptr) << "a child that lives was detached";
+            }
+        }
+    }
+}
+
 TEST_F(SceneObjectExtTest, ChangeParentResetsPlacementAndTakesTheParentsLayer) {
     SceneObject* parent = SceneObject::Create("parent");
     parent->SetLayer(5);

@@ -241,6 +241,43 @@ TEST_F(FacetTest, CullingMaskBits) {
     EXPECT_EQ(camera_->fieldOfView(), 45.f);
 }
 
+// Numbers that are no integer of the parameter's range are refused as invalid arguments,
+// never converted (a huge layer used to clear bit 0); fractions are truncated.
+TEST_F(FacetTest, IntegerArgumentsRefuseNaNAndNumbersOutOfRange) {
+    constexpr const char* kCall = "invalid arguments to method: CameraExt.SetLayerCullingMask";
+    constexpr const char* kWrite = "invalid value for member Engine.Camera.cullingMask";
+    struct Case {
+        const char* call;
+        const char* error;   // "" when accepted
+        std::uint32_t mask;  // starting from bits 0 and 5
+    };
+    const Case cases[] = {
+        {"CameraExt.SetLayerCullingMask(cam, 1e10, false)", kCall, 0x21u},
+        {"CameraExt.SetLayerCullingMask(cam, -1e10, false)", kCall, 0x21u},
+        {"CameraExt.SetLayerCullingMask(cam, 0/0, false)", kCall, 0x21u},
+        {"CameraExt.SetLayerCullingMask(cam, math.huge, false)", kCall, 0x21u},
+        {"CameraExt.SetLayerCullingMask(cam, 2^31, false)", kCall, 0x21u},
+        {"CameraExt.SetLayerCullingMask(cam, 5.7, false)", "", 0x01u},
+        {"CameraExt.SetLayerCullingMask(cam, 2^31 - 1, true)", "", 0x80000021u},
+        {"cam.cullingMask = 0/0", kWrite, 0x21u},
+        {"cam.cullingMask = 1e300", kWrite, 0x21u},
+        {"cam.cullingMask = -1", "", 0xFFFFFFFFu},
+        {"cam.cullingMask = 2^32 - 1", "", 0xFFFFFFFFu},
+    };
+    Lua("cam = Engine.Camera.main");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        camera_->SetCullingMask(0x21u);
+        const std::string error = LuaErrorOf(host_, c.call);
+        if (*c.error) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(error, "");
+        }
+        EXPECT_EQ(camera_->cullingMask(), c.mask);
+    }
+}
+
 TEST_F(SceneUtilTest, TheUnavailableEntryPointsDoNothingOrFail) {
     Lua("called = false; TesselAstartPathUtil.FindPath(Vector3.New(0, 0, 0), Vector3.New(1, 1, 1), "
         "function() called = true end, {})");

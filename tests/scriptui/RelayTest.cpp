@@ -135,6 +135,31 @@ TEST_F(ScriptUiTest, ToggleSwitchedOffPassesTheObjectAndFalse) {
     EXPECT_EQ(G<std::string>("seen"), "button false");
 }
 
+// Relayed listeners of two toggles in one group that switch their own toggle back on:
+// the click ends, the clicked toggle on.
+TEST_F(ScriptUiTest, RelayedTogglesSwitchingThemselvesBackOnEndTheClick) {
+    Lua(R"(
+        local group = Engine.SceneObject.New('group'):AddComponent(Engine.UI.ToggleGroup)
+        toggles = {}
+        for _, name in ipairs({'a', 'b'}) do
+            local go = Engine.SceneObject.New(name)
+            go.transform:SetParent(button.transform)
+            go:AddComponent(Engine.UI.RectTransform)
+            go:AddComponent(Engine.UI.Image)
+            local toggle = go:AddComponent("UI.Toggle")
+            toggle.group = group
+            toggles[name] = toggle
+            TesselEventTrggerUtil.AddListener(go, "Toggle_onValueChanged", function(_, on)
+                if not on then toggle.isOn = true end
+            end, nil)
+        end
+        toggles.a.isOn = true
+    )");
+    Frame();
+    Lua("ES.Click(toggles.b.sceneObject)");
+    EXPECT_TRUE(Eval<bool>("toggles.b.isOn and not toggles.a.isOn"));
+}
+
 TEST_F(ScriptUiTest, EachControlRelaysItsValue) {
     Lua(R"(
         seen = {}
@@ -171,6 +196,48 @@ TEST_F(ScriptUiTest, EachControlRelaysItsValue) {
     )");
     EXPECT_EQ(G<std::string>("result"),
               "Scrollbar=0.5 Dropdown=1 InputField=hi end=hi ScrollRect=0.25");
+}
+
+// A translucent glow drawn over the button: it takes the click only while it is a
+// raycast target.
+TEST_F(ScriptUiTest, AGlowOverAButtonTakesItsClickOnlyAsARaycastTarget) {
+    struct Case {
+        const char* graphic;
+        bool raycastTarget;
+        const char* clicked;
+    };
+    const Case cases[] = {
+        {"Image", false, "button"},
+        {"RawImage", false, "button"},
+        {"Image", true, "glow"},
+        {"RawImage", true, "glow"},
+    };
+    Lua("function Clicked(target) clicked[#clicked + 1] = target.name end");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.graphic) + (c.raycastTarget ? " catching" : " see-through"));
+        Lua(std::string(R"(
+            clicked = {}
+            glow = Engine.SceneObject.New('glow')
+            glow.transform:SetParent(button.transform)
+            glow:AddComponent(Engine.UI.RectTransform).sizeDelta = Vector2.New(240, 120)
+            local graphic = glow:AddComponent(Engine.UI.)") +
+            c.graphic + R"()
+            graphic:SetColor(1, 1, 0.6, 0.3)
+            graphic.raycastTarget = )" +
+            (c.raycastTarget ? "true" : "false") + R"(
+            seen = graphic.raycastTarget
+            for _, go in ipairs({button, glow}) do
+                TesselEventTrggerUtil.AddListener(go, "onClick", Clicked, nil)
+            end
+            local at = button:GetComponent(Engine.UI.RectTransform).screenCenter
+            ES.PointerPress(at)
+            ES.PointerRelease(at)
+            result = table.concat(clicked, " ")
+        )");
+        EXPECT_EQ(G<bool>("seen"), c.raycastTarget);
+        EXPECT_EQ(G<std::string>("result"), c.clicked);
+        Lua("Engine.SceneObject.DestroyImmediate(glow)");
+    }
 }
 
 TEST_F(ScriptUiTest, EntriesTakeExactlyFourArguments) {

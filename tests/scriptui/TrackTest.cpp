@@ -230,5 +230,37 @@ TEST_F(TrackTest, AnErrorInTheFinishFunctionIsLoggedAndTheHandleStays) {
     EXPECT_TRUE(Eval<bool>("track.callBackHandle ~= nil"));
 }
 
+// The finish handle read and written back by scripts keeps its table; a plain function
+// written sets a handle without one; nil disarms it.
+TEST_F(TrackTest, TheFinishHandleReadAndWrittenBackKeepsItsTable) {
+    struct Case {
+        const char* write;
+        int finished;
+        const char* receiver;  // what the finish function got as its first argument
+    };
+    const Case cases[] = {
+        {"track.callBackHandle = track.callBackHandle", 1, "owner"},
+        {"local h = track.callBackHandle; track:SetFinishLuaHandle(nil); "
+         "track.callBackHandle = h",
+         1, "owner"},
+        {"track.callBackHandle = track.callBackHandle.luaHandle", 1, "nil"},
+        {"track.callBackHandle = nil", 0, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write);
+        Coin("ScriptedTrackLine", 100.f);
+        Lua("receiver = 'none'");
+        Lua(c.write);
+        Lua("track:Play(Vector3.New(0, 0, 1))");
+        Frame(kStep);
+        EXPECT_EQ(Finished(), c.finished);
+        EXPECT_EQ(Eval<std::string>(
+                      "receiver == owner and 'owner' or receiver == nil and 'nil' or receiver"),
+                  c.receiver);
+        EXPECT_EQ(Eval<bool>("track.callBackHandle:IsAlive()"), c.finished == 1);
+        Clear();
+    }
+}
+
 }  // namespace
 }  // namespace Tessel::testing

@@ -195,15 +195,12 @@ class FrameServer {
         ::shutdown(listener_, SHUT_RDWR);
         acceptor_.join();
         ::close(listener_);
-        {
-            std::lock_guard guard(mutex_);
-            for (int descriptor : descriptors_)
-                ::shutdown(descriptor, SHUT_RDWR);
-        }
-        for (auto& thread : sessions_)
-            thread.join();
-        for (int descriptor : descriptors_)
-            ::close(descriptor);
+        std::lock_guard guard(mutex_);
+        for (const auto& session : sessions_)
+            ::shutdown(session->descriptor, SHUT_RDWR);
+        for (const auto& session : sessions_)
+            session->Finish();
+        sessions_.clear();
     }
 
     // Sends every frame back as it came.
@@ -232,13 +229,39 @@ class FrameServer {
                 ::close(descriptor);
                 return;
             }
-            descriptors_.push_back(descriptor);
+            ReapEndedSessions();
             ++accepted_;
-            sessions_.emplace_back([this, descriptor] {
-                FrameConnection connection(descriptor);
+            auto session = std::make_shared<Running>(descriptor);
+            session->thread = std::thread([this, session] {
+                FrameConnection connection(session->descriptor);
                 session_(connection);
+                session->ended.store(true);
             });
+            sessions_.push_back(std::move(session));
         }
+    }
+
+    // One session: its thread, and its connection's descriptor, closed once the thread
+    // has been joined.
+    struct Running {
+        explicit Running(int fd) : descriptor(fd) {}
+        void Finish() {
+            thread.join();
+            ::close(descriptor);
+        }
+        const int descriptor;
+        std::thread thread;
+        std::atomic<bool> ended{false};
+    };
+
+    // Under mutex_: servers that accept hundreds of connections keep only the live ones.
+    void ReapEndedSessions() {
+        std::erase_if(sessions_, [](const std::shared_ptr<Running>& session) {
+            if (!session->ended.load())
+                return false;
+            session->Finish();
+            return true;
+        });
     }
 
     Session session_;
@@ -247,8 +270,7 @@ class FrameServer {
     std::string host_;
     std::thread acceptor_;
     std::mutex mutex_;
-    std::vector<int> descriptors_;
-    std::vector<std::thread> sessions_;
+    std::vector<std::shared_ptr<Running>> sessions_;
     std::atomic<int> accepted_{0};
     std::atomic<bool> stopped_{false};
 };

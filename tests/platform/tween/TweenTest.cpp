@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,78 @@ TEST_F(TweenTest, KillingASequenceKillsItsTweensAndACallbackMayKillIt) {
     Frames(2, 0.5f);
     EXPECT_THAT(calls, ElementsAre("kill"));
     EXPECT_FALSE(inner->isActive());
+}
+
+// Callbacks that change the sequence or tween running them: placing many items moves
+// the sequence's storage, replacing a completion callback drops the one running.
+TEST_F(TweenTest, CallbacksMayChangeTheSequenceOrTweenThatRunsThem) {
+    struct Case {
+        const char* name;
+        // Builds the sequence; `placed` counts the runs of callbacks placed from inside.
+        std::function<void(tween::Sequence&, std::vector<std::string>&, int& placed)> build;
+        std::vector<std::string> calls;
+    };
+    constexpr int kPlaced = 64;
+    const auto placeMany = [](tween::Sequence* seq, int& placed) {
+        for (int i = 0; i < kPlaced; ++i)
+            seq->InsertCallback(0.75f, [&placed] { ++placed; });
+    };
+    float x = 0.f;
+    const std::vector<Case> cases = {
+        {"a sequence callback placing callbacks in its own sequence",
+         [&](tween::Sequence& seq, std::vector<std::string>& calls, int& placed) {
+             seq.AppendInterval(1.f);
+             seq.InsertCallback(0.25f, [&calls, &placed, &placeMany, raw = &seq] {
+                 placeMany(raw, placed);
+                 calls.push_back("placing");
+             });
+             seq.InsertCallback(0.25f, [&calls] { calls.push_back("next at 0.25"); });
+         },
+         {"placing", "next at 0.25"}},
+        {"a child's completion placing callbacks in its parent",
+         [&](tween::Sequence& seq, std::vector<std::string>& calls, int& placed) {
+             auto child = Value(x, 1.f, 0.5f);
+             child->OnComplete([&calls, &placed, &placeMany, raw = &seq] {
+                 placeMany(raw, placed);
+                 calls.push_back("child done");
+             });
+             seq.Append(child);
+             seq.Append(Value(x, 2.f, 0.5f));
+         },
+         {"child done"}},
+        {"a completion callback replacing itself",
+         [&](tween::Sequence& seq, std::vector<std::string>& calls, int& placed) {
+             seq.AppendInterval(1.f);
+             seq.OnComplete([&calls, &placed, raw = &seq] {
+                 raw->OnComplete({});
+                 placed = kPlaced;
+                 calls.push_back("replaced");
+             });
+         },
+         {"replaced"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> calls;
+        int placed = 0;
+        auto seq = tween::MakeSequence();
+        c.build(*seq, calls, placed);
+        Frames(1, 0.f);
+        Frames(5, 0.25f);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(placed, kPlaced) << "each placed callback runs once";
+        EXPECT_FALSE(seq->isActive());
+    }
+}
+
+TEST_F(TweenTest, AnEndlessTweenLeftRunningForAgesCountsItsLoopsInRange) {
+    float x = 0.f;
+    auto t = Value(x, 1.f, 0.001f);
+    t->SetLoops(-1);
+    t->GoTo(1e12f);  // 10^15 loops
+    EXPECT_EQ(t->completedLoops(), 1000000000) << "capped, not wrapped";
+    t->Kill(true);
+    EXPECT_FLOAT_EQ(x, 1.f) << "ends where its loop would";
 }
 
 TEST_F(TweenTest, AnEngineResetEndsEveryTween) {

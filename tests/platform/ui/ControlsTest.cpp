@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,56 @@ TEST_F(UiTest, TogglesInAGroupKeepOneOn) {
     EXPECT_THAT(changesB.seen, ElementsAre(true, false));
     EXPECT_EQ(changesA.seen.size(), 2u);
     EXPECT_TRUE(ta->isOn());
+}
+
+// Listeners that switch toggles of their group while a switch is in progress: the
+// switch refuses to start another (with a warning), so the click ends with the clicked
+// toggle on and the other off.
+TEST_F(UiTest, ListenersSwitchingTheirGroupAgainCannotLoop) {
+    struct Case {
+        const char* name;
+        // Adds the listener of `self` (its group's other toggle is `other`).
+        std::function<void(ui::Toggle& self, ui::Toggle& other)> listen;
+    };
+    const Case cases[] = {
+        {"each switches itself back on when switched off",
+         [](ui::Toggle& self, ui::Toggle&) {
+             self.onValueChanged().AddListener([&self](bool on) {
+                 if (!on)
+                     self.SetIsOn(true);
+             });
+         }},
+        {"each switches the other on when switched on",
+         [](ui::Toggle& self, ui::Toggle& other) {
+             self.onValueChanged().AddListener([&other](bool on) {
+                 if (on)
+                     other.SetIsOn(true);
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* group = SceneObject::Create("group")->AddComponent<ui::ToggleGroup>();
+        auto* ta = Element("a", 0.f, 0.f, 50.f, 50.f)->AddComponent<ui::Toggle>();
+        auto* tb = Element("b", 100.f, 0.f, 50.f, 50.f)->AddComponent<ui::Toggle>();
+        ta->SetGroup(group);
+        tb->SetGroup(group);
+        ta->SetIsOn(true);
+        Changes<bool> changesA(ta->onValueChanged());
+        Changes<bool> changesB(tb->onValueChanged());
+        c.listen(*ta, *tb);
+        c.listen(*tb, *ta);
+        const std::size_t warningsBefore = LinesOf(engine::LogSeverity::Warning).size();
+
+        Events().Click(&tb->sceneObject());
+        EXPECT_TRUE(tb->isOn());
+        EXPECT_FALSE(ta->isOn());
+        EXPECT_THAT(changesA.seen, ElementsAre(false));
+        EXPECT_THAT(changesB.seen, ElementsAre(true));
+        EXPECT_EQ(LinesOf(engine::LogSeverity::Warning).size(), warningsBefore + 1)
+            << "the one refused switch";
+        Tick();
+    }
 }
 
 TEST_F(UiTest, DropdownKeepsItsIndexInsideItsOptions) {
