@@ -25,8 +25,11 @@ std::string InputTimelinePlayer::FirstPending() const {
     if (next_ >= actions_.size())
         return "";
     const InputAction& action = actions_[next_];
+    const std::string what = !FeedsInputState(action.kind) ? action.target
+                             : action.key.empty() ? "finger " + std::to_string(action.finger)
+                                                  : action.key;
     return "frame " + std::to_string(action.frame) + ": " + std::string(NameOf(action.kind)) +
-           " \"" + action.target + "\"";
+           " \"" + what + "\"";
 }
 
 void InputTimelinePlayer::Fail(const InputAction& action, const std::string& what) {

@@ -195,6 +195,23 @@ TEST_F(InputStateTest, ATimelineFeedsKeysAndTwoFingers) {
     EXPECT_EQ(probe->seen, (std::vector<std::string>{"DH", "U", " f0:0@10 f1:0@50",
                                                      " f0:2@10 f1:1@60", " f0:3@10 f1:3@70", ""}));
     EXPECT_EQ(player->firstFailure(), "");
+    EXPECT_EQ(player->FirstPending(), "");
+}
+
+TEST_F(InputStateTest, APendingKeyOrTouchActionIsNamedByItsKeyOrFinger) {
+    const std::string path =
+        ::testing::TempDir() + "pending-timeline-" + std::to_string(::getpid()) + ".json";
+    std::ofstream(path) << R"({"actions": [
+        {"frame": 2, "action": "Key", "key": "escape"},
+        {"frame": 4, "action": "TouchUp", "finger": 3, "at": [0, 0]}
+    ]})";
+    auto* player = ui::StartInputTimeline(path);
+    std::remove(path.c_str());
+    EXPECT_EQ(player->FirstPending(), "frame 2: KeyDown \"escape\"");
+    Tick(2);
+    EXPECT_EQ(player->FirstPending(), "frame 3: KeyUp \"escape\"");
+    Tick(1);
+    EXPECT_EQ(player->FirstPending(), "frame 4: TouchUp \"finger 3\"");
 }
 
 }  // namespace
