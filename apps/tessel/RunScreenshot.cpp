@@ -131,6 +131,7 @@ FrameSize ParseFrameSize(const std::string& text) {
 }
 
 FrameCapture::FrameCapture(std::optional<FrameSize> size) : size_(size) {
+    renderer_.SetThreads(engine::render::UiRenderer::MachineThreads());
     if (size_)
         engine::ui::Screen::SetSize(
             {static_cast<float>(size_->width), static_cast<float>(size_->height)});

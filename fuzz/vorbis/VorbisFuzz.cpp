@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)engine::ParseVorbis(bytes);
         return 0;
     }
-    std::vector<std::uint8_t> signed_bytes{'O', 'g', 'g', 'S'};
-    signed_bytes.insert(signed_bytes.end(), bytes.begin(), bytes.end());
-    (void)engine::ParseVorbis(signed_bytes);
+    std::vector<std::uint8_t> signedBytes{'O', 'g', 'g', 'S'};
+    signedBytes.insert(signedBytes.end(), bytes.begin(), bytes.end());
+    (void)engine::ParseVorbis(signedBytes);
     return 0;
 }

@@ -40,8 +40,8 @@ const std::vector<std::string>& SpriteRenderer::sortingLayers() {
 
 int SpriteRenderer::SortingLayerIndex(std::string_view name) {
     const std::vector<std::string>& layers = Layers();
-    for (auto name_to_find : {name, std::string_view("Default")}) {
-        const auto found = std::find(layers.begin(), layers.end(), name_to_find);
+    for (auto candidate : {name, std::string_view("Default")}) {
+        const auto found = std::find(layers.begin(), layers.end(), candidate);
         if (found != layers.end())
             return static_cast<int>(found - layers.begin());
     }

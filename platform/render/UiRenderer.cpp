@@ -74,7 +74,7 @@ Cuts CutSide(float start, float length, float first, float last) {
 
 }  // namespace
 
-int UiRenderer::DefaultThreads() {
+int UiRenderer::MachineThreads() {
     return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
 }
 

@@ -33,10 +33,12 @@ class UiRenderer {
     explicit UiRenderer(Font* font = Font::Default()) : font_(font) {}
 
     // How many threads draw a frame (its rows split in bands; the bytes are the same for
-    // any count). At least 1; the default is the machine's cores, at most kMaxThreads.
+    // any count), from 1 (the default) to kMaxThreads.
     int threads() const { return threads_; }
     void SetThreads(int threads);
     static constexpr int kMaxThreads = 16;
+    // The machine's cores, at most kMaxThreads.
+    static int MachineThreads();
 
     // One frame: the render-texture canvases, then the cameras and the screen canvases
     // into `frame`, laid out for a screen of the frame's size.
@@ -57,8 +59,7 @@ class UiRenderer {
                   DrawList& target);
 
     Font* font_;
-    int threads_ = DefaultThreads();
-    static int DefaultThreads();
+    int threads_ = 1;
 };
 
 }  // namespace engine::render

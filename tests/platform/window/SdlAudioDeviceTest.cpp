@@ -1,11 +1,12 @@
-// The SDL audio device through SDL's "disk" driver, which plays in real time into a
-// file: what the mixer queued is what comes out, and the clock counts what was played.
+// The SDL audio device through SDL's "disk" driver, which plays into a file: what the
+// mixer queued is what comes out, and the clock counts what was played.
 
 #include "platform/window/SdlAudioDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -62,10 +63,14 @@ TEST(SdlAudioDeviceTest, PlaysWhatTheMixerQueuedAndCountsIt) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
     std::filesystem::remove(file);
-    ASSERT_GE(bytes.size(), 2000u * sizeof(float));
-    std::vector<float> out(2000);
+    std::vector<float> out(bytes.size() / sizeof(float));
     std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
-    // At the clip's own rate each output frame is one clip sample, on both sides.
+    // The device plays silence until the first samples arrive; from there on it plays
+    // what was queued: at the clip's own rate each output frame is one clip sample, on
+    // both sides.
+    const auto start = std::find_if(out.begin(), out.end(), [](float v) { return v != 0.f; });
+    out.erase(out.begin(), start);
+    ASSERT_GE(out.size(), 2000u);
     for (std::size_t frame = 0; frame < 1000; ++frame) {
         const float expected = frame % 2 ? 0.5f : -0.25f;
         ASSERT_FLOAT_EQ(out[frame * 2], expected) << frame;
