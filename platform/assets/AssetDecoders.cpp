@@ -11,7 +11,6 @@
 #include "platform/assets/SceneAsset.h"
 #include "platform/assets/Sprite.h"
 #include "platform/assets/TextAsset.h"
-#include "platform/assets/VorbisDecoder.h"
 #include "platform/assets/WavDecoder.h"
 
 namespace engine {
@@ -33,13 +32,12 @@ AssetFinisher PrepareTexture(std::string name, std::span<const std::uint8_t> pay
     };
 }
 
-// A WAV or an Ogg Vorbis file, told apart by their first bytes.
+// A WAV or an Ogg Vorbis file, told apart by their first bytes (long Vorbis clips stream).
 AssetFinisher PrepareClip(std::string name, std::span<const std::uint8_t> payload) {
-    auto parsed = LooksLikeOgg(payload) ? ParseVorbis(payload) : ParseWav(payload);
-    if (!parsed.wav)
-        throw std::runtime_error(parsed.error);
-    auto wav = Share(std::move(*parsed.wav));
-    return [name, wav](AssetBundle&) { return std::make_unique<AudioClip>(name, std::move(*wav)); };
+    auto data = Share(DecodeClipData(payload));
+    if (!data->wav && !data->stream)
+        throw std::runtime_error(data->error);
+    return [name, data](AssetBundle&) { return std::make_unique<AudioClip>(name, *data); };
 }
 
 AssetFinisher PrepareText(std::string name, std::span<const std::uint8_t> payload) {

@@ -15,24 +15,57 @@ namespace {
 AudioDevice* device = nullptr;
 double mixedUntil = 0.0;  // device time up to which sound has been queued
 
+// A clip's samples as the mixer reads them: straight from memory, or in blocks from a
+// streamed clip (read on from block to block, so a stream decodes each frame once while
+// it plays through).
+class ClipReader {
+  public:
+    explicit ClipReader(const AudioClip& clip)
+        : clip_(clip),
+          channels_(clip.channels()),
+          whole_(clip.streamed() ? nullptr : clip.data().data()) {}
+
+    // Channel `channel` (the last one for channels the clip lacks) of frame `frame`, which
+    // lies inside the clip.
+    float At(int frame, int channel) {
+        const int c = std::min(channel, channels_ - 1);
+        if (whole_)
+            return whole_[static_cast<std::size_t>(frame) * channels_ + c];
+        if (blockStart_ < 0 || frame < blockStart_ || frame >= blockStart_ + kBlockFrames) {
+            block_.resize(static_cast<std::size_t>(kBlockFrames) * channels_);
+            clip_.ReadFrames(frame, block_);
+            blockStart_ = frame;
+        }
+        return block_[static_cast<std::size_t>(frame - blockStart_) * channels_ + c];
+    }
+
+  private:
+    static constexpr int kBlockFrames = 4096;
+    const AudioClip& clip_;
+    int channels_;
+    const float* whole_;
+    std::vector<float> block_;
+    int blockStart_ = -1;
+};
+
 // Adds `clip` at `volume` from clip position `position` (seconds), `step` seconds per
 // output frame, to `out`; positions past the end wrap when looping, else are silent.
 void AddClip(const AudioClip& clip, double position, double step, bool loop, float volume,
              std::span<float> out) {
-    const std::vector<float>& data = clip.data();
     const int channels = clip.channels();
     const int frames = clip.samples();
-    const double length = static_cast<double>(frames) / clip.frequency();
+    const double length =
+        frames > 0 && clip.frequency() > 0 ? static_cast<double>(frames) / clip.frequency() : 0.0;
     if (frames <= 0 || channels <= 0 || length <= 0.0)
         return;
+    ClipReader reader(clip);
     auto sample = [&](int frame, int channel) {
         if (frame >= frames) {
             if (!loop)
                 return 0.f;
             frame %= frames;
         }
-        return data[static_cast<std::size_t>(frame) * channels +
-                    static_cast<std::size_t>(std::min(channel, channels - 1))];
+        return reader.At(frame, channel);
     };
     for (std::size_t i = 0; i + 1 < out.size(); i += 2) {
         double at = position + static_cast<double>(i / 2) * step;
@@ -44,7 +77,7 @@ void AddClip(const AudioClip& clip, double position, double step, bool loop, flo
             at = std::fmod(at, length);
         }
         const double exact = at * clip.frequency();
-        const int frame = static_cast<int>(exact);
+        const int frame = std::min(static_cast<int>(exact), frames - 1);
         const float t = static_cast<float>(exact - frame);
         for (int side = 0; side < 2; ++side) {
             const float a = sample(frame, side), b = sample(frame + 1, side);

@@ -128,6 +128,57 @@ TEST_F(AudioClipFormatsTest, TheMixerPlaysVorbisAndWavClipsAtTheirVolumeAndLoop)
                                      std::vector<float>{.25f, -.25f, .125f, 0.f}));
 }
 
+// 25 s of a rising tone at 8000 Hz, mono: long enough to stream, different everywhere.
+std::vector<float> Sweep() {
+    std::vector<float> samples;
+    for (int i = 0; i < 25 * 8000; ++i) {
+        const double t = i / 8000.0;
+        samples.push_back(
+            static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * (200 + 10 * t) * t)));
+    }
+    return samples;
+}
+
+TEST_F(AudioClipFormatsTest, ALongVorbisClipStreamsTheSamplesItWouldDecode) {
+    const std::vector<std::uint8_t> bytes = audiotest::EncodeVorbis(Sweep(), 1, 8000);
+    const engine::WavParseResult whole = engine::ParseVorbis(bytes);
+    ASSERT_TRUE(whole.wav) << whole.error;
+    auto clip = engine::AudioClip::Decode("music", bytes);
+    ASSERT_TRUE(clip);
+    EXPECT_TRUE(clip->streamed());
+    EXPECT_TRUE(clip->data().empty());
+    EXPECT_EQ(clip->channels(), 1);
+    EXPECT_EQ(clip->frequency(), 8000);
+    ASSERT_EQ(clip->samples(), whole.wav->frameCount());
+    // Reads on, forward past a gap, back, and over the end.
+    const std::pair<int, int> reads[] = {
+        {0, 4096}, {4096, 100}, {150000, 1000}, {1000, 500}, {clip->samples() - 10, 30}};
+    for (const auto& [first, count] : reads) {
+        std::vector<float> out(static_cast<std::size_t>(count), 9.f);
+        clip->ReadFrames(first, out);
+        for (int i = 0; i < count; ++i) {
+            const int frame = first + i;
+            const float expected =
+                frame < clip->samples() ? whole.wav->samples[static_cast<std::size_t>(frame)] : 0.f;
+            ASSERT_NEAR(out[static_cast<std::size_t>(i)], expected, 1e-4f) << frame;
+        }
+    }
+    std::vector<float> some(8);
+    EXPECT_TRUE(clip->GetData(some, 2000));
+    EXPECT_NEAR(some[0], whole.wav->samples[2000], 1e-4f);
+    EXPECT_FALSE(clip->SetData(some, 0));  // a stream's samples are its file's
+
+    // Looping across its end through the mixer: the last tenth of a second, then the first.
+    const std::vector<float> mixed = MixOf(*clip, 1.f, true, clip->length() - 0.1, 1600, 8000);
+    for (std::size_t i = 0; i < 1600; ++i) {
+        const std::size_t frame = i < 800 ? whole.wav->samples.size() - 800 + i : i - 800;
+        ASSERT_NEAR(mixed[i * 2], whole.wav->samples[frame], 1e-3f) << i;
+    }
+    // A short clip is decoded whole.
+    EXPECT_FALSE(engine::AudioClip::Decode("tones", audiotest::EncodeVorbis(TwoTones(), 2, kRate))
+                     ->streamed());
+}
+
 TEST_F(AudioClipFormatsTest, ABundleHoldsVorbisClipsBesideWavOnes) {
     engine::BundleWriter writer;
     writer.Add("theme", "AudioClip", audiotest::EncodeVorbis(TwoTones(), 2, kRate));
