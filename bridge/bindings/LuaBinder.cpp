@@ -44,6 +44,7 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindRender(state);
     bindings::BindWorldRender(state);
     bindings::BindInput(state);
+    bindings::BindUiTweens(state);
     for (const Registration routine : HostRegistrations())
         routine(state);
 }

@@ -45,6 +45,8 @@ void BindRender(script::LuaState& state);
 void BindWorldRender(script::LuaState& state);
 // Engine.Input, Engine.Touch, Engine.TouchPhase.
 void BindInput(script::LuaState& state);
+// The UI tweens and the start and step callbacks of Engine.Tween.
+void BindUiTweens(script::LuaState& state);
 // Tessel.HotUpdate and Tessel.HotUpdateInfo.
 void BindHotUpdate(script::LuaState& state);
 

@@ -97,6 +97,36 @@ TEST_F(RenderBindingsTest, ScriptsPlaceTextAndShowARenderTexture) {
     EXPECT_TRUE(Eval<bool>("Engine.Render.GetCanvasTarget(offscreenCanvas) == nil"));
 }
 
+// The 200x80 button, tweened by a script from the screen's centre 100 units right and
+// faded to half, drawn at three points of the tween.
+TEST_F(RenderBindingsTest, AScriptTweensAUiImageThatIsDrawnWhereItIs) {
+    Lua(R"(
+        local image = button:GetComponent(Engine.UI.Image)
+        image:SetColor(1, 0, 0, 1)
+        events = {}
+        local rect = button:GetComponent(Engine.UI.RectTransform)
+        Engine.Tween.DOAnchorPos(rect, Vector2.New(100, 0), 1):SetEase("Linear")
+            :OnStart(function() events[#events + 1] = "start" end)
+            :OnStepComplete(function() events[#events + 1] = "step" end)
+        Engine.Tween.DOFade(image, 0.5, 1):SetEase("Linear")
+    )");
+    Frame(0.f);  // the tweens join in this frame
+    struct Point {
+        float seconds;  // more time
+        int left;       // the button's left edge in pixels
+        int red;        // its red over black
+    } points[] = {{0.25f, 565, 223}, {0.25f, 590, 191}, {0.5f, 640, 128}};
+    for (const Point& point : points) {
+        Frame(point.seconds);
+        const RgbaImage frame = Render();
+        EXPECT_EQ(PixelAt(frame, point.left, 360), (std::array<int, 4>{point.red, 0, 0, 255}))
+            << point.left;
+        EXPECT_EQ(PixelAt(frame, point.left - 1, 360), (std::array<int, 4>{0, 0, 0, 255}))
+            << point.left;
+    }
+    EXPECT_EQ(Eval<std::string>("table.concat(events, ' ')"), "start step");
+}
+
 // A one-unit white sprite on "Coin" at the origin; the script adds a camera on the
 // screen's right half (640x720 pixels, 72 pixels per unit) and sets the renderer.
 TEST_F(RenderBindingsTest, ScriptsDrawASpriteThroughACamera) {
