@@ -449,7 +449,12 @@ void RunFromSources(RunOptions& options) {
 }
 
 // The screenshot and window steps around each frame; a step that is done quits the game.
+// Their end comes first among the end hooks, before the report takes the game down.
 void HookFrameSteps(FrameSteps& steps, RunHooks& hooks) {
+    hooks.atEnd.insert(hooks.atEnd.begin(), [&steps](bool launched) {
+        if (launched)
+            steps.AtEnd();
+    });
     hooks.beforeFrame.push_back([&steps](long frame) { steps.BeforeFrame(frame); });
     hooks.afterFrame.push_back([&steps](long frame) {
         if (!steps.AfterFrame(frame))
@@ -515,8 +520,8 @@ void AddRunCommand(CLI::App& app) {
                         "Write the rendered frame to this PNG file (see docs/rendering.md)");
     command
         ->add_option("--at", options->screenshot.at,
-                     "Frames after which to write the screenshot (1,2,...; several: "
-                     "OUT-<frame>.png each; default: the last of --frames)")
+                     "Frames after which to write the screenshot (1,2,..., or end for the "
+                     "last frame; several: OUT-<frame>.png each; default: the last of --frames)")
         ->delimiter(',');
     command->add_option("--size", options->size,
                         "Rendered frame size WIDTHxHEIGHT (default: the canvas's reference "
@@ -573,8 +578,10 @@ void AddRunCommand(CLI::App& app) {
             options->hooks.beforeFrame.push_back([watch](long) { watch->Poll(); });
         }
         FrameSteps steps(options->size);
-        AddScreenshotStep(options->screenshot, options->frames, options->window, steps);
-        AddWindowStep(options->window, steps);
+        // With a window or a report, the run goes on after the last screenshot.
+        AddScreenshotStep(options->screenshot, options->frames,
+                          options->window || !options->report.empty(), steps);
+        AddWindowStep(options->window, options->fast, steps);
         HookFrameSteps(steps, options->hooks);
         Run(*options);
         steps.Finish();  // once the game is down: a screenshot not taken fails the run
