@@ -30,6 +30,7 @@
 #include "apps/tessel/RunReport.h"
 #include "apps/tessel/RunScreenshot.h"
 #include "apps/tessel/RunSdk.h"
+#include "apps/tessel/RunSettle.h"
 #include "apps/tessel/RunWatch.h"
 #include "apps/tessel/RunWindow.h"
 #include "apps/tessel/ToolSupport.h"
@@ -104,6 +105,7 @@ struct RunOptions {
     std::string size;  // "WxH" of the rendered frame
     bool window = false;
     JvmRunOptions jvm;
+    SettleOptions settle;
     RunHooks hooks;
 };
 
@@ -491,9 +493,14 @@ void AddRunCommand(CLI::App& app) {
         ->expected(0, 1)
         ->default_str("print")
         ->check(CLI::IsMember({"print", "strict"}));
+    AddSettleOptions(command, options->settle);
     AddJvmOptions(command, options->jvm);
     AddKeyOption(command, options->key);
     command->callback([options] {
+        auto settle = std::make_shared<RunSettle>(options->settle, options->fast);
+        options->hooks.atStart.push_back([settle](const RunPaths&) { settle->Start(); });
+        options->hooks.beforeFrame.push_back([settle](long) { settle->BeforeFrame(); });
+        options->hooks.atEnd.push_back([settle](bool) { settle->End(); });
         if (!options->report.empty()) {
             auto report = std::make_shared<RunReport>();
             options->hooks.atEnd.push_back([report](bool launched) {
