@@ -8,6 +8,7 @@ void SocketActivity::Writing() {
 }
 
 void SocketActivity::Sent(std::size_t packets) {
+    writesDone_.store(writes_.load(std::memory_order_acquire), std::memory_order_release);
     unsent_.fetch_sub(static_cast<std::int64_t>(packets), std::memory_order_acq_rel);
 }
 
@@ -20,7 +21,7 @@ void SocketActivity::Waiting(bool partial) {
 void SocketActivity::Arrived() {
     parsing_.store(true, std::memory_order_release);
     arrivedAt_.store(Ticks(Clock::now()), std::memory_order_release);
-    seen_.store(writes_.load(std::memory_order_acquire), std::memory_order_release);
+    seen_.store(writesDone_.load(std::memory_order_acquire), std::memory_order_release);
 }
 
 bool SocketActivity::Busy(Clock::time_point now) const {

@@ -41,9 +41,11 @@ class SocketActivity final : public engine::SettleSource {
     const std::string name_;
     std::atomic<bool> closed_{false};
     std::atomic<std::int64_t> unsent_{0};
-    std::atomic<std::uint64_t> writes_{0};
+    std::atomic<std::uint64_t> writes_{0};      // batches begun
+    std::atomic<std::uint64_t> writesDone_{0};  // batches whose bytes have all gone
     std::atomic<std::int64_t> writtenAt_{0};
-    // The writes seen when the last bytes arrived, answered once those bytes are queued.
+    // The writes done when the last bytes arrived (bytes cannot answer a write still
+    // going out), answered once those bytes are queued.
     std::atomic<std::uint64_t> seen_{0};
     std::atomic<std::uint64_t> answered_{0};
     std::atomic<bool> parsing_{false};

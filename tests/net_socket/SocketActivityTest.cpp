@@ -79,6 +79,14 @@ TEST(SocketActivityTest, BusyUntilAnsweredOrQuietAndWhileBytesAreParsed) {
              a.Waiting(false);
          },
          10ms, true},
+        {"bytes that came while a write was going out do not answer it",
+         [](SocketActivity& a) {
+             a.Writing();
+             a.Arrived();
+             a.Sent(0);
+             a.Waiting(false);
+         },
+         10ms, true},
         {"closed with packets still queued",
          [](SocketActivity& a) {
              a.Queued();
