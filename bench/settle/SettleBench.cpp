@@ -36,3 +36,5 @@ BENCHMARK(BM_FastRunWithoutSettling)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_FastRunSettled)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+BENCHMARK_MAIN();

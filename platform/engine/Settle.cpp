@@ -65,6 +65,8 @@ void RunPassed() {
 
 void Settle::Register(const std::shared_ptr<const SettleSource>& source) {
     std::lock_guard guard(TheRegistry().lock);
+    // Ended sources go here too, so a run that never settles keeps only the live ones.
+    std::erase_if(TheRegistry().entries, [](const Entry& entry) { return entry.source.expired(); });
     TheRegistry().entries.push_back({source});
 }
 

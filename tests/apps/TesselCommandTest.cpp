@@ -124,10 +124,11 @@ TEST_F(TesselCommandTest, CommandLineErrorsAreOneLineWithStatusTwo) {
         std::string arguments;
         std::string expectedError;
     } cases[] = {
-        {"", "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs\n"},
+        {"",
+         "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs, replay\n"},
         {"frobnicate",
          "tessel: unknown command \"frobnicate\"; the commands are: pack, unpack, inspect, "
-         "patch, run, bundle, stubs\n"},
+         "patch, run, bundle, stubs, replay\n"},
         {"bundle frob", "tessel: unknown command \"bundle frob\"; the commands are: build, ls\n"},
         {"patch", "tessel: a command is needed after \"patch\": make, apply\n"},
         {"run " + dir + " --frames abc",
@@ -238,8 +239,8 @@ TEST_F(TesselCommandTest, KeysOfTheWrongShapeAreRefused) {
 }
 
 TEST_F(TesselCommandTest, EverySubcommandHasHelp) {
-    for (const char* command :
-         {"pack", "unpack", "inspect", "patch", "patch make", "patch apply", "stubs"}) {
+    for (const char* command : {"pack", "unpack", "inspect", "patch", "patch make", "patch apply",
+                                "stubs", "replay inspect", "replay cut"}) {
         const Outcome outcome = Run(std::string(command) + " --help");
         EXPECT_EQ(outcome.exitCode, 0) << command;
         EXPECT_NE(outcome.out.find("Usage"), std::string::npos) << command;
