@@ -13,6 +13,7 @@ void AddUnpackCommand(CLI::App& app);
 void AddInspectCommand(CLI::App& app);
 void AddPatchCommand(CLI::App& app);
 void AddRunCommand(CLI::App& app);
+void AddReplayCommand(CLI::App& app);
 void AddBundleCommand(CLI::App& app);
 void AddStubsCommand(CLI::App& app);
 void AddProfileCommand(CLI::App& app);

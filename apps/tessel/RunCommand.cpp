@@ -33,6 +33,7 @@
 #include "apps/tessel/RunScreenshot.h"
 #include "apps/tessel/RunSdk.h"
 #include "apps/tessel/RunSources.h"
+#include "apps/tessel/RunSettle.h"
 #include "apps/tessel/RunWatch.h"
 #include "apps/tessel/RunWindow.h"
 #include "apps/tessel/ToolSupport.h"
@@ -114,6 +115,7 @@ struct RunOptions {
     JvmRunOptions jvm;
     DapOptions dap;
     ProfileOptions profile;
+    SettleOptions settle;
     RunHooks hooks;
 };
 
@@ -545,6 +547,7 @@ void AddRunCommand(CLI::App& app) {
         ->expected(0, 1)
         ->default_str("print")
         ->check(CLI::IsMember({"print", "strict"}));
+    AddSettleOptions(command, options->settle);
     AddJvmOptions(command, options->jvm);
     AddDapOptions(command, options->dap);
     AddKeyOption(command, options->key);
@@ -559,6 +562,10 @@ void AddRunCommand(CLI::App& app) {
         }
         if (!options->profile.out.empty())
             HookProfiler(options->profile, options->hooks);
+        auto settle = std::make_shared<RunSettle>(options->settle, options->fast);
+        options->hooks.atStart.push_back([settle](const RunPaths&) { settle->Start(); });
+        options->hooks.beforeFrame.push_back([settle](long) { settle->BeforeFrame(); });
+        options->hooks.atEnd.push_back([settle](bool) { settle->End(); });
         if (!options->report.empty()) {
             auto report = std::make_shared<RunReport>();
             options->hooks.atEnd.push_back([report](bool launched) {

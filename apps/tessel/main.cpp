@@ -19,6 +19,7 @@ constexpr AddCommand kCommands[] = {
     tessel_tool::AddPatchCommand, tessel_tool::AddRunCommand,     tessel_tool::AddBundleCommand,
     tessel_tool::AddStubsCommand, tessel_tool::AddProfileCommand, tessel_tool::AddTestCommand,
     tessel_tool::AddCheckCommand, tessel_tool::AddUpdateCommand,  tessel_tool::AddNewCommand,
+    tessel_tool::AddReplayCommand,
 };
 
 // A command line that cannot be parsed: one "tessel: ..." line, exit status 2.

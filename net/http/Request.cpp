@@ -51,6 +51,7 @@ void Request::Publish(Bytes bytes, std::optional<std::string> error, bool tooFar
             exception_ = std::move(error);
     }
     expandsTooFar_.store(tooFar, std::memory_order_release);
+    doneStamp_.store(engine::Settle::Stamp(), std::memory_order_relaxed);
     _isDone.store(true, std::memory_order_release);
 }
 

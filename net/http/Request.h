@@ -18,6 +18,7 @@
 
 #include "bytes/ByteArray.h"
 #include "platform/engine/Callback.h"
+#include "platform/engine/Settle.h"
 #include "platform/web/WebRequest.h"
 
 namespace Tessel {
@@ -53,7 +54,11 @@ class Request : public std::enable_shared_from_this<Request> {
     // A copy of `headers` made on first use and kept (later changes to the table are not
     // seen); absent when there is no table.
     const std::optional<HeaderMap>& Headers();
-    bool isDone() const { return _isDone.load(std::memory_order_acquire); }
+    // Under settling, a decompression that ended while a frame ran is done from the next.
+    bool isDone() const {
+        return _isDone.load(std::memory_order_acquire) &&
+               engine::Settle::Visible(doneStamp_.load(std::memory_order_relaxed));
+    }
     bool sent() const { return sent_; }
     // The body while isDone, null otherwise.
     Bytes bytes() const;
@@ -83,6 +88,7 @@ class Request : public std::enable_shared_from_this<Request> {
 
     std::atomic<bool> _isDone{true};
     std::atomic<bool> expandsTooFar_{false};
+    std::atomic<std::uint64_t> doneStamp_{0};  // written before _isDone
     // Guards the body and the exception, which the decompression task publishes.
     mutable std::mutex resultMutex_;
     Bytes _bytes;

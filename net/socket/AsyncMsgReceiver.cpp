@@ -8,6 +8,7 @@
 
 #include "core/TesselDebug.h"
 #include "net/socket/FrameReader.h"
+#include "platform/engine/Settle.h"
 #include "platform/net/BackgroundThreads.h"
 
 namespace Tessel {
@@ -40,6 +41,7 @@ AsyncMsgReceiver::AsyncMsgReceiver(ISocketClient& pClient)
       handler_(pClient.MsgHandler()),
       client_(pClient.Lifetime()),
       handlerQueue(std::make_unique<std::deque<Queued>>()) {
+    shared_->activity = pClient.Activity();
     std::weak_ptr<Shared> weak = shared_;
     net::StartBackgroundThread([shared = shared_] { ReceiveLoop(shared); },
                                [weak] {
@@ -57,11 +59,21 @@ void AsyncMsgReceiver::ReceiveLoop(const std::shared_ptr<Shared>& shared) {
         if (!shared->socket)
             throw std::runtime_error(std::to_string(shared->socketType) +
                                      " receive without a socket");
+        // The read-ahead buffer is empty whenever it receives: bytes received beyond the
+        // frames queued belong to a frame that has arrived in part.
+        std::uint64_t received = 0;
+        std::uint64_t queued = 0;
+        SocketActivity* activity = shared->activity.get();
         FrameReader reader(FrameReader::ReadAhead(
-            [&shared](std::uint8_t* data, std::size_t size) {
+            [&](std::uint8_t* data, std::size_t size) {
+                if (activity)
+                    activity->Waiting(received > queued);
                 const std::size_t count = shared->socket->Receive(data, size);
                 if (!shared->running.load())
                     throw Stopped();
+                if (activity)
+                    activity->Arrived();
+                received += count;
                 return count;
             },
             kReadAhead));
@@ -70,8 +82,9 @@ void AsyncMsgReceiver::ReceiveLoop(const std::shared_ptr<Shared>& shared) {
             if (!packet)
                 return;  // oversize: the socket is left as it is
             const std::size_t bytes = reader.HeaderSize() + packet->Buffer().size();
-            if (!Queue(*shared, {std::move(packet), bytes}))
+            if (!Queue(*shared, {std::move(packet), bytes, engine::Settle::Stamp()}))
                 return;
+            queued += bytes;
         }
     } catch (const Stopped&) {
     } catch (const std::exception& error) {
@@ -114,8 +127,19 @@ void AsyncMsgReceiver::TakeArrived() {
     std::deque<Queued> arrived;
     {
         std::lock_guard guard(shared_->lock);
-        arrived.swap(shared_->receiveQueue);
-        shared_->received.store(0, std::memory_order_relaxed);
+        // Under settling, packets that arrived while this frame ran wait for the next.
+        auto& queue = shared_->receiveQueue;
+        const auto visible = std::find_if(queue.begin(), queue.end(), [](const Queued& entry) {
+            return !engine::Settle::Visible(entry.stamp);
+        });
+        if (visible == queue.end()) {
+            arrived.swap(queue);
+        } else {
+            arrived.assign(std::make_move_iterator(queue.begin()),
+                           std::make_move_iterator(visible));
+            queue.erase(queue.begin(), visible);
+        }
+        shared_->received.store(queue.size(), std::memory_order_relaxed);
     }
     if (handlerQueue->empty())
         handlerQueue->swap(arrived);

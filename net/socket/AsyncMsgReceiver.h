@@ -46,12 +46,14 @@ class AsyncMsgReceiver : public IMsgProcess {
   private:
     struct Queued {
         std::shared_ptr<IMsgPacket> packet;
-        std::size_t bytes = 0;  // header and payload, as counted against the bound
+        std::size_t bytes = 0;    // header and payload, as counted against the bound
+        std::uint64_t stamp = 0;  // when it arrived, for settling
     };
     // Shared with the receive thread, which holds it until it ends.
     struct Shared {
         Shared(std::shared_ptr<net::TcpSocket> connection, int type);
         const std::shared_ptr<net::TcpSocket> socket;
+        std::shared_ptr<SocketActivity> activity;  // may be null
         const int socketType;
         const std::size_t maxBytes;
         const std::size_t maxPackets;

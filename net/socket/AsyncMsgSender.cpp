@@ -31,6 +31,7 @@ AsyncMsgSender::Shared::Shared(std::shared_ptr<net::TcpSocket> connection, int t
 
 AsyncMsgSender::AsyncMsgSender(ISocketClient& pClient)
     : shared_(std::make_shared<Shared>(pClient.GetSocket(), pClient.GetClientType())) {
+    shared_->activity = pClient.Activity();
     std::weak_ptr<Shared> weak = shared_;
     net::StartBackgroundThread([shared = shared_] { SendLoop(shared); },
                                [weak] {
@@ -59,6 +60,8 @@ bool AsyncMsgSender::SendMsg(std::shared_ptr<IMsgPacket> packet) {
             shared.sendQueue.push_back(packet);
         }
     }
+    if (fits && shared.activity)
+        shared.activity->Queued();
     if (!fits) {
         LogRefused(*packet);  // outside the lock: a log listener may send again
         return false;
@@ -106,7 +109,12 @@ void AsyncMsgSender::SendLoop(const std::shared_ptr<Shared>& shared) {
         }
         if (!shared->running.load())
             return;
+        // Counted as written before the bytes go, so that an answer is never seen first.
+        if (shared->activity && batchPackets > 0)
+            shared->activity->Writing();
         const bool sent = SendBatch(*shared, batch);
+        if (shared->activity)
+            shared->activity->Sent(batchPackets);
         // Written or abandoned, the batch leaves the count; a failed one is never sent.
         batch.clear();
         {

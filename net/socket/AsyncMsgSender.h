@@ -46,6 +46,7 @@ class AsyncMsgSender : public IMsgProcess {
     struct Shared {
         Shared(std::shared_ptr<net::TcpSocket> connection, int type);
         const std::shared_ptr<net::TcpSocket> socket;
+        std::shared_ptr<SocketActivity> activity;  // may be null
         const int socketType;
         const std::size_t maxBytes;
         const std::size_t maxPackets;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "net/socket/IMsgPacket.h"
+#include "net/socket/SocketActivity.h"
 #include "net/socket/SocketStatus.h"
 #include "platform/net/TcpSocket.h"
 #include "platform/script/LuaRef.h"
@@ -37,6 +38,8 @@ class ISocketClient {
     // Expires when the client is destroyed: a worker that outlives its client tests it
     // before using the client again.
     virtual std::weak_ptr<const void> Lifetime() const = 0;
+    // What the current connection has in flight, reported by its workers; none by default.
+    virtual std::shared_ptr<SocketActivity> Activity() const { return nullptr; }
 };
 
 }  // namespace Tessel

@@ -12,6 +12,7 @@
 
 #include "core/MainThreadRun.h"
 #include "core/TesselDebug.h"
+#include "platform/engine/Settle.h"
 
 namespace Tessel {
 namespace {
@@ -37,12 +38,18 @@ std::string SecondsText(float seconds) {
 }  // namespace
 
 // One connect attempt. The I/O thread writes the outcome, then sets `completed`.
-struct SocketClient::Attempt {
-    Attempt(int number, std::shared_ptr<net::TcpSocket> attemptSocket)
-        : version(number), socket(std::move(attemptSocket)) {}
+// Busy for settling until the outcome is known.
+struct SocketClient::Attempt final : engine::SettleSource {
+    Attempt(int number, std::shared_ptr<net::TcpSocket> attemptSocket, std::string tag)
+        : version(number), socket(std::move(attemptSocket)), name(tag + " connect") {}
+    bool Busy(Clock::time_point) const override {
+        return !completed.load(std::memory_order_acquire);
+    }
+    std::string Name() const override { return "socket " + name; }
     const int version;
     // Weak: a pending timeout check must not keep a dropped socket's descriptor open.
     const std::weak_ptr<net::TcpSocket> socket;
+    const std::string name;
     std::error_code error;
     std::atomic<bool> completed{false};
     bool reported = false;  // main thread: its connect notice has been sent
@@ -115,12 +122,15 @@ void SocketClient::Connect(const std::string& pHost, int pPort) {
         handoff_->run = run;
     }
 
-    auto attempt = std::make_shared<Attempt>(Version, socket);
+    auto attempt = std::make_shared<Attempt>(Version, socket, Tag());
+    engine::Settle::Register(attempt);
     socket->BeginConnect(endpoint, [handoff = handoff_, client = std::weak_ptr(self_),
                                     attempt](const std::error_code& error) {
         attempt->error = error;
         attempt->completed.store(true, std::memory_order_release);
-        CompletionEntry(handoff, client, attempt, "system");
+        // Under settling the outcome reaches the game at the start of the next frame.
+        engine::Settle::Pass(
+            [handoff, client, attempt] { CompletionEntry(handoff, client, attempt, "system"); });
     });
     if (!attempt->completed.load(std::memory_order_acquire))
         StartMonitor(attempt);
@@ -196,6 +206,8 @@ void SocketClient::AsyncConnectCallBack(const std::shared_ptr<Attempt>& attempt,
         return;
     }
     monitor_.Stop();
+    activity_ = std::make_shared<SocketActivity>(socketType);
+    engine::Settle::Register(activity_);
     msgSender = std::make_shared<AsyncMsgSender>(*this);
     msgReceiver = std::make_shared<AsyncMsgReceiver>(*this);
     SetStatus(SocketStatus::CONNECTED);
@@ -223,6 +235,10 @@ void SocketClient::SetStatus(SocketStatus value) {
 }
 
 void SocketClient::CloseWorkers() {
+    if (activity_) {
+        activity_->Closed();
+        activity_.reset();
+    }
     if (msgReceiver) {
         msgReceiver->Close();
         msgReceiver.reset();

@@ -53,6 +53,7 @@ class SocketClient : public ISocketClient {
     bool IsConnected() const override { return status == SocketStatus::CONNECTED; }
     SocketStatus Status() const override { return status; }
     std::weak_ptr<const void> Lifetime() const override { return self_; }
+    std::shared_ptr<SocketActivity> Activity() const override { return activity_; }
     // Packets received and not yet handed to the packet handler.
     std::size_t WaitingPackets() const { return msgReceiver ? msgReceiver->Waiting() : 0; }
 
@@ -88,6 +89,7 @@ class SocketClient : public ISocketClient {
     const MsgHandlerFn msgHandler;
     std::shared_ptr<AsyncMsgReceiver> msgReceiver;
     std::shared_ptr<AsyncMsgSender> msgSender;
+    std::shared_ptr<SocketActivity> activity_;  // the current connection's
     ConnectCallback connectCallBack;
     DisConnectCallback disconnectCallback;
     CS2LuaCallbackHandle connectLuaHandler;

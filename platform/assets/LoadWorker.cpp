@@ -9,6 +9,7 @@
 
 #include "platform/assets/ThreadPriority.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Settle.h"
 
 namespace engine {
 namespace {
@@ -26,6 +27,7 @@ class Worker {
     }
 
     void Submit(std::shared_ptr<const std::atomic<int>> priority, LoadWorker::Job job) {
+        settle_->Begin();
         {
             std::lock_guard lock(mutex_);
             queue_.push_back({std::move(priority), std::move(job)});
@@ -59,6 +61,7 @@ class Worker {
             busy_ = true;
             lock.unlock();
             RunGuarded(job);
+            settle_->End();
             lock.lock();
             busy_ = false;
             idle_.notify_all();
@@ -79,6 +82,8 @@ class Worker {
     std::vector<Entry> queue_;
     bool busy_ = false;
     bool stopping_ = false;
+    // Jobs submitted and not yet run.
+    const std::shared_ptr<SettleCounter> settle_ = Settle::Counter("bundle loads");
     std::thread thread_;  // last: starts after the rest is built
 };
 

@@ -249,7 +249,7 @@ void SdkSimulator::Schedule(const std::string& method, const std::vector<Value>&
     }
     pending.answer = answer->second;
     pending.due = std::chrono::steady_clock::now() + config_.delay;
-    if (config_.thread == SdkSimulatorConfig::AnswerThread::Main &&
+    if ((config_.thread == SdkSimulatorConfig::AnswerThread::Main || engine::Settle::Active()) &&
         std::this_thread::get_id() == mainThread_)
         SetDueTime(pending);
 
@@ -265,8 +265,11 @@ void SdkSimulator::Schedule(const std::string& method, const std::vector<Value>&
 }
 
 void SdkSimulator::DeliverDue() {
-    if (config_.thread != SdkSimulatorConfig::AnswerThread::Main)
+    if (config_.thread != SdkSimulatorConfig::AnswerThread::Main) {
+        if (engine::Settle::Active())
+            ReleaseDue();
         return;
+    }
     // Answers given here may make new calls; those wait for a later frame.
     std::deque<Pending> due;
     {
@@ -285,6 +288,28 @@ void SdkSimulator::DeliverDue() {
         Answer(pending);
 }
 
+void SdkSimulator::ReleaseDue() {
+    std::lock_guard guard(lock_);
+    for (Pending& pending : pending_) {
+        if (!pending.timed)
+            SetDueTime(pending);
+        if (pending.released)
+            continue;
+        if (pending.callFrame >= engine::Time::frameCount() ||
+            pending.dueTime > engine::Time::unscaledTime())
+            break;  // answers are due in the order of their calls
+        pending.released = true;
+        pending.releaseRound = engine::Settle::Round();
+        settle_->Begin();
+    }
+}
+
+bool SdkSimulator::FrontAnswerable() const {
+    if (!engine::Settle::Active())
+        return std::chrono::steady_clock::now() >= pending_.front().due;
+    return pending_.front().released && pending_.front().releaseRound < engine::Settle::Round();
+}
+
 void SdkSimulator::SetDueTime(Pending& pending) const {
     pending.timed = true;
     pending.dueTime =
@@ -299,14 +324,20 @@ void SdkSimulator::RunThread() {
             wake_.wait(guard);
             continue;
         }
-        if (std::chrono::steady_clock::now() < pending_.front().due) {
-            wake_.wait_until(guard, pending_.front().due);
+        if (!FrontAnswerable()) {
+            // Under settling the main thread's clock decides: look again shortly.
+            if (engine::Settle::Active())
+                wake_.wait_for(guard, std::chrono::milliseconds(1));
+            else
+                wake_.wait_until(guard, pending_.front().due);
             continue;
         }
         Pending pending = std::move(pending_.front());
         pending_.pop_front();
         guard.unlock();
         Answer(pending);
+        if (pending.released)
+            settle_->End();
         guard.lock();
     }
 }
@@ -316,6 +347,10 @@ void SdkSimulator::Stop() {
     {
         std::lock_guard guard(lock_);
         stopped_ = true;
+        for (const Pending& pending : pending_) {
+            if (pending.released)
+                settle_->End();
+        }
         pending_.clear();
         finished = std::move(thread_);
     }

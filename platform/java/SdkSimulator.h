@@ -5,6 +5,9 @@
 // listener answers later through it, as configured (SdkSimulatorConfig): on the
 // simulator's own thread after the delay, or on the main thread in a later frame.
 // Every call is appended to the record file as one JSON line when one is configured.
+// Under settling (a run on the virtual clock) the delay counts game time on the
+// simulator's thread too: the main thread releases an answer once it is due, and the
+// thread gives it at the start of the next frame, which waits for it.
 
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/Settle.h"
 #include "platform/java/JavaClass.h"
 #include "platform/java/JavaProxy.h"
 #include "platform/java/SdkSimulatorConfig.h"
@@ -57,12 +61,18 @@ class SdkSimulator final : public ClassBackend {
         bool timed = false;
         double dueTime = 0;  // unscaled game time
         int callFrame = 0;
+        // Under settling: released by the main thread in frame round `releaseRound`.
+        bool released = false;
+        std::uint64_t releaseRound = 0;
     };
 
     void Record(const std::string& className, const std::string& method,
                 const std::vector<Value>& args);
     void Schedule(const std::string& method, const std::vector<Value>& args);
     void RunThread();
+    // Under settling: whether the thread may give the first pending answer now.
+    bool FrontAnswerable() const;
+    void ReleaseDue();
     // Main thread: sets the game time and frame from which the answer is due.
     void SetDueTime(Pending& pending) const;
     static void Answer(const Pending& pending);
@@ -76,6 +86,9 @@ class SdkSimulator final : public ClassBackend {
     std::condition_variable wake_;
     std::deque<Pending> pending_;
     bool stopped_ = false;
+    // Answers released and not yet given.
+    const std::shared_ptr<engine::SettleCounter> settle_ =
+        engine::Settle::Counter("SDK simulator answers");
     std::thread thread_;  // started on the first answer for the simulator's thread
 };
 

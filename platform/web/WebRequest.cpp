@@ -5,6 +5,15 @@
 #include "platform/web/WebBackend.h"
 
 namespace engine {
+namespace {
+
+// Requests sent and not yet completed, over every backend (HTTP-DNS lookups included).
+SettleCounter& InFlight() {
+    static const std::shared_ptr<SettleCounter> counter = Settle::Counter("web requests");
+    return *counter;
+}
+
+}  // namespace
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
     return std::make_shared<WebRequest>(Passkey{}, "GET", std::move(url),
@@ -48,6 +57,10 @@ void WebRequest::Send() {
         throw std::logic_error("a web request is sent only once: " + url_);
     }
     sent_ = true;
+    sender_ = std::this_thread::get_id();
+    const std::string scheme = WebBackends::SchemeOf(url_);
+    network_ = scheme == "http" || scheme == "https";
+    InFlight().Begin();
     WebBackends::For(url_)->Start(shared_from_this());
 }
 
@@ -95,6 +108,7 @@ void WebRequest::Complete(WebResponse response) {
         return;
     }
     response_ = std::move(response);
+    doneStamp_ = network_ && std::this_thread::get_id() != sender_ ? Settle::Stamp() : 0;
     // Publishes done only from a state that already shows any release; a release that
     // slips in first fails the exchange, and the data is dropped on the next round.
     unsigned state = state_.load(std::memory_order_acquire);
@@ -105,6 +119,8 @@ void WebRequest::Complete(WebResponse response) {
         }
     } while (!state_.compare_exchange_weak(state, state | kDone, std::memory_order_acq_rel,
                                            std::memory_order_acquire));
+    if (sent_)
+        InFlight().End();
 }
 
 void WebRequest::Fail(std::string error) {

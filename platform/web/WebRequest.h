@@ -12,9 +12,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/AsyncOperation.h"
+#include "platform/engine/Settle.h"
 #include "platform/web/RequestHeaders.h"
 
 namespace engine {
@@ -53,7 +55,11 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
     // Hands the request to its backend; a second call throws std::logic_error.
     void Send();
 
-    bool isDone() const override { return (state_.load(std::memory_order_acquire) & kDone) != 0; }
+    // Under settling, a network response that arrived while a frame ran is done from the
+    // next frame (local files, which callers may wait for in a loop, are done at once).
+    bool isDone() const override {
+        return (state_.load(std::memory_order_acquire) & kDone) != 0 && Settle::Visible(doneStamp_);
+    }
     // 0 to 1; 1 once done.
     float progress() const override;
 
@@ -99,6 +105,10 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
     std::size_t maxBodySize_ = kDefaultMaxBodySize;
     std::string connectAddress_;
     bool sent_ = false;
+    std::thread::id sender_;  // a completion on this thread is done at once
+    bool network_ = false;    // http or https
+    // Written before done is published.
+    std::uint64_t doneStamp_ = 0;
 
     // One atomic word orders release against completion: whichever of the two changes it
     // last sees the other's bit, so a release made before done is never missed.

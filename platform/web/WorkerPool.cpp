@@ -20,6 +20,7 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::Post(std::function<void()> task) {
+    settle_->Begin();
     {
         std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
@@ -40,6 +41,7 @@ void WorkerPool::Run() {
             tasks_.pop_front();
         }
         task();
+        settle_->End();
     }
 }
 

@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/engine/Settle.h"
 
 namespace engine {
 
@@ -29,6 +32,8 @@ class WorkerPool {
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;
     bool stopping_ = false;
+    // Tasks posted and not yet run.
+    const std::shared_ptr<SettleCounter> settle_ = Settle::Counter("pool work");
     std::vector<std::thread> threads_;
 };
 

@@ -126,10 +126,10 @@ TEST_F(TesselCommandTest, CommandLineErrorsAreOneLineWithStatusTwo) {
     } cases[] = {
         {"",
          "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs, profile, "
-         "test, check, update, new\n"},
+         "test, check, update, new, replay\n"},
         {"frobnicate",
          "tessel: unknown command \"frobnicate\"; the commands are: pack, unpack, inspect, "
-         "patch, run, bundle, stubs, profile, test, check, update, new\n"},
+         "patch, run, bundle, stubs, profile, test, check, update, new, replay\n"},
         {"bundle frob", "tessel: unknown command \"bundle frob\"; the commands are: build, ls\n"},
         {"patch", "tessel: a command is needed after \"patch\": make, apply\n"},
         {"run " + dir + " --frames abc",
@@ -241,7 +241,8 @@ TEST_F(TesselCommandTest, KeysOfTheWrongShapeAreRefused) {
 
 TEST_F(TesselCommandTest, EverySubcommandHasHelp) {
     for (const char* command : {"pack", "unpack", "inspect", "patch", "patch make", "patch apply",
-                                "stubs", "profile summary", "test"}) {
+                                "stubs", "profile summary", "test", "replay inspect",
+                                "replay cut"}) {
         const Outcome outcome = Run(std::string(command) + " --help");
         EXPECT_EQ(outcome.exitCode, 0) << command;
         EXPECT_NE(outcome.out.find("Usage"), std::string::npos) << command;

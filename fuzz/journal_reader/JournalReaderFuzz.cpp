@@ -1,0 +1,47 @@
+// The input is read as a session journal: a wrong header must throw JournalError; past
+// it the reader keeps whole frames only, and those frames written again must give the
+// same frames and events when read again (the reader neither invents nor loses an event).
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/replay/JournalReader.h"
+#include "platform/replay/JournalWriter.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    replay::Journal journal;
+    try {
+        journal = replay::ReadJournal(data, size);
+    } catch (const replay::JournalError&) {
+        return 0;
+    }
+    Check(journal.wholeBytes <= size);
+    Check(journal.stopped.empty() == (journal.wholeBytes == size));
+    // Rewritten, the frames read back the same (a record may be stored differently: raw
+    // where the input had compressed it, so compare by reading again).
+    std::vector<std::uint8_t> again = replay::JournalWriter::Header();
+    for (const replay::JournalFrame& frame : journal.frames) {
+        const auto record = replay::JournalWriter::Record(frame);
+        again.insert(again.end(), record.begin(), record.end());
+    }
+    const replay::Journal reread = replay::ReadJournal(again.data(), again.size());
+    Check(reread.stopped.empty());
+    Check(reread.frames.size() == journal.frames.size());
+    for (std::size_t i = 0; i < journal.frames.size(); ++i) {
+        Check(reread.frames[i].number == journal.frames[i].number);
+        Check(reread.frames[i].events.size() == journal.frames[i].events.size());
+        for (std::size_t e = 0; e < journal.frames[i].events.size(); ++e)
+            Check(reread.frames[i].events[e].data == journal.frames[i].events[e].data &&
+                  reread.frames[i].events[e].kind == journal.frames[i].events[e].kind);
+    }
+    return 0;
+}

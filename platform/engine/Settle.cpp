@@ -1,0 +1,135 @@
+#include "platform/engine/Settle.h"
+
+#include <mutex>
+#include <thread>
+
+#include "platform/engine/Log.h"
+
+namespace engine {
+namespace {
+
+struct Entry {
+    std::weak_ptr<const SettleSource> source;
+    bool givenUp = false;  // still busy when a bound ran out: not waited for again
+};
+
+struct Registry {
+    std::mutex lock;
+    std::vector<Entry> entries;
+    std::vector<std::function<void()>> passed;
+    std::chrono::milliseconds bound = Settle::kDefaultBound;
+};
+
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+// The busy sources; with `giveUp`, they are also marked as given up. Expired ones go.
+std::vector<std::shared_ptr<const SettleSource>> BusySources(bool giveUp) {
+    Registry& registry = TheRegistry();
+    std::vector<std::shared_ptr<const SettleSource>> busy;
+    const auto now = Settle::Clock::now();
+    std::lock_guard guard(registry.lock);
+    std::erase_if(registry.entries, [](const Entry& entry) { return entry.source.expired(); });
+    for (Entry& entry : registry.entries) {
+        if (entry.givenUp)
+            continue;
+        auto source = entry.source.lock();
+        if (source && source->Busy(now)) {
+            entry.givenUp = giveUp;
+            busy.push_back(std::move(source));
+        }
+    }
+    return busy;
+}
+
+std::string JoinNames(const std::vector<std::shared_ptr<const SettleSource>>& sources) {
+    std::string text;
+    for (const auto& source : sources)
+        text += (text.empty() ? "" : ", ") + source->Name();
+    return text;
+}
+
+void RunPassed() {
+    std::vector<std::function<void()>> passed;
+    {
+        std::lock_guard guard(TheRegistry().lock);
+        passed.swap(TheRegistry().passed);
+    }
+    for (const auto& work : passed)
+        work();
+}
+
+}  // namespace
+
+void Settle::Register(const std::shared_ptr<const SettleSource>& source) {
+    std::lock_guard guard(TheRegistry().lock);
+    // Ended sources go here too, so a run that never settles keeps only the live ones.
+    std::erase_if(TheRegistry().entries, [](const Entry& entry) { return entry.source.expired(); });
+    TheRegistry().entries.push_back({source});
+}
+
+std::shared_ptr<SettleCounter> Settle::Counter(std::string name) {
+    auto counter = std::make_shared<SettleCounter>(std::move(name));
+    Register(counter);
+    return counter;
+}
+
+void Settle::Enable(std::chrono::milliseconds quietWindow, std::chrono::milliseconds bound) {
+    {
+        std::lock_guard guard(TheRegistry().lock);
+        TheRegistry().bound = bound;
+    }
+    quietWindowMs_.store(quietWindow.count(), std::memory_order_release);
+    active_.store(true, std::memory_order_release);
+}
+
+void Settle::Disable() {
+    active_.store(false, std::memory_order_release);
+    RunPassed();
+}
+
+std::chrono::milliseconds Settle::QuietWindow() {
+    return std::chrono::milliseconds(quietWindowMs_.load(std::memory_order_acquire));
+}
+
+void Settle::Advance() {
+    round_.fetch_add(1, std::memory_order_acq_rel);
+    std::chrono::milliseconds bound;
+    {
+        std::lock_guard guard(TheRegistry().lock);
+        bound = TheRegistry().bound;
+    }
+    const auto deadline = Clock::now() + bound;
+    while (!BusySources(false).empty()) {
+        if (Clock::now() >= deadline) {
+            const auto busy = BusySources(true);
+            if (!busy.empty())
+                Log::Warning("settling: still busy after " + std::to_string(bound.count()) +
+                             " ms, going on without waiting for: " + JoinNames(busy));
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    frame_.fetch_add(1, std::memory_order_acq_rel);
+    RunPassed();
+}
+
+void Settle::Pass(std::function<void()> work) {
+    if (!Active()) {
+        work();
+        return;
+    }
+    std::lock_guard guard(TheRegistry().lock);
+    TheRegistry().passed.push_back(std::move(work));
+}
+
+std::vector<std::string> Settle::BusyNames() {
+    std::vector<std::string> names;
+    for (const auto& source : BusySources(false))
+        names.push_back(source->Name());
+    return names;
+}
+
+}  // namespace engine

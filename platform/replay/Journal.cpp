@@ -1,0 +1,21 @@
+#include "platform/replay/Journal.h"
+
+namespace replay {
+
+std::string_view EventKindName(std::uint8_t kind) {
+    static constexpr std::string_view kNames[] = {"",
+                                                  "frame delta",
+                                                  "socket connect",
+                                                  "socket received",
+                                                  "socket sent",
+                                                  "http response",
+                                                  "http request",
+                                                  "sdk answer",
+                                                  "sdk call",
+                                                  "input",
+                                                  "clock",
+                                                  "random seed"};
+    return kind <= kLastEventKind ? kNames[kind] : std::string_view();
+}
+
+}  // namespace replay

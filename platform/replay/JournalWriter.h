@@ -1,0 +1,36 @@
+#pragma once
+// Writes a journal as the run goes: the header at once, then each frame's record as
+// soon as the frame ends, flushed, so that a crash loses at most the frame in progress.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/replay/Journal.h"
+
+namespace replay {
+
+class JournalWriter {
+  public:
+    // Throws JournalError when the file cannot be created.
+    explicit JournalWriter(const std::string& path);
+    ~JournalWriter();
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+
+    // Frame numbers must increase (std::invalid_argument otherwise); a payload beyond
+    // Journal::kMaxPayload is refused the same way. Throws JournalError on a write error.
+    void Write(const JournalFrame& frame);
+
+    // The bytes of one record (for tools that rewrite journals).
+    static std::vector<std::uint8_t> Record(const JournalFrame& frame);
+    static std::vector<std::uint8_t> Header();
+
+  private:
+    std::FILE* file_;
+    std::string path_;
+    bool wroteFrame_ = false;
+    std::uint64_t lastFrame_ = 0;
+};
+
+}  // namespace replay
