@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "apps/tessel/JsonLines.h"
+#include "apps/tessel/ToolSupport.h"
 
 #include "platform/assets/Prefab.h"
 #include "platform/audio/AudioSource.h"
