@@ -10,6 +10,7 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
 #include "scripts/LuaScriptLoad.h"
+#include "update/HotUpdate.h"
 
 TESSEL_REGISTER_COMPONENT(GameLauncher, GameLauncher::kTypeName);
 
@@ -34,6 +35,10 @@ engine::Routine GameLauncher::Launch() {
         co_return;
     co_await engine::NextFrame{};
 
+    // The update layer leaves one whole, readable version in the persistent locations
+    // (or none) before the loaders read them, and watches whether it boots.
+    if (auto* update = sceneObject().AddComponent<Tessel::HotUpdate>())
+        update->PrepareBoot(Tessel::HotUpdate::ReadPackagedScript);
     Tessel::ResConfigManager::Instance().LoadConfig();
     // Creating the loader installs it as the runtime's file loader. An undecodable
     // package throws here: the engine logs it and the host is never added.

@@ -146,6 +146,12 @@ void LuaManager::CloseFromScript() {
     StartRoutine(CloseAtEndOfFrame());
 }
 
+void LuaManager::Relaunch() {
+    Close();
+    closing_ = false;
+    Start();
+}
+
 engine::Routine LuaManager::CloseAtEndOfFrame() {
     co_await engine::WaitForEndOfFrame{};
     closing_ = false;

@@ -58,6 +58,9 @@ class LuaManager : public SingletonComponent<LuaManager> {
     // Close for a caller inside the state (a script): the beats stop now and the state
     // is disposed at the end of the frame, once no script is running on it.
     void CloseFromScript();
+    // Closes the state and starts the host again with the current file loader, as a new
+    // host would. Only while no script runs on the state (the end of a frame).
+    void Relaunch();
 
     // The global `arg` of every state a host starts from now on, as a standalone
     // interpreter gives it: arg[0] the game, arg[1..n] the arguments after it.

@@ -31,6 +31,10 @@ void LuaScriptLoad::SetPackageKey(LuaScript::Bytes key) {
     PackageKey() = std::move(key);
 }
 
+const LuaScript::Bytes& LuaScriptLoad::packageKey() {
+    return PackageKey();
+}
+
 std::shared_ptr<LuaScriptLoad> LuaScriptLoad::Create() {
     auto loader = std::make_shared<LuaScriptLoad>(Passkey{});
     script::FileLoader::Install(loader);

@@ -24,6 +24,7 @@ class LuaScriptLoad final : public script::FileLoader {
     // The key the loaders created from now on decipher with (default: the build's key);
     // the tools set the one given on their command line.
     static void SetPackageKey(LuaScript::Bytes key);
+    static const LuaScript::Bytes& packageKey();
 
     // Fills the package from the persistent copy when that file exists, else from the
     // packaged copy read through WWWFileLoad (which must be present). An undecodable

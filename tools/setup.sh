@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   g++ cmake ninja-build ccache pkg-config clang-format clang-14 libclang-rt-14-dev
-  libluajit-5.1-dev lua-cjson-dev lua-lpeg-dev lua-socket-dev
+  libluajit-5.1-dev lua-cjson-dev lua-lpeg-dev lua-socket-dev lua-check
   liblz4-dev libdeflate-dev zlib1g-dev libssl-dev nlohmann-json3-dev
   libasio-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev libcli11-dev libprotobuf-dev
   protobuf-compiler

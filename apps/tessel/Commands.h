@@ -13,5 +13,7 @@ void AddPatchCommand(CLI::App& app);
 void AddRunCommand(CLI::App& app);
 void AddBundleCommand(CLI::App& app);
 void AddStubsCommand(CLI::App& app);
+void AddCheckCommand(CLI::App& app);
+void AddUpdateCommand(CLI::App& app);
 
 }  // namespace tessel_tool

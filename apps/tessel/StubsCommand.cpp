@@ -1,7 +1,8 @@
 // tessel stubs OUT_DIR: registers every binding with a fresh script state, as the script
 // host does when it starts, and writes language-server type stubs of what was registered
 // (one file per top-level table) beside those of the runtime and the native modules;
-// --api FILE also writes the Markdown API reference.
+// --api FILE also writes the Markdown API reference, --luacheck FILE a luacheck
+// configuration.
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "apps/tessel/Commands.h"
 #include "bridge/bindings/LuaBinder.h"
 #include "platform/script/LuaState.h"
+#include "platform/script/LuacheckStandard.h"
 #include "platform/script/StubWriter.h"
 
 namespace tessel_tool {
@@ -23,6 +25,7 @@ namespace fs = std::filesystem;
 struct StubsOptions {
     std::string outDir;
     std::string apiFile;
+    std::string luacheckFile;
 };
 
 void WriteText(const fs::path& path, const std::string& text) {
@@ -48,6 +51,10 @@ void WriteStubs(const StubsOptions& options) {
     for (const auto& [name, text] : files)
         WriteText(dir / name, text);
     std::cout << "tessel: wrote " << files.size() << " stub files to " << dir.string() << '\n';
+    if (!options.luacheckFile.empty()) {
+        WriteText(options.luacheckFile, script::WriteLuacheckStandard(state.classes()));
+        std::cout << "tessel: wrote the luacheck standard to " << options.luacheckFile << '\n';
+    }
     if (!options.apiFile.empty()) {
         WriteText(options.apiFile, script::WriteApiReference(state.classes()));
         std::cout << "tessel: wrote the API reference to " << options.apiFile << '\n';
@@ -63,6 +70,9 @@ void AddStubsCommand(CLI::App& app) {
     command->add_option("OUT_DIR", options->outDir, "Directory for the .lua stub files")
         ->required();
     command->add_option("--api", options->apiFile, "Also write the Markdown API reference here");
+    command->add_option("--luacheck", options->luacheckFile,
+                        "Also write a luacheck configuration of the script surface here "
+                        "(.luacheckrc)");
     command->callback([options] { WriteStubs(*options); });
 }
 

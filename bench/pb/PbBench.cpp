@@ -1,7 +1,9 @@
-// One typical game message (twenty fields, ten nested units) encoded and decoded by the
-// pb module from Lua, against protoc's generated C++ class of the same message in the
-// same run: Generated/Encode fills the message from C++ values and serializes it,
-// Generated/Decode parses it back. Compare Pb/X with Generated/X.
+// One typical game message (twenty-one fields: ten nested units, a map, strings, int64s)
+// encoded and decoded by the pb module from Lua, against protoc's generated C++ class of
+// the same message in the same run: Generated/Encode fills the message from C++ values
+// and serializes it, Generated/Decode parses it back. Compare Pb/X with Generated/X.
+// Pb/Decode includes what decoding a proto3 message gives by default: the zero values
+// of the fields the wire leaves out. Pbc/X does the same work through protobuf.c.
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +28,8 @@ constexpr const char* kScript = R"(
         started_at = 1766570000.25, time_left = 42.5, score_red = 7, score_blue = 5,
         player_name = 'Ann', player_uid = 1234567, level = 31, gold = 15020, gems = 77,
         token = 'abcdefghijklmnop', units = units, cards = { 5, 8, 13, 21, 34, 55, 89, 144 },
-        rating_delta = -12, region = 3, locale = 'en-GB' }
+        rating_delta = -12, region = 3, locale = 'en-GB',
+        stats = { kills = 4, deaths = 2, assists = 9 } }
     local encode, decode = pb.encode, pb.decode
     function EncodeLoop(n)
         local bytes
@@ -36,6 +39,57 @@ constexpr const char* kScript = R"(
     function DecodeLoop(n, bytes)
         local t
         for _ = 1, n do t = decode('bench.MatchState', bytes) end
+        return t.units[10].hp
+    end
+
+    -- The same message through protobuf.c, field by field as its wrapper writes it, and
+    -- decoded with every sub-message decoded through the callback.
+    local c = require 'protobuf.c'
+    local env = c._env_new()
+    c._env_register(env, schema)
+    local scalars = { 'round', 'seed', 'score_red', 'score_blue', 'player_uid', 'level', 'gold',
+                      'gems', 'rating_delta', 'region' }
+    local strings = { 'map_name', 'player_name', 'token', 'locale' }
+    function PbcEncodeLoop(n)
+        local bytes
+        for _ = 1, n do
+            local w = c._wmessage_new(env, 'bench.MatchState')
+            c._wmessage_int64(w, 'match_id', state.match_id)
+            for _, name in ipairs(scalars) do c._wmessage_integer(w, name, state[name]) end
+            for _, name in ipairs(strings) do c._wmessage_string(w, name, state[name]) end
+            c._wmessage_integer(w, 'ranked', 1)
+            c._wmessage_real(w, 'started_at', state.started_at)
+            c._wmessage_real(w, 'time_left', state.time_left)
+            for _, unit in ipairs(state.units) do
+                local u = c._wmessage_message(w, 'units')
+                c._wmessage_integer(u, 'id', unit.id)
+                c._wmessage_string(u, 'kind', unit.kind)
+                c._wmessage_integer(u, 'hp', unit.hp)
+                c._wmessage_real(u, 'x', unit.x)
+                c._wmessage_real(u, 'y', unit.y)
+            end
+            for _, card in ipairs(state.cards) do c._wmessage_integer(w, 'cards', card) end
+            for k, v in pairs(state.stats) do
+                local e = c._wmessage_message(w, 'stats')
+                c._wmessage_string(e, 'key', k)
+                c._wmessage_integer(e, 'value', v)
+            end
+            bytes = c._wmessage_buffer_string(w)
+        end
+        return bytes
+    end
+    local cdecode = c._decode
+    local function sub(typename, bytes)
+        local t = {}
+        cdecode(env, sub, t, typename, bytes)
+        return t
+    end
+    function PbcDecodeLoop(n, bytes)
+        local t
+        for _ = 1, n do
+            t = {}
+            cdecode(env, sub, t, 'bench.MatchState', bytes)
+        end
         return t.units[10].hp
     end
 )";
@@ -52,6 +106,7 @@ std::string ReadFile(const char* path) {
 struct PbState {
     PbState() {
         state.OpenModule(luaopen_pb);
+        state.OpenModule(luaopen_protobuf_c);
         state.SetTop(0);
         const std::string set = ReadFile(TESSEL_PB_BENCH_SET);
         lua_pushlstring(state.L(), set.data(), set.size());
@@ -99,6 +154,9 @@ void Fill(bench::MatchState& m) {
     m.set_rating_delta(-12);
     m.set_region(3);
     m.set_locale("en-GB");
+    (*m.mutable_stats())["kills"] = 4;
+    (*m.mutable_stats())["deaths"] = 2;
+    (*m.mutable_stats())["assists"] = 9;
 }
 
 void PbEncode(benchmark::State& state) {
@@ -139,6 +197,25 @@ void PbDecode(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLoop);
 }
 
+void PbcEncode(benchmark::State& state) {
+    PbState pb;
+    for (auto _ : state) {
+        pb.CallLoop("PbcEncodeLoop", nullptr);
+        lua_pop(pb.state.L(), 1);
+    }
+    state.SetItemsProcessed(state.iterations() * kLoop);
+}
+
+void PbcDecode(benchmark::State& state) {
+    PbState pb;
+    const std::string bytes = EncodedMessage();
+    for (auto _ : state) {
+        pb.CallLoop("PbcDecodeLoop", &bytes);
+        lua_pop(pb.state.L(), 1);
+    }
+    state.SetItemsProcessed(state.iterations() * kLoop);
+}
+
 void GeneratedDecode(benchmark::State& state) {
     const std::string bytes = EncodedMessage();
     for (auto _ : state) {
@@ -157,5 +234,7 @@ BENCHMARK(PbEncode)->Name("Pb/Encode");
 BENCHMARK(GeneratedEncode)->Name("Generated/Encode");
 BENCHMARK(PbDecode)->Name("Pb/Decode");
 BENCHMARK(GeneratedDecode)->Name("Generated/Decode");
+BENCHMARK(PbcEncode)->Name("Pbc/Encode");
+BENCHMARK(PbcDecode)->Name("Pbc/Decode");
 
 BENCHMARK_MAIN();

@@ -175,26 +175,32 @@ void BindLoader(script::LuaState& state) {
     script::ClassBuilder<RESLoad> builder(state, RESLoad::kTypeName);
     builder.Base<Base>()
         .Method("Load", &RESLoad::Load)
+        .Params({"pAbName"})
         .Method(
             "SetAsyncLoadCallback",
             [](RESLoad& self, script::LuaFunction function) {
                 SetAsyncLoadCallback(self, std::move(function), {});
             },
             &SetAsyncLoadCallback)
+        .Params({"fn", "table"})
         .Method("LuaAsyncLoad", &RESLoad::LuaAsyncLoad)
+        .Params({"pAbName"})
         .Method(
             "AsyncLoad",
             [](RESLoad& self, const std::string& name, const OnLoadFinish& finish) {
                 return self.AsyncLoad(name, finish, {});
             },
             &RESLoad::AsyncLoad)
+        .Params({"pAbName", "pFinish", "pError"})
         .Method(
             "RemoveAsyncLoad",
             [](RESLoad& self, const std::string& name, const OnLoadFinish& finish) {
                 self.RemoveAsyncLoad(name, finish, {});
             },
             &RESLoad::RemoveAsyncLoad)
+        .Params({"pAbName", "pFinish", "pError"})
         .Static("GetPath", &RESLoad::GetPath)
+        .Params({"pAbName"})
         .StaticProperty(
             "MAX_LOAD", [] { return RESLoad::MAX_LOAD; },
             [](int value) { RESLoad::MAX_LOAD = value; })
@@ -208,6 +214,7 @@ void BindLoader(script::LuaState& state) {
         .Constructor<>()
         .Method("checkDone", &AssetsAsyncLoader::checkDone)
         .Method("Load", &AssetsAsyncLoader::Load)
+        .Params({"pAbName"})
         .Method("Dispose", &AssetsAsyncLoader::Dispose)
         .ReadOnly("asset", &AssetsAsyncLoader::asset);
 }
@@ -253,7 +260,9 @@ void BindSwaps(script::LuaState& state) {
     script::ClassBuilder<FacetChaneResorce>(state, FacetChaneResorce::kTypeName)
         .Base<engine::Component>()
         .Method("Load", &FacetChaneResorce::Load)
-        .Method("AsyncLoad", &FacetChaneResorce::AsyncLoad);
+        .Params({"pAbName"})
+        .Method("AsyncLoad", &FacetChaneResorce::AsyncLoad)
+        .Params({"pAbName", "pFinish", "pError"});
     script::ClassBuilder<FacetChangeImage>(state, FacetChangeImage::kTypeName)
         .Base<FacetChaneResorce>()
         .Method("Set", &FacetChangeImage::Set);
@@ -273,13 +282,18 @@ void BindSwaps(script::LuaState& state) {
     script::ClassBuilder<AudioManager>(state, AudioManager::kTypeName)
         .Base<Base>()
         .Method("PlayMusic", &AudioManager::PlayMusic)
+        .Params({"pName"})
         .Method("StopMusic", &AudioManager::StopMusic)
         .Method("SetMusicVolume", &AudioManager::SetMusicVolume)
+        .Params({"volume"})
         .Method("GetMusicVolume", &AudioManager::GetMusicVolume)
         .Method("SetSoulVolume", &AudioManager::SetSoulVolume)
+        .Params({"volume"})
         .Method("GetSoulVolume", &AudioManager::GetSoulVolume)
         .Method("PlaySoul", &AudioManager::PlaySoul)
-        .Method("CreateAudioSource", &AudioManager::CreateAudioSource);
+        .Params({"pName"})
+        .Method("CreateAudioSource", &AudioManager::CreateAudioSource)
+        .Params({"pName"});
 }
 
 }  // namespace

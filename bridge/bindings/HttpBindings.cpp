@@ -164,6 +164,8 @@ void BindSimpleWWW(script::LuaState& state) {
                         std::move(onError), uncompress, {});
             },
             &Receive)
+        .Params({"request", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
+                 "isNeedUncompress", "type"})
         .Method(
             "Send",
             [](SimpleWWW& self, RequestPtr request, const Bytes& data) {
@@ -176,9 +178,13 @@ void BindSimpleWWW(script::LuaState& state) {
                Error onError) {
                 self.Send(std::move(request), data, std::move(action), std::move(onError));
             })
+        .Params({"request", "url", "uploadFinishCallBack", "errorCallBack"})
         .Method("OnQuit", &SimpleWWW::OnQuit)
+        .Params({"callback"})
         .Method("AddRequstList", &SimpleWWW::AddRequstList)
-        .Method("ClearRequstList", &SimpleWWW::ClearRequstList);
+        .Params({"request"})
+        .Method("ClearRequstList", &SimpleWWW::ClearRequstList)
+        .Params({"index"});
 }
 
 // The controller's downloads with the trailing parameters optional, as scripts call them.
@@ -255,11 +261,18 @@ void BindHttpController(script::LuaState& state) {
             [](HttpController& self, const std::string& url, const Bytes& data, Action done,
                Error onError) {
                 return self.UpLoad(url, data, std::move(done), std::move(onError));
-            });
+            })
+        .Params({"url", "dataString", "uploadFinishCallBack", "errorCallBack"});
     AddDownloadOverloads<const std::string&>(builder, "DownLoad", &DownLoad);
+    builder.Params({"uri", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
+                    "isNeedUncompress", "type", "headers"});
     AddDownloadOverloads<const std::string&>(builder, "RequestWithUrl", &RequestWithUrl);
+    builder.Params({"uri", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
+                    "isNeedUncompress", "type", "headers"});
     AddDownloadOverloads<const std::string&, const std::string&, const std::string&>(
         builder, "RequestWithIpAndHost", &RequestWithIpAndHost);
+    builder.Params({"uri", "ip", "host", "downLoadFinishCallBack", "progressCallBack",
+                    "errorCallBack", "isNeedUncompress", "type", "headers"});
 }
 
 }  // namespace

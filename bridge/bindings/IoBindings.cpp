@@ -121,12 +121,19 @@ void BindFileHelper(script::LuaState& state) {
         .Constructor<>()
         .Raw("WriteJsonObj", WriteJsonObj)
         .Static("WriteAllBytes", &FileHelper::WriteAllBytes)
+        .Params({"pPath", "pBytes", "pIsCompress"})
         .Static("WriteAllText", &FileHelper::WriteAllText)
+        .Params({"pPath", "pText", "pIsCompress"})
         .Static("ExcludeFromBackupUrl", &FileHelper::ExcludeFromBackupUrl)
+        .Params({"pPath"})
         .Static("CreateFileDirectory", &FileHelper::CreateFileDirectory)
+        .Params({"pPath"})
         .Static("CreateDirectory", &FileHelper::CreateDirectory)
+        .Params({"pPath"})
         .Static("ReadAllBytes", &FileHelper::ReadAllBytes)
-        .Static("ReadAllText", &FileHelper::ReadAllText);
+        .Params({"pPath", "pIsUnCompress"})
+        .Static("ReadAllText", &FileHelper::ReadAllText)
+        .Params({"pPath", "pIsUnCompress"});
 }
 
 void BindZip(script::LuaState& state) {

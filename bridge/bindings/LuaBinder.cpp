@@ -38,6 +38,7 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindUi(state);
     bindings::BindScriptUi(state);
     bindings::BindTracks(state);
+    bindings::BindHotUpdate(state);
     bindings::BindSceneUtil(state);
     bindings::BindSocket(state);
     bindings::BindRender(state);

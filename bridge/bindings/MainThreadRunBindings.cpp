@@ -35,9 +35,13 @@ void BindMainThreadRun(script::LuaState& state) {
                         "<lua function>"),
                     std::any(std::move(para)));
             })
+        .Params({"callable", "para"})
         .Method("WaitAndExecute", &MainThreadRun::WaitAndExecute)
+        .Params({"delay", "callable"})
         .Method("WaitOneFrame", &MainThreadRun::WaitOneFrame)
-        .Method("WaitFramesAndExecute", &MainThreadRun::WaitFramesAndExecute);
+        .Params({"callable"})
+        .Method("WaitFramesAndExecute", &MainThreadRun::WaitFramesAndExecute)
+        .Params({"count", "callable"});
 }
 
 }  // namespace Tessel::bindings

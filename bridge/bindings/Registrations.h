@@ -41,6 +41,8 @@ void BindSceneUtil(script::LuaState& state);
 void BindSocket(script::LuaState& state);
 // Engine.Render (canvases drawn into render textures).
 void BindRender(script::LuaState& state);
+// Tessel.HotUpdate and Tessel.HotUpdateInfo.
+void BindHotUpdate(script::LuaState& state);
 
 // Callback constructors.
 void BindDelegateTypes(script::LuaState& state);  // System.Action_* of plain types

@@ -61,6 +61,7 @@ void BindUiUtil(script::LuaState& state) {
     using Util = TesselUIUtil;
     script::LibraryBuilder(state, "TesselUIUtil")
         .Function("WorldToFacetPosition", &Util::WorldToFacetPosition)
+        .Params({"worldPosition", "camera", "parent"})
         .Function(
             "CreateUI",
             [](const std::string& name) {
@@ -80,6 +81,7 @@ void BindUiUtil(script::LuaState& state) {
             [](const std::string& name, Component* parent, LuaTable luaClass) {
                 return Util::CreateUI(name, parent, std::move(luaClass));
             })
+        .Params({"pAbName", "pParent", "pLuaTable"})
         .Function(
             "SetLuaClassHandler",
             [](SceneObject* go, LuaTable luaClass) {
@@ -88,15 +90,18 @@ void BindUiUtil(script::LuaState& state) {
             [](Component* comp, LuaTable luaClass) {
                 Util::SetLuaClassHandler(comp, std::move(luaClass));
             })
+        .Params({"target", "table"})
         .Function(
             "ClearLuaClassHandler", [](SceneObject* go) { Util::ClearLuaClassHandler(go); },
             [](Component* comp) { Util::ClearLuaClassHandler(comp); })
+        .Params({"target"})
         .Function(
             "GetComponent",
             [](SceneObject* go, const Name& type) {
                 return Util::GetComponent(go, type.value_or(""));
             },
             [](Node* trs, const Name& type) { return Util::GetComponent(trs, type.value_or("")); })
+        .Params({"pGo", "pType"})
         .Function(
             "FindComponent",
             [](SceneObject* go, const Name& type, const Name& name) {
@@ -105,12 +110,14 @@ void BindUiUtil(script::LuaState& state) {
             [](Node* trs, const Name& type, const Name& name) {
                 return Util::FindComponent(trs, type.value_or(""), name.value_or(""));
             })
+        .Params({"pGo", "pPath", "pType"})
         .Function(
             "FindTransform",
             [](SceneObject* go, const Name& name) {
                 return Util::FindTransform(go, name.value_or(""));
             },
             [](Node* trs, const Name& name) { return Util::FindTransform(trs, name.value_or("")); })
+        .Params({"pGo", "pPath"})
         .Function(
             "FindSceneObject",
             [](SceneObject* go, const Name& name) {
@@ -119,10 +126,14 @@ void BindUiUtil(script::LuaState& state) {
             [](Node* trs, const Name& name) {
                 return Util::FindSceneObject(trs, name.value_or(""));
             })
+        .Params({"pGo", "pPath"})
         .Function(
             "Destroy", [](engine::Object* object) { Util::Destroy(object, 0.f); }, &Util::Destroy)
+        .Params({"pObject", "delay"})
         .Function("ChangeImage", [](Component* image) { Util::ChangeImage(image); })
-        .Function("EventTrggerScale", &Util::EventTrggerScale);
+        .Params({"image"})
+        .Function("EventTrggerScale", &Util::EventTrggerScale)
+        .Params({"pGo", "scale"});
 }
 
 void BindUnavailable(script::LuaState& state) {

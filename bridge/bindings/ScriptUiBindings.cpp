@@ -47,6 +47,7 @@ void BindScriptUi(script::LuaState& state) {
             [](engine::Component* comp, const std::string& name, LuaFunction f, LuaTable self) {
                 Util::AddListener(comp, name, std::move(f), std::move(self));
             })
+        .Params({"pGo", "pEventName", "pHandle", "pSelf"})
         .Function(
             "RemoveListener",
             [](engine::SceneObject* go, const std::string& name, LuaFunction f, LuaTable self) {
@@ -54,7 +55,8 @@ void BindScriptUi(script::LuaState& state) {
             },
             [](engine::Component* comp, const std::string& name, LuaFunction f, LuaTable self) {
                 Util::RemoveListener(comp, name, f, self);
-            });
+            })
+        .Params({"pGo", "pEventName", "pHandle", "pSelf"});
 
     using TweenPtr = std::shared_ptr<engine::tween::Tween>;
     using Action = LuaCallTween::Action;

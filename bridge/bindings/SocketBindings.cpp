@@ -48,7 +48,9 @@ void BindByteMsgArray(script::LuaState& state) {
                          new ByteMsgArray(std::make_shared<Bytes>(bytes))};
                  })
         .Method("InitBytesArray", &ByteMsgArray::InitBytesArray)
+        .Params({"pBytes", "pLength"})
         .Method("CreateFromSocketBuff", &ByteMsgArray::CreateFromSocketBuff)
+        .Params({"pBytes", "pSize"})
         // Returns `bytes` with its start overwritten by the first Length bytes.
         .Method("CopyFromByteArray",
                 [](const ByteMsgArray& self, Bytes bytes) {
@@ -56,8 +58,11 @@ void BindByteMsgArray(script::LuaState& state) {
                     self.CopyFromByteArray(bytes, size);
                     return bytes;
                 })
+        .Params({"pBytes"})
         .Method("WriteBool", &ByteMsgArray::WriteBool)
+        .Params({"value"})
         .Method("WriteByte", &ByteMsgArray::WriteByte)
+        .Params({"value"})
         .Method(
             "WriteBytes",
             [](ByteMsgArray& self, const Bytes& bytes, int length, bool writeSize) {
@@ -66,14 +71,22 @@ void BindByteMsgArray(script::LuaState& state) {
             [](ByteMsgArray& self, const ByteMsgArray& other, bool writeSize) {
                 self.WriteBytes(other, writeSize);
             })
+        .Params({"pBytes", "pLength", "pIsWriteSize"})
         .Method("WriteDouble", &ByteMsgArray::WriteDouble)
+        .Params({"value"})
         .Method("WriteFloat", &ByteMsgArray::WriteFloat)
+        .Params({"value"})
         .Method("WriteInt", &ByteMsgArray::WriteInt)
+        .Params({"value"})
         .Method("WriteUInt", &ByteMsgArray::WriteUInt)
+        .Params({"value"})
         .Method("WriteShort", &ByteMsgArray::WriteShort)
+        .Params({"value"})
         .Method("WriteUShort", &ByteMsgArray::WriteUShort)
+        .Params({"value"})
         .Method("WriteString", [](ByteMsgArray& self,
                                   const PresentString& value) { self.WriteString(value.text); })
+        .Params({"value"})
         .Method("ReadBoolean", &ByteMsgArray::ReadBoolean)
         .Method("ReadByte", &ByteMsgArray::ReadByte)
         .Method(
@@ -81,6 +94,7 @@ void BindByteMsgArray(script::LuaState& state) {
             [](ByteMsgArray& self) {
                 return script::Owned<ByteMsgArray>{new ByteMsgArray(self.ReadBytes())};
             })
+        .Params({"byteNum"})
         .Method("ReadDouble", &ByteMsgArray::ReadDouble)
         .Method("ReadFloat", &ByteMsgArray::ReadFloat)
         .Method("ReadInt", &ByteMsgArray::ReadInt)
@@ -107,8 +121,10 @@ void BindByteMsgPacket(script::LuaState& state) {
         .Static("GetInstance", make)
         .Method("Serialize", &ByteMsgPacket::Serialize)
         .Method("parseHead", &ByteMsgPacket::parseHead)
+        .Params({"head"})
         .Method("SetSendData",
                 [](ByteMsgPacket& self, Bytes data) { self.SetSendData(std::move(data)); })
+        .Params({"data"})
         .ReadOnly("Size", &ByteMsgPacket::Size)
         .Property("Oid", &ByteMsgPacket::Oid, &ByteMsgPacket::SetOid)
         .Property("Eid", &ByteMsgPacket::Eid, &ByteMsgPacket::SetEid)
@@ -146,13 +162,16 @@ void BindSocketClient(script::LuaState& state) {
                 };
             return script::Owned<SocketClient>{new SocketClient(socketType, std::move(onPacket))};
         })
+        .Params({"socketType", "msgHandler"})
         .Method("Connect", &SocketClient::Connect)
+        .Params({"pHost", "pPort"})
         .Method("DisConnect", &SocketClient::DisConnect)
         .Method("Destroy", &SocketClient::Destroy)
         .Method("SendMsg",
                 [](SocketClient& self, const ByteMsgPacket& packet) {
                     return self.SendMsg(std::make_shared<ByteMsgPacket>(packet));
                 })
+        .Params({"packet"})
         .Method("Update", &SocketClient::Update)
         // The table is optional: a plain function is called without one.
         .Method(
@@ -163,6 +182,7 @@ void BindSocketClient(script::LuaState& state) {
             [](SocketClient& self, script::LuaFunction function) {
                 self.SetConnectCallback(std::move(function), script::LuaTable());
             })
+        .Params({"fn", "table"})
         .Method(
             "SetDisConnectCallback",
             [](SocketClient& self, script::LuaFunction function, script::LuaTable table) {
@@ -171,6 +191,7 @@ void BindSocketClient(script::LuaState& state) {
             [](SocketClient& self, script::LuaFunction function) {
                 self.SetDisConnectCallback(std::move(function), script::LuaTable());
             })
+        .Params({"fn", "table"})
         .Method("GetClientType", &SocketClient::GetClientType)
         .ReadOnly("IsConnected", &SocketClient::IsConnected)
         .ReadOnly("Status",
@@ -187,6 +208,7 @@ void BindSocketClient(script::LuaState& state) {
                 [](AsyncMsgSender& self, const ByteMsgPacket& packet) {
                     return self.SendMsg(std::make_shared<ByteMsgPacket>(packet));
                 })
+        .Params({"packet"})
         .Method("Update", &AsyncMsgSender::Update)
         .Method("Close", &AsyncMsgSender::Close)
         .Field("Version", &AsyncMsgSender::Version);

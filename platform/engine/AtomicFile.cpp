@@ -53,19 +53,31 @@ void WriteFully(int fd, std::span<const std::uint8_t> data, const std::string& p
     }
 }
 
-// Makes a finished rename survive a crash; a directory that cannot be synced still holds
-// the complete new file, so failure here is not an error of the write.
-void SyncDirectoryOf(const std::string& path) {
+std::atomic<AtomicFile::SyncHook> syncHook{nullptr};
+
+}  // namespace
+
+int AtomicFile::Sync(int fd) {
+    if (const SyncHook hook = syncHook.load(std::memory_order_acquire))
+        hook();
+    return ::fsync(fd);
+}
+
+void AtomicFile::SetSyncHook(SyncHook hook) {
+    syncHook.store(hook, std::memory_order_release);
+}
+
+// A directory that cannot be synced still holds the complete new file, so failure here
+// is not an error of the write.
+void AtomicFile::SyncDirectoryOf(const std::string& path) {
     const fs::path directory = fs::path(path).parent_path();
     const int fd =
         ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        ::fsync(fd);
+        Sync(fd);
         ::close(fd);
     }
 }
-
-}  // namespace
 
 std::string AtomicFile::TemporaryPathFor(const std::string& path) {
     static std::atomic<unsigned> counter{0};
@@ -103,7 +115,7 @@ void AtomicFile::Replace(const std::string& path, std::span<const std::uint8_t> 
         Fail(Step::Write, path);
     try {
         WriteFully(fd, data, path);
-        if (::fsync(fd) != 0)
+        if (Sync(fd) != 0)
             Fail(Step::Write, path);
     } catch (const Error&) {
         ::close(fd);

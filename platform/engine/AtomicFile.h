@@ -33,6 +33,17 @@ class AtomicFile {
     static std::string TemporaryPathFor(const std::string& path);
     // Removes the temporaries of `path` left by writers that have ended.
     static void RemoveStaleTemporaries(const std::string& path);
+
+    // fsync through the sync hook: every durable write of the framework goes through here.
+    // Returns fsync's result.
+    static int Sync(int fd);
+    // Syncs the directory holding `path` so a finished rename survives a crash; a
+    // directory that cannot be synced is not an error.
+    static void SyncDirectoryOf(const std::string& path);
+    // Called before each Sync (tests slow the syncs down to widen crash windows); nullptr
+    // removes it. Set it before any writer runs.
+    using SyncHook = void (*)();
+    static void SetSyncHook(SyncHook hook);
 };
 
 }  // namespace engine

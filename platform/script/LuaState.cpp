@@ -123,7 +123,8 @@ LuaState* LuaState::From(lua_State* L) {
 }
 
 void LuaState::InstallLoaders() {
-    // package.loaders becomes { preload, the file loader }: no file-system or C searchers.
+    // package.loaders becomes { preload, the file loader }: no file-system or C searchers,
+    // and no package.loadlib.
     lua_getglobal(L_, "package");
     lua_getfield(L_, -1, "loaders");
     lua_newtable(L_);
@@ -137,6 +138,9 @@ void LuaState::InstallLoaders() {
     lua_setfield(L_, -2, "path");
     lua_pushliteral(L_, "");
     lua_setfield(L_, -2, "cpath");
+    // Native code is linked in, never loaded from a file.
+    lua_pushnil(L_);
+    lua_setfield(L_, -2, "loadlib");
     lua_pop(L_, 1);
     lua_pushcfunction(L_, &LuaState::DoFileFunction);
     lua_setglobal(L_, "dofile");

@@ -4,10 +4,11 @@
 // luaopen_socket_core, then luaopen_cjson and luaopen_cjson_safe (stored by the host in
 // the loaded-modules table). Each leaves its module table on the stack.
 //
-// pb is Tessel's own (PbModule.cpp, on libprotobuf); like lpeg and bit it also becomes
-// the global `pb` and package.loaded.pb. sproto.core and protobuf.c are not part of this
-// build: their open functions give a module table whose every function, and every
-// unknown name read from it, raises "<module> is not available in this build". lpeg,
+// pb is Tessel's own (PbModule.cpp, its codec driven by descriptors libprotobuf parses);
+// like lpeg and bit it also becomes the global `pb`, and it puts itself and its
+// submodules in package.loaded. sproto.core (SprotoModule.cpp) is Tessel's own too and
+// registers in package.loaded, and so does protobuf.c (PbcModule.cpp, on the pb module's
+// schema reader and wire helpers). lpeg,
 // socket.core and the two cjson modules are the linked static archives; bit is LuaJIT's own.
 
 #include <lua.hpp>

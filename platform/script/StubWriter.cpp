@@ -22,9 +22,20 @@ constexpr const char kGlobalsFile[] = "Globals";
 
 std::string TypeText(const ClassRegistry& registry, const LuaType& type);
 
+bool IsLuaKeyword(const std::string& name) {
+    static const std::set<std::string> keywords = {
+        "and",      "break",  "do",   "else", "elseif", "end",  "false", "for",
+        "function", "goto",   "if",   "in",   "local",  "nil",  "not",   "or",
+        "repeat",   "return", "then", "true", "until",  "while"};
+    return keywords.contains(name);
+}
+
+// A binding's parameter name, made a valid Lua name when it is a keyword.
 std::string ParamName(const Signature& signature, std::size_t index) {
-    if (index < signature.paramNames.size())
-        return signature.paramNames[index];
+    if (index < signature.paramNames.size()) {
+        const std::string& name = signature.paramNames[index];
+        return IsLuaKeyword(name) ? name + "_" : name;
+    }
     return "arg" + std::to_string(index + 1);
 }
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,16 +23,43 @@ const std::set<std::string> kBuiltinTypes = {
     "thread", "userdata", "lightuserdata", "self",   "fun",    "true",    "false",    "unknown",
 };
 
+bool IsNameStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsNameChar(char c) {
+    return IsNameStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '.';
+}
+
 // The type names in one annotation's type text: string literals and the parameter names
-// of function types left out.
-std::set<std::string> TypeNames(std::string text) {
-    text = std::regex_replace(text, std::regex(R"("[^"]*"|`[^`]*`)"), " ");
-    text = std::regex_replace(text, std::regex(R"(([A-Za-z_][A-Za-z0-9_]*|\.\.\.)\??\s*:)"), " ");
+// of function types ("name:", "name?:", "...:") left out.
+std::set<std::string> TypeNames(const std::string& text) {
     std::set<std::string> names;
-    const std::regex name(R"([A-Za-z_][A-Za-z0-9_.]*)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), name);
-         it != std::sregex_iterator(); ++it)
-        names.insert(it->str());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '"' || text[i] == '`') {
+            const std::size_t close = text.find(text[i], i + 1);
+            i = close == std::string::npos ? text.size() : close + 1;
+            continue;
+        }
+        if (!IsNameStart(text[i]) && text.compare(i, 3, "...") != 0) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        if (text.compare(i, 3, "...") == 0)
+            end = i + 3;
+        else
+            while (end < text.size() && IsNameChar(text[end]))
+                ++end;
+        std::size_t after = end;
+        if (after < text.size() && text[after] == '?')
+            ++after;
+        while (after < text.size() && text[after] == ' ')
+            ++after;
+        const bool parameterName = after < text.size() && text[after] == ':';
+        if (!parameterName && IsNameStart(text[i]))
+            names.insert(text.substr(i, end - i));
+        i = end;
+    }
     return names;
 }
 
@@ -63,22 +90,50 @@ struct StubTypes {
     std::map<std::string, std::string> used;  // type name -> where first used
 };
 
+// The word after `prefix` at the start of line, and where it ends; empty when the line
+// does not start so.
+std::string WordAfter(const std::string& line, const std::string& prefix, std::size_t& end) {
+    if (!line.starts_with(prefix))
+        return "";
+    std::size_t start = prefix.size();
+    while (start < line.size() && line[start] == ' ')
+        ++start;
+    end = start;
+    while (end < line.size() && line[end] != ' ')
+        ++end;
+    return line.substr(start, end - start);
+}
+
+// The text holding the types of an annotation line ("" when it holds none).
+std::string TypeText(const std::string& line) {
+    std::size_t end = 0;
+    for (const char* named : {"---@param", "---@field", "---@operator"})
+        if (!WordAfter(line, named, end).empty())
+            return line.substr(end);
+    for (const char* plain : {"---@return", "---@type", "---@overload"})
+        if (line.starts_with(plain))
+            return line.substr(std::string(plain).size());
+    if (line.starts_with("---@class") && line.find(':') != std::string::npos)
+        return line.substr(line.find(':') + 1);
+    return "";
+}
+
 void Scan(const std::string& file, const std::string& text, StubTypes& types) {
-    // A generic's parameter counts as declared for the whole file (the stubs use "T" alone).
-    const std::regex declaration(
-        R"(^---@(?:class|enum|alias|generic)\s+([A-Za-z_][A-Za-z0-9_.]*))");
-    const std::regex typed(
-        R"(^---@(?:param\s+\S+|return|field\s+\S+|type|overload|class\s+[A-Za-z0-9_.]+\s*:|operator\s+\w+)\s*(.*)$)");
     std::istringstream lines(text);
     int number = 0;
     for (std::string line; std::getline(lines, line);) {
         ++number;
-        std::smatch match;
-        if (std::regex_search(line, match, declaration))
-            types.declared.insert(match[1]);
-        if (!std::regex_search(line, match, typed))
-            continue;
-        for (const std::string& name : TypeNames(LeadingType(match[1].str())))
+        std::size_t end = 0;
+        // A generic's parameter counts as declared for the whole file.
+        for (const char* declaring : {"---@class", "---@enum", "---@alias", "---@generic"}) {
+            std::string name = WordAfter(line, declaring, end);
+            if (!name.empty() && IsNameStart(name[0]))
+                types.declared.insert(name.substr(0, name.find(':')));
+        }
+        std::string typeText = TypeText(line);
+        while (!typeText.empty() && typeText.front() == ' ')
+            typeText.erase(0, 1);
+        for (const std::string& name : TypeNames(LeadingType(typeText)))
             types.used.emplace(name, file + ":" + std::to_string(number) + ": " + line);
     }
 }
@@ -93,6 +148,9 @@ TEST(StubTypesTest, EveryTypeTheStubsUseIsDeclared) {
         Scan(entry.path().filename().string(), ReadText(entry.path()), types);
     for (const char* runtimeType : {"Vector2", "Vector3", "Vector4", "Quaternion", "EventClass"})
         EXPECT_TRUE(types.declared.contains(runtimeType)) << runtimeType;
+    // The walk reads the types the bindings use, value types among them.
+    for (const char* usedType : {"Engine.SceneObject", "Vector3", "Tessel.ByteArray"})
+        EXPECT_TRUE(types.used.contains(usedType)) << usedType;
     for (const auto& [name, where] : types.used)
         EXPECT_TRUE(kBuiltinTypes.contains(name) || types.declared.contains(name))
             << "undeclared type " << name << " at " << where;

@@ -124,10 +124,11 @@ TEST_F(TesselCommandTest, CommandLineErrorsAreOneLineWithStatusTwo) {
         std::string arguments;
         std::string expectedError;
     } cases[] = {
-        {"", "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs\n"},
+        {"", "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs, "
+             "check, update\n"},
         {"frobnicate",
          "tessel: unknown command \"frobnicate\"; the commands are: pack, unpack, inspect, "
-         "patch, run, bundle, stubs\n"},
+         "patch, run, bundle, stubs, check, update\n"},
         {"bundle frob", "tessel: unknown command \"bundle frob\"; the commands are: build, ls\n"},
         {"patch", "tessel: a command is needed after \"patch\": make, apply\n"},
         {"run " + dir + " --frames abc",

@@ -14,8 +14,8 @@ end
 
 -- [doc:pb]
 local function MatchRoundTrip()
-  local ok, message = pb.load(Embed.Host.ReadFile("match.pb"))
-  check(ok, message)
+  local ok, position = pb.load(Embed.Host.ReadFile("match.pb"))
+  check(ok, "match.pb is not a descriptor set (byte " .. position .. ")")
   local bytes = pb.encode("embed.MatchState", {
     match_id = "9007199254740993",  -- beyond 2^53: a decimal string
     round = 3,
@@ -25,7 +25,7 @@ local function MatchRoundTrip()
   })
   local state = pb.decode("embed.MatchState", bytes)
   check(state.match_id == "9007199254740993" and state.round == 3, "match fields")
-  check(#state.units == 2 and state.units[2].hp == nil, "units (a zero hp is not on the wire)")
+  check(#state.units == 2 and state.units[2].hp == 0, "units (a zero hp reads as 0)")
   check(state.scores.red == 2 and state.winner == "red" and state.draw == nil, "scores and oneof")
   TesselDebug.Log("pb: " .. #bytes .. " bytes, " .. #state.units .. " units, winner " .. state.winner)
 end

@@ -308,6 +308,9 @@ TEST_F(LuaStateTest, NativeModulesOpenInHostOrder) {
     state.EndPreload();
     state.SetTop(0);
 
+    Run("assert(package.loadlib == nil and #package.loaders == 2)"
+        "; assert(type(require('sproto.core').newproto) == 'function' and require('pb') == pb)"
+        "; assert(type(require('protobuf.c')._env_new) == 'function')");
     Run("json = require('cjson').encode({ a = 1 }); safe = require('cjson.safe').decode('{')"
         "; band = bit.band(6, 3); lpegType = type(lpeg.P) or type(require('lpeg').P)"
         "; socketType = type(require('socket.core').tcp)");
@@ -316,27 +319,6 @@ TEST_F(LuaStateTest, NativeModulesOpenInHostOrder) {
     EXPECT_EQ(state.GetGlobal("band").asNumber(), 2);
     EXPECT_EQ(state.GetGlobal("lpegType").asString(), "function");
     EXPECT_EQ(state.GetGlobal("socketType").asString(), "function");
-}
-
-TEST_F(LuaStateTest, UnavailableModulesRaiseClearErrors) {
-    const struct {
-        lua_CFunction open;
-        const char* call;
-        const char* message;
-    } cases[] = {
-        {luaopen_sproto_core, "m.newproto('')", "sproto.core is not available in this build"},
-        {luaopen_protobuf_c, "m._env_new()", "protobuf.c is not available in this build"},
-    };
-    for (const auto& c : cases) {
-        state.OpenModule(c.open);
-        lua_setglobal(state.L(), "m");
-        try {
-            Run(c.call);
-            ADD_FAILURE() << c.call << " did not raise";
-        } catch (const LuaException& error) {
-            EXPECT_NE(error.message().find(c.message), std::string::npos) << error.message();
-        }
-    }
 }
 
 TEST_F(LuaStateTest, DisposeEmptiesEveryHandle) {

@@ -68,7 +68,7 @@ function Menu.New()
   return self
 end
 
-function Menu:OnBoost(go, data)
+function Menu:OnBoost(go, _data)
   self.boosts = self.boosts + 1
   Log.Info("menu: %s clicked (%d)", go.name, self.boosts)
   self.boostLabel.text = string.format("Boost x%d", self.boosts)

@@ -22,7 +22,11 @@ function Codec.Load()
   if not schema then
     return false, "cannot load the TextAsset " .. SCHEMA_ASSET .. " of the bundle " .. SCHEMA_BUNDLE
   end
-  return pb.load(schema.bytes)
+  local loaded, position = pb.load(schema.bytes)
+  if not loaded then
+    return false, "the bytes are not a serialized FileDescriptorSet (byte " .. position .. ")"
+  end
+  return true
 end
 
 local function MessageType(packetType)
@@ -35,7 +39,7 @@ function Codec.Encode(packetType, message)
 end
 
 -- The message table of a received payload (a script error when the bytes are not a
--- message of the packet's type). Fields that are zero or empty are absent.
+-- message of the packet's type). Fields that are zero or empty read as their zero values.
 function Codec.Decode(packetType, bytes)
   return pb.decode(MessageType(packetType), bytes)
 end

@@ -11,7 +11,7 @@ local MESSAGES = {
   { type = Codec.CHAT,
     body = { seq = 1, sender = ADA, channel = "TEAM", text = "hello", mentions = { "bo", "cy" } } },
   { type = Codec.MOVE, body = { seq = 2, player_id = ADA.id, x = 3.5, y = -2 } },
-  -- WORLD is the channel's zero value: it is not on the wire and decodes as absent.
+  -- WORLD is the channel's zero value: it is not on the wire and decodes as "WORLD" again.
   { type = Codec.CHAT, body = { seq = 3, sender = ADA, channel = "WORLD", text = "goodbye" } },
 }
 
