@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "core/TesselDebug.h"
+#include "platform/assets/AssetBundle.h"
+#include "platform/engine/NearestNames.h"
+#include "platform/engine/ScriptCaller.h"
 
 namespace Tessel {
 
@@ -68,7 +71,26 @@ engine::Asset* AssetInfo::LoadAsset(std::string_view assetName,
     engine::AssetBundle* bundle = assetBundle_.get();
     if (!bundle || assetName.empty())
         return nullptr;
-    return bundle->LoadAsset(assetName, type);
+    engine::Asset* asset = bundle->LoadAsset(assetName, type);
+    if (asset == nullptr)
+        WarnOfMissingAsset(*bundle, assetName, type);
+    return asset;
+}
+
+// A name of the bundle under another type says which type it has; any other name gets
+// the nearest names of the bundle. Both with the calling script line.
+void AssetInfo::WarnOfMissingAsset(engine::AssetBundle& bundle, std::string_view assetName,
+                                   const engine::AssetType& type) const {
+    const std::string where =
+        engine::ScriptCaller() + "LoadAsset: \"" + std::string(assetName) + "\" in " + bundleName_;
+    if (bundle.Contains(assetName)) {
+        if (const engine::Asset* other = bundle.LoadAsset(assetName, engine::AssetType::Any()))
+            TesselDebug::LogWarning(where + " is a " + std::string(other->type().name) +
+                                    ", not a " + std::string(type.name));
+        return;  // one that does not decode is logged by the bundle
+    }
+    TesselDebug::LogWarning(where + ": no such asset" +
+                            engine::DidYouMean(assetName, bundle.GetAllAssetNames()));
 }
 
 std::shared_ptr<engine::AssetBundleRequest> AssetInfo::LoadAssetAsync(

@@ -69,6 +69,8 @@ class AssetInfo : public std::enable_shared_from_this<AssetInfo> {
     std::optional<ObjectList> assetList() const;
 
   private:
+    void WarnOfMissingAsset(engine::AssetBundle& bundle, std::string_view assetName,
+                            const engine::AssetType& type) const;
     void StoreLoaded(const ObjectList& objects);
 
     const std::string bundleName_;

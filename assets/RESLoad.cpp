@@ -9,6 +9,8 @@
 #include "platform/assets/AssetBundle.h"
 #include "platform/assets/AssetRequests.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/NearestNames.h"
+#include "platform/engine/ScriptCaller.h"
 
 namespace Tessel {
 
@@ -34,6 +36,18 @@ const ResInfo* DependencyInfo(const std::string& owner, const std::string& depen
     if (!info)
         TesselDebug::LogError(errorPrefix + dependency);
     return info;
+}
+
+// The caller's line and the configured names nearest to a bundle name it misspelt.
+void WarnOfUnknownBundle(const std::string& name) {
+    const std::optional<ResVersion>& config = ResConfigManager::Instance().config();
+    if (!config)
+        return;  // "没有加载：resconfig.jz" says it already
+    std::vector<std::string> names;
+    for (const auto& [configured, info] : config->bundles)
+        names.push_back(configured);
+    TesselDebug::LogWarning(engine::ScriptCaller() + "no bundle \"" + name +
+                            "\" in the resource configuration" + engine::DidYouMean(name, names));
 }
 
 constexpr const char* kLoadError = "Load Error . Can not find asset name is :";
@@ -81,6 +95,7 @@ std::shared_ptr<AssetInfo> RESLoad::Load(const std::string& pAbName) {
     const ResInfo* info = ResConfigManager::Instance().GetResInfo(pAbName);
     if (!info) {
         TesselDebug::LogError(kLoadError + pAbName);
+        WarnOfUnknownBundle(pAbName);
         return nullptr;
     }
     std::vector<std::shared_ptr<AssetInfo>> dependencies;
@@ -130,6 +145,10 @@ std::shared_ptr<AssetInfo> RESLoad::AsyncLoad(const std::string& pAbName,
         CallAsyncLoadCallback(pAbName, cached);
         return cached;
     }
+    // Said now, while the calling script line is known; the load itself fails later.
+    if (const auto& config = ResConfigManager::Instance().config();
+        config && !config->bundles.contains(pAbName))
+        WarnOfUnknownBundle(pAbName);
     std::shared_ptr<AssetLoadRequest>& request = asyncRequestDic_[pAbName];
     if (!request) {
         request = std::make_shared<AssetLoadRequest>(pAbName);

@@ -12,6 +12,7 @@
 local setmetatable, xpcall, traceback, error = setmetatable, xpcall, debug.traceback, error
 local tostring = tostring
 local logException = package.loaded["tessel.log"].exception
+local raised = package.loaded["tessel.log"].raised
 
 local QUIET_AFTER, LOG_EVERY = 10, 100
 
@@ -63,6 +64,7 @@ end
 
 -- The error and the traceback where it was raised, apart: the traceback is logged once.
 local function capture(err)
+  raised(err) -- a debugger may stop here, where the error was raised
   -- An empty message, as nil would be returned as it is: the text begins with "\n".
   return { message = tostring(err), traceback = traceback("", 2):sub(2) }
 end

@@ -32,3 +32,11 @@ fi
 build=${1:-build}
 [ $# -gt 0 ] && shift
 cmake -S "$root" -B "$root/$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+
+# The debug adapter test client for the debugger's tests (test tooling only); without npm
+# or the network those tests are skipped.
+if command -v npm >/dev/null 2>&1; then
+  npm install --silent --no-audit --no-fund --prefix "$root/$build/dap-node" \
+    @vscode/debugadapter-testsupport@1.68.0 >/dev/null 2>&1 ||
+    echo "setup: npm could not install @vscode/debugadapter-testsupport; its test is skipped" >&2
+fi

@@ -17,6 +17,8 @@
 // object container of a prefab or scene must name objects of its own tree, before
 // anything is written. A member not listed here is refused with its path
 // (`bundles."ui/hero".asets: unknown member`): a misspelt one would be ignored otherwise.
+// Sprite, prefab and scene descriptions are read the same way, down to each component's
+// type and properties (DescriptionCheck.h), with the line of the member at fault.
 
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +36,8 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/tessel/Commands.h"
+#include "apps/tessel/DescriptionCheck.h"
+#include "apps/tessel/JsonLines.h"
 #include "assets/ResVersion.h"
 #include "core/FileHelper.h"
 #include "core/MD5Helper.h"
@@ -106,15 +110,48 @@ T MemberOr(const Json& object, const char* member, T fallback, const std::string
     }
 }
 
-Json ReadManifest(const fs::path& path) {
-    std::ifstream in(path);
-    if (!in)
+struct Manifest {
+    Json json;
+    std::map<std::string, int> lines;  // by JSON pointer, for messages
+};
+
+Manifest ReadManifest(const fs::path& path) {
+    const std::optional<Bytes> bytes = Tessel::FileHelper::ReadAllBytes(path.string(), false);
+    if (!bytes)
         throw std::runtime_error("cannot read " + path.string());
+    const std::string text(bytes->begin(), bytes->end());
     try {
-        return Json::parse(in);
+        return {Json::parse(text), JsonLines(text)};
     } catch (const Json::exception& error) {
         throw std::runtime_error(path.string() + ": " + error.what());
     }
+}
+
+// A sprite, prefab or scene description with a member, component type or property the
+// engine does not know is refused with its path and line: in bundles.json for an inline
+// "json", in the source file for a "file".
+void CheckDescription(const std::string& type, const Json& asset, const Bytes& payload,
+                      const std::string& where, const std::string& pointer,
+                      const std::map<std::string, int>& manifestLines) {
+    if (type != "Sprite" && type != "Prefab" && type != "SceneAsset")
+        return;
+    const std::string text(payload.begin(), payload.end());
+    const std::optional<DescriptionFault> fault =
+        FindDescriptionFault(type, Json::parse(text, nullptr, false));
+    if (!fault)
+        return;
+    const auto lineOf = [](const std::map<std::string, int>& lines, const std::string& at) {
+        const auto found = lines.find(at);
+        return found == lines.end() ? std::string() : ":" + std::to_string(found->second);
+    };
+    if (asset.contains("json"))
+        throw std::runtime_error(std::string(kManifestName) +
+                                 lineOf(manifestLines, pointer + "/json" + fault->pointer) + ": " +
+                                 where + ".json" + fault->path + ": " + fault->what);
+    throw std::runtime_error(
+        asset["file"].get<std::string>() + lineOf(JsonLines(text), fault->pointer) + ": " +
+        (fault->path.empty() ? "" : fault->path.substr(1) + ": ") + fault->what + " (" +
+        std::string(kManifestName) + ": " + where + ".file)");
 }
 
 BundleSpec ParseBundle(const std::string& name, const Json& entry) {
@@ -303,7 +340,8 @@ void CheckContainers(const std::string& type, const Bytes& payload, const std::s
 }
 
 // The bundle's bytes, each payload checked by the decoder of its type.
-Bytes BuildBundle(const BundleSpec& bundle, const fs::path& sourceDir) {
+Bytes BuildBundle(const BundleSpec& bundle, const fs::path& sourceDir,
+                  const std::map<std::string, int>& manifestLines) {
     engine::BundleWriter writer;
     std::map<std::string, std::string> types;
     std::map<std::string, Bytes> sprites;
@@ -330,6 +368,10 @@ Bytes BuildBundle(const BundleSpec& bundle, const fs::path& sourceDir) {
             throw ManifestError(where + "." + member, error.what());
         }
         CheckContainers(type, payload, where);
+        CheckDescription(
+            type, asset, payload, where,
+            "/bundles/" + JsonPointerToken(bundle.name) + "/assets/" + std::to_string(i),
+            manifestLines);
         types.emplace(name, type);
         if (type == "Sprite")
             sprites.emplace(name, payload);
@@ -345,12 +387,12 @@ void Build(const BuildOptions& options) {
     const fs::path sourceDir = options.sourceDir;
     const fs::path outputDir = options.outputDir;
     Tessel::ResVersion config;
-    const std::map<std::string, BundleSpec> bundles =
-        ParseManifest(ReadManifest(sourceDir / kManifestName), config.version);
+    const Manifest manifest = ReadManifest(sourceDir / kManifestName);
+    const std::map<std::string, BundleSpec> bundles = ParseManifest(manifest.json, config.version);
     // Everything is built and checked before the first file is written.
     std::map<std::string, Bytes> built;
     for (const auto& [name, bundle] : bundles)
-        built.emplace(name, BuildBundle(bundle, sourceDir));
+        built.emplace(name, BuildBundle(bundle, sourceDir, manifest.lines));
     for (const auto& [name, bundle] : bundles) {
         const Bytes& bytes = built.at(name);
         Tessel::FileHelper::WriteAllBytes((outputDir / bundle.info.abName).string(), bytes, false);
@@ -376,6 +418,10 @@ void List(const std::string& path) {
 }
 
 }  // namespace
+
+void BuildBundles(const std::string& sourceDir, const std::string& outputDir) {
+    Build({sourceDir, outputDir});
+}
 
 void AddBundleCommand(CLI::App& app) {
     CLI::App* bundle = app.add_subcommand("bundle", "Build and list asset bundles");

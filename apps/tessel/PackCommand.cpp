@@ -179,6 +179,14 @@ void Pack(const PackOptions& options) {
 
 }  // namespace
 
+void PackScripts(const std::string& sourceDir, const std::string& output, const std::string& key) {
+    PackOptions options;
+    options.sourceDir = sourceDir;
+    options.output = output;
+    options.key = key;
+    Pack(options);
+}
+
 void AddPackCommand(CLI::App& app) {
     auto options = std::make_shared<PackOptions>();
     CLI::App* command = app.add_subcommand("pack", "Pack a directory of .lua scripts");

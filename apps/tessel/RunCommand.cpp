@@ -28,8 +28,10 @@
 #include "apps/tessel/Commands.h"
 #include "apps/tessel/RunJvm.h"
 #include "apps/tessel/RunReport.h"
+#include "apps/tessel/RunDap.h"
 #include "apps/tessel/RunScreenshot.h"
 #include "apps/tessel/RunSdk.h"
+#include "apps/tessel/RunSources.h"
 #include "apps/tessel/RunWatch.h"
 #include "apps/tessel/RunWindow.h"
 #include "apps/tessel/ToolSupport.h"
@@ -62,6 +64,9 @@ constexpr int kLaunchFrames = 3;
 // A frame that has run this long when SIGINT arrives is taken to be stuck.
 constexpr auto kStuckFrame = std::chrono::seconds(1);
 
+// --watch without a value.
+constexpr const char kWatchSources[] = "DIR";
+
 constexpr const char kPackageFile[] = "gameres/script";
 constexpr const char kConfigFile[] = "gameres/resconfig.jz";
 
@@ -89,7 +94,9 @@ struct RunOptions {
     std::string persistentDir;
     std::string key;
     std::string watchDir;
-    std::string report;  // "" (no report), "print" or "strict"
+    std::string cacheDir;   // where a source directory is built
+    std::string sourceDir;  // the source directory DIR named, when it was one
+    std::string report;     // "" (no report), "print" or "strict"
     long frames = 0;
     double fps = 60.0;
     bool fast = false;
@@ -104,6 +111,7 @@ struct RunOptions {
     std::string size;  // "WxH" of the rendered frame
     bool window = false;
     JvmRunOptions jvm;
+    DapOptions dap;
     RunHooks hooks;
 };
 
@@ -395,7 +403,8 @@ void Run(RunOptions& options) {
     // Line by line also into a pipe or a file, so what was printed before a hang is kept.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const RunPaths paths = PrepareDirectories(options);
-    Tessel::LuaManager::SetScriptArguments(options.gameDir, options.gameArgs);
+    Tessel::LuaManager::SetScriptArguments(
+        options.sourceDir.empty() ? options.gameDir : options.sourceDir, options.gameArgs);
     ReportDirectories(paths);
     Tessel::LuaScriptLoad::SetPackageKey(ResolveKey(options.key));
     // Interpreted code checks the interrupt hook at every instruction; compiled code never.
@@ -416,6 +425,34 @@ void Run(RunOptions& options) {
         hook();
 }
 
+// A source directory is built into its cache and run from there; its persistent data and
+// `arg[0]` stay its own, and a bare --watch watches it (its assets too).
+void RunFromSources(RunOptions& options) {
+    fs::path source = fs::absolute(options.gameDir).lexically_normal();
+    if (!source.has_filename())  // "game/" names "game" too
+        source = source.parent_path();
+    if (!IsSourceDir(source)) {
+        if (options.watchDir == kWatchSources)
+            throw std::runtime_error(
+                "--watch needs the source directory when DIR is a packaged "
+                "game: --watch SRC_DIR");
+        return;
+    }
+    const fs::path cache =
+        options.cacheDir.empty() ? DefaultSourceCache(source) : fs::absolute(options.cacheDir);
+    if (options.persistentDir.empty())
+        options.persistentDir = DefaultPersistentDir(source).string();
+    if (options.watchDir == kWatchSources)
+        options.watchDir = source.string();
+    options.sourceDir = options.gameDir;
+    options.gameDir = BuildSourceGame(source, cache, options.key).string();
+    std::error_code error;
+    if (!options.watchDir.empty() && fs::equivalent(options.watchDir, source, error)) {
+        auto assets = std::make_shared<SourceAssetWatch>(source, options.gameDir);
+        options.hooks.beforeFrame.push_back([assets](long frame) { assets->Poll(frame); });
+    }
+}
+
 // The screenshot and window steps around each frame; a step that is done quits the game.
 void HookFrameSteps(FrameSteps& steps, RunHooks& hooks) {
     hooks.beforeFrame.push_back([&steps](long frame) { steps.BeforeFrame(frame); });
@@ -430,7 +467,10 @@ void HookFrameSteps(FrameSteps& steps, RunHooks& hooks) {
 void AddRunCommand(CLI::App& app) {
     auto options = std::make_shared<RunOptions>();
     CLI::App* command = app.add_subcommand("run", "Run a game directory");
-    command->add_option("DIR", options->gameDir, "Game directory (the packaged data directory)")
+    command
+        ->add_option("DIR", options->gameDir,
+                     "Game directory (the packaged data directory), or a source directory "
+                     "with GameLaunch.lua (and bundles.json) to build and run")
         ->required()
         ->check(CLI::ExistingDirectory);
     command->add_option("--persistent", options->persistentDir,
@@ -482,8 +522,14 @@ void AddRunCommand(CLI::App& app) {
                       "Show the game in a desktop window with mouse and keyboard input");
     command
         ->add_option("--watch", options->watchDir,
-                     "Reload the game's scripts from this source directory when they change")
-        ->check(CLI::ExistingDirectory);
+                     "Reload the game's scripts from this source directory when they change "
+                     "(no value: DIR, when it is a source directory)")
+        ->expected(0, 1)
+        ->default_str(kWatchSources)
+        ->check(CLI::ExistingDirectory | CLI::IsMember({kWatchSources}));
+    command->add_option("--cache", options->cacheDir,
+                        "Where a source directory is built (default: "
+                        "$XDG_CACHE_HOME/tessel/<dir>-<hash> or ~/.cache/tessel/<dir>-<hash>)");
     command
         ->add_option("--report", options->report,
                      "At exit, list what the game left behind; =strict: exit status 3 if "
@@ -492,8 +538,16 @@ void AddRunCommand(CLI::App& app) {
         ->default_str("print")
         ->check(CLI::IsMember({"print", "strict"}));
     AddJvmOptions(command, options->jvm);
+    AddDapOptions(command, options->dap);
     AddKeyOption(command, options->key);
     command->callback([options] {
+        RunFromSources(*options);
+        if (options->dap.port >= 0) {
+            auto dap = std::make_shared<RunDap>(options->dap, options->watchDir, !options->debug);
+            options->hooks.beforeFrame.push_back([dap](long frame) { dap->BeforeFrame(frame); });
+            options->hooks.afterFrame.push_back([dap](long) { dap->AfterFrame(); });
+            options->hooks.atEnd.push_back([dap](bool launched) { dap->End(launched); });
+        }
         if (!options->report.empty()) {
             auto report = std::make_shared<RunReport>();
             options->hooks.atEnd.push_back([report](bool launched) {

@@ -2,7 +2,9 @@
 
 #include <asio/ip/address.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -13,6 +15,14 @@
 
 namespace Tessel {
 namespace {
+
+// A name such as "localhost" or "example.org", as opposed to a mistyped address: it holds
+// a letter and is no IPv6 attempt.
+bool LooksLikeHostName(const std::string& host) {
+    return host.find(':') == std::string::npos &&
+           std::any_of(host.begin(), host.end(),
+                       [](unsigned char c) { return std::isalpha(c) != 0; });
+}
 
 const char* TrueFalse(bool value) {
     return value ? "True" : "False";
@@ -71,6 +81,11 @@ void SocketClient::Connect(const std::string& pHost, int pPort) {
     const asio::ip::address address = asio::ip::make_address(pHost, parseError);
     if (parseError) {
         TesselDebug::Log(Tag() + " IP or port Error " + pHost + ":" + std::to_string(pPort));
+        if (LooksLikeHostName(pHost))
+            TesselDebug::LogWarning(
+                Tag() + " Connect takes only IP addresses, not the host name \"" + pHost +
+                "\": resolve it first (socket.dns.toip of require "
+                "\"socket.core\") and connect to the address");
         return;
     }
     if (pPort < 0 || pPort > 65535)

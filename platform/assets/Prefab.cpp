@@ -81,14 +81,17 @@ void PropertyAppliers::Register(std::string typeName, Applier applier) {
 
 void PropertyAppliers::Apply(Component& component, std::string_view typeName,
                              const PropertyMap& properties) {
-    if (properties.empty())
-        return;
-    auto it = Appliers().find(typeName);
     for (const auto& [key, value] : properties) {
-        if (it == Appliers().end() || !it->second(component, key, value))
+        if (!ApplyOne(component, typeName, key, value))
             Log::Warning("prefab: property '" + key + "' = '" + value + "' not applied to " +
                          std::string(typeName));
     }
+}
+
+bool PropertyAppliers::ApplyOne(Component& component, std::string_view typeName,
+                                std::string_view key, std::string_view value) {
+    const auto it = Appliers().find(typeName);
+    return it != Appliers().end() && it->second(component, key, value);
 }
 
 bool ParseFloatProperty(std::string_view text, float& value) {

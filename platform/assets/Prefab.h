@@ -46,6 +46,9 @@ class PropertyAppliers {
     // Applies every property; warns about the ones nobody took.
     static void Apply(Component& component, std::string_view typeName,
                       const PropertyMap& properties);
+    // Applies one property; false when the type has no applier or it refused the key or value.
+    static bool ApplyOne(Component& component, std::string_view typeName, std::string_view key,
+                         std::string_view value);
 };
 
 // Property value helpers for appliers: false when the text is not of the type.

@@ -16,6 +16,13 @@ void ComponentRegistry::Add(std::string name, std::type_index type, Factory fact
     entries.push_back({std::move(name), type, std::move(factory), matcher});
 }
 
+std::vector<std::string> ComponentRegistry::Names() {
+    std::vector<std::string> names;
+    for (const Entry& entry : Entries())
+        names.push_back(entry.name);
+    return names;
+}
+
 const ComponentRegistry::Entry* ComponentRegistry::FindByName(std::string_view name) {
     for (const Entry& entry : Entries())
         if (entry.name == name)

@@ -34,6 +34,8 @@ class ComponentRegistry {
     // cannot be made without arguments.
     static std::unique_ptr<Component> Create(std::string_view name);
     static bool Contains(std::string_view name);
+    // Every registered name, in the order of registration.
+    static std::vector<std::string> Names();
     // Whether `component` is of the named type or derives from it; false for unknown names.
     static bool IsA(const Component& component, std::string_view name);
     // The registered name of the component's exact type; empty if unregistered.

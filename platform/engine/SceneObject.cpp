@@ -3,6 +3,8 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/NearestNames.h"
+#include "platform/engine/ScriptCaller.h"
 
 namespace engine {
 
@@ -104,8 +106,10 @@ void SceneObject::Attach(std::unique_ptr<Component> owned) {
 Component* SceneObject::AddComponent(std::string_view typeName) {
     std::unique_ptr<Component> component = ComponentRegistry::Create(typeName);
     if (!component) {
-        Log::Warning("Cannot add a component of type '" + std::string(typeName) + "' to '" +
-                     name() + "': the type is not registered or cannot be made without arguments");
+        Log::Warning(ScriptCaller() + "Cannot add a component of type '" + std::string(typeName) +
+                     "' to '" + name() +
+                     "': the type is not registered or cannot be made without arguments" +
+                     DidYouMean(typeName, ComponentRegistry::Names()));
         return nullptr;
     }
     Component* added = component.get();

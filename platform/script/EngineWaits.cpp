@@ -27,6 +27,7 @@ SharedHost& HostUpvalue(lua_State* L) {
 }
 
 void LogCoroutineError(lua_State* L, lua_State* co, const char* message) {
+    NotifyScriptError(co, message);
     luaL_traceback(L, co, nullptr, 0);
     const char* traceback = lua_tostring(L, -1);
     engine::Log::Exception(message ? message : "(error object)", traceback ? traceback : "");

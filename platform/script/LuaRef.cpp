@@ -12,12 +12,22 @@ LuaException::LuaException(std::string message, std::string traceback)
 namespace {
 
 std::atomic<int> heldReferences[kRefHolderKinds];
+std::atomic<ScriptErrorObserver> errorObserver{nullptr};
 
 void CountHeld(RefHolder holder, int change) {
     heldReferences[static_cast<int>(holder)].fetch_add(change, std::memory_order_relaxed);
 }
 
 }  // namespace
+
+void SetScriptErrorObserver(ScriptErrorObserver observer) {
+    errorObserver.store(observer);
+}
+
+void NotifyScriptError(lua_State* L, const char* message) {
+    if (const ScriptErrorObserver observer = errorObserver.load(std::memory_order_relaxed))
+        observer(L, message);
+}
 
 int HeldReferences(RefHolder holder) {
     return heldReferences[static_cast<int>(holder)].load(std::memory_order_relaxed);
@@ -40,6 +50,7 @@ int ErrorHandler(lua_State* L) {
         else
             message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
     }
+    NotifyScriptError(L, message);
     luaL_traceback(L, L, message, 1);
     return 1;
 }

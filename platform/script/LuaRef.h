@@ -37,6 +37,14 @@ inline constexpr int kRefHolderKinds = 4;
 // whatever became of their states (a reference outlives a closed state until released).
 int HeldReferences(RefHolder holder);
 
+// Called on the main thread when a script error is about to reach the host (the message
+// handler of a call from C++, or a coroutine that ended with an error), while the frames
+// that raised it are still on the stack of `L` (the coroutine's own for a coroutine).
+// One observer per process, for a debugger; nullptr removes it.
+using ScriptErrorObserver = void (*)(lua_State* L, const char* message);
+void SetScriptErrorObserver(ScriptErrorObserver observer);
+void NotifyScriptError(lua_State* L, const char* message);
+
 namespace detail {
 
 // The traceback message handler of every call into Lua.

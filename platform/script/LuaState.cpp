@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/ScriptCaller.h"
 #include "platform/script/ClassInfo.h"
 #include "platform/script/ValueTypes.h"
 
@@ -13,6 +14,7 @@ namespace {
 char stateKey;
 
 std::atomic<bool> jitEnabled{true};
+std::atomic<LuaState::StartObserver> startObserver{nullptr};
 
 // The live states a signal handler may interrupt: a fixed table of atomics, as a
 // handler can neither lock nor allocate. More live states than slots go uninterrupted.
@@ -30,11 +32,21 @@ int LogException(lua_State* L) {
     return 0;
 }
 
+// tessel.log.raised(err): a handler error the base scripts caught, seen where it was
+// raised (for a debugger, see NotifyScriptError).
+int ErrorRaised(lua_State* L) {
+    const char* message = lua_tostring(L, 1);
+    NotifyScriptError(L, message ? message : luaL_typename(L, 1));
+    return 0;
+}
+
 void OpenLogModule(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
-    lua_createtable(L, 0, 1);
+    lua_createtable(L, 0, 2);
     lua_pushcfunction(L, LogException);
     lua_setfield(L, -2, "exception");
+    lua_pushcfunction(L, ErrorRaised);
+    lua_setfield(L, -2, "raised");
     lua_setfield(L, -2, "tessel.log");
     lua_pop(L, 1);
 }
@@ -47,6 +59,16 @@ void InterruptHook(lua_State* L, lua_Debug*) {
     lua_pushliteral(L, "interrupted");
     lua_concat(L, 2);
     lua_error(L);
+}
+
+// "file:line: " of the innermost script line on the stack, or "" when no script runs.
+std::string CallingScriptLine(lua_State* L) {
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(L, level, &ar) != 0; ++level) {
+        if (lua_getinfo(L, "Sl", &ar) != 0 && ar.currentline > 0)
+            return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": ";
+    }
+    return "";
 }
 
 enum class LoadResult { Loaded, Missing, Failed };
@@ -103,6 +125,7 @@ LuaState::LuaState(LuaStateOptions options) {
     lua_pushlightuserdata(L_, &stateKey);
     lua_pushlightuserdata(L_, this);
     lua_rawset(L_, LUA_REGISTRYINDEX);
+    engine::SetScriptCallerProvider(this, [L = L_] { return CallingScriptLine(L); });
     defaultLoader_ = std::make_shared<SearchPathLoader>(
         options.searchDirs.empty() ? FileLoader::DefaultSearchDirs() : options.searchDirs);
     InstallLoaders();
@@ -111,6 +134,7 @@ LuaState::LuaState(LuaStateOptions options) {
 }
 
 LuaState::~LuaState() {
+    engine::ClearScriptCallerProvider(this);
     Dispose();
 }
 
@@ -249,7 +273,13 @@ void LuaState::EndPreload() {
     preloadTop_ = -1;
 }
 
+void LuaState::SetStartObserver(StartObserver observer) {
+    startObserver.store(observer);
+}
+
 void LuaState::Start() {
+    if (const StartObserver observer = startObserver.load())
+        observer(L_);
     for (const std::string& name : BaseScriptNames())
         DoFile(name);
     detail::CacheValueMetatables(L_);

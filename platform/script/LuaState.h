@@ -107,6 +107,11 @@ class LuaState {
     // Removes a requested interrupt that has not fired yet.
     static void CancelInterrupt();
 
+    // Called on the main thread as a state starts, before its base scripts run: a debugger
+    // hooks the state before any script runs. One observer per process; nullptr removes it.
+    using StartObserver = void (*)(lua_State* L);
+    static void SetStartObserver(StartObserver observer);
+
     detail::ClassRegistry& classes() { return *classes_; }
     const std::shared_ptr<detail::StateCore>& core() const { return core_; }
 

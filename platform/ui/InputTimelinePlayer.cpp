@@ -3,9 +3,12 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/NearestNames.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/ui/EventSystem.h"
@@ -28,6 +31,30 @@ std::string InputTimelinePlayer::FirstPending() const {
            " \"" + action.target + "\"";
 }
 
+namespace {
+
+// The paths ("Canvas/Menu/Boost") of the active objects, at most kMostPaths of them: the
+// names a missing target may have meant.
+std::vector<std::string> ActivePaths() {
+    constexpr std::size_t kMostPaths = 10000;
+    std::vector<std::string> paths;
+    std::vector<std::pair<const Node*, std::string>> pending;
+    for (const Node* root : Engine::Get().roots())
+        pending.emplace_back(root, root->sceneObject().name());
+    while (!pending.empty() && paths.size() < kMostPaths) {
+        auto [node, path] = std::move(pending.back());
+        pending.pop_back();
+        if (!node->sceneObject().activeInHierarchy())
+            continue;
+        for (const Node* child : node->children())
+            pending.emplace_back(child, path + "/" + child->sceneObject().name());
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+}  // namespace
+
 void InputTimelinePlayer::Fail(const InputAction& action, const std::string& what) {
     const std::string line = "frame " + std::to_string(action.frame) + ": " + what;
     Log::Error("input timeline: " + line);
@@ -38,8 +65,8 @@ void InputTimelinePlayer::Fail(const InputAction& action, const std::string& wha
 void InputTimelinePlayer::Perform(const InputAction& action) {
     SceneObject* object = SceneObject::Find(action.target);
     if (!object) {
-        Fail(action,
-             std::string(NameOf(action.kind)) + ": no active object at \"" + action.target + "\"");
+        Fail(action, std::string(NameOf(action.kind)) + ": no active object at \"" + action.target +
+                         "\"" + DidYouMean(action.target, ActivePaths()));
         return;
     }
     EventSystem& events = EventSystem::current();

@@ -124,11 +124,12 @@ TEST_F(TesselCommandTest, CommandLineErrorsAreOneLineWithStatusTwo) {
         std::string arguments;
         std::string expectedError;
     } cases[] = {
-        {"", "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs, "
-             "check, update\n"},
+        {"",
+         "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs, "
+         "check, update, new\n"},
         {"frobnicate",
          "tessel: unknown command \"frobnicate\"; the commands are: pack, unpack, inspect, "
-         "patch, run, bundle, stubs, check, update\n"},
+         "patch, run, bundle, stubs, check, update, new\n"},
         {"bundle frob", "tessel: unknown command \"bundle frob\"; the commands are: build, ls\n"},
         {"patch", "tessel: a command is needed after \"patch\": make, apply\n"},
         {"run " + dir + " --frames abc",

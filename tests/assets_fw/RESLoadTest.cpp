@@ -112,9 +112,10 @@ TEST_F(RESLoadTest, SyncLoadAnswersCachedNamesAndRefusesUnconfiguredOnes) {
 
     log.Clear();
     EXPECT_EQ(Loader().Load(N("nowhere")), nullptr);
-    EXPECT_EQ(
-        log.messages(),
-        (std::vector<std::string>{"Load Error . Can not find asset name is :" + N("nowhere")}));
+    EXPECT_EQ(log.messages(),
+              (std::vector<std::string>{
+                  "Load Error . Can not find asset name is :" + N("nowhere"),
+                  "no bundle \"" + N("nowhere") + "\" in the resource configuration"}));
     EXPECT_EQ(Cached(N("nowhere")), nullptr);
 }
 

@@ -292,9 +292,20 @@ TEST_F(SocketClientTest, ARefusedConnectionReportsFailure) {
 }
 
 TEST_F(SocketClientTest, OnlyNumericHostsAndPortsInRangeAreAccepted) {
-    for (const char* host : {"localhost", "example.org", "127.0.0", "", "::1::"}) {
-        client_->Connect(host, 80);
-        EXPECT_TRUE(Logged(std::string("3 IP or port Error ") + host + ":80")) << host;
+    struct Case {
+        const char* host;
+        bool named;  // a host name: a second line says to resolve it first
+    };
+    for (const Case& c : {Case{"localhost", true}, Case{"example.org", true},
+                          Case{"127.0.0", false}, Case{"", false}, Case{"::1::", false}}) {
+        client_->Connect(c.host, 80);
+        EXPECT_TRUE(Logged(std::string("3 IP or port Error ") + c.host + ":80")) << c.host;
+        EXPECT_EQ(
+            Logged(std::string("3 Connect takes only IP addresses, not the host name \"") + c.host +
+                   "\": resolve it first (socket.dns.toip of require \"socket.core\") and "
+                   "connect to the address"),
+            c.named)
+            << c.host;
     }
     EXPECT_EQ(client_->Status(), SocketStatus::DIS_CONNECT);
     EXPECT_EQ(client_->Version, 0);
