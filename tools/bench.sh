@@ -22,12 +22,13 @@ if [ ${#programs[@]} -eq 0 ]; then
 fi
 
 if [ "${BENCH_SKIP_BUILD:-0}" != 1 ]; then
-    "$root/tools/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DTESSEL_BENCH=ON
+    # Build output goes to stderr: stdout is the table alone.
+    "$root/tools/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DTESSEL_BENCH=ON >&2
     targets=()
     for program in "${programs[@]}"; do
         targets+=("tessel_${program}_bench")
     done
-    cmake --build "$root/$build" --target "${targets[@]}"
+    cmake --build "$root/$build" --target "${targets[@]}" >&2
 fi
 
 mkdir -p "$out"
