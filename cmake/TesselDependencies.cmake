@@ -33,5 +33,7 @@ set(TESSEL_LUA51_INCLUDE /usr/include/lua5.1)
 
 # Header-only libraries.
 set(TESSEL_STB_INCLUDE /usr/include/stb)
+# The compiled stb library (Ogg Vorbis decoding).
+find_library(TESSEL_STB_LIBRARY stb REQUIRED)
 add_library(tessel::asio INTERFACE IMPORTED GLOBAL)
 target_compile_definitions(tessel::asio INTERFACE ASIO_STANDALONE)

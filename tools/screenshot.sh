@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Tessel and the example game and writes the game's screenshot after frame 100 of
+# Builds Tessel and the example game and writes the game's screenshot after frame 290 of
 # a --fast run, once its input timeline has pressed the button and dragged the slider
 # (the picture the README shows; a test checks that the committed one is what this makes).
 # Usage: tools/screenshot.sh [OUT.png]   (default: docs/images/example-game.png)
@@ -13,5 +13,5 @@ persistent=$(mktemp -d)
 trap 'rm -rf "$persistent"' EXIT
 "$root/build/apps/tessel/tessel" run "$root/build/examples/game/strike-demo" --fast \
     --persistent "$persistent" --input "$root/examples/game/input/menu.json" --input-lenient \
-    --screenshot "$out" --at 100 >/dev/null
+    --screenshot "$out" --at 290 >/dev/null
 echo "$out"

@@ -10,9 +10,10 @@ packages=(
   liblz4-dev libdeflate-dev zlib1g-dev libssl-dev nlohmann-json3-dev
   libasio-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev libcli11-dev libprotobuf-dev
   protobuf-compiler
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libvorbis-dev
   fonts-dejavu-core libsdl2-dev xauth xvfb
   openjdk-17-jdk-headless
+  lua-busted lua-filesystem-dev lua-system-dev lua-term-dev
 )
 
 missing=()

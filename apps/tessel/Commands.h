@@ -15,6 +15,8 @@ void AddPatchCommand(CLI::App& app);
 void AddRunCommand(CLI::App& app);
 void AddBundleCommand(CLI::App& app);
 void AddStubsCommand(CLI::App& app);
+void AddProfileCommand(CLI::App& app);
+void AddTestCommand(CLI::App& app);
 void AddCheckCommand(CLI::App& app);
 void AddUpdateCommand(CLI::App& app);
 void AddNewCommand(CLI::App& app);

@@ -20,14 +20,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The engine's own component types, as a run registers them (the scene utilities'
-// register themselves).
-void RegisterEngineComponents() {
-    engine::ui::RegisterUiComponents();
-    engine::ui::RegisterImageComponents();
-    engine::RegisterAudioComponents();
-}
-
 std::vector<std::string> Names(std::initializer_list<const char*> names) {
     return {names.begin(), names.end()};
 }

@@ -27,6 +27,7 @@
 
 #include "apps/tessel/Commands.h"
 #include "apps/tessel/RunJvm.h"
+#include "apps/tessel/RunProfile.h"
 #include "apps/tessel/RunReport.h"
 #include "apps/tessel/RunDap.h"
 #include "apps/tessel/RunScreenshot.h"
@@ -112,6 +113,7 @@ struct RunOptions {
     bool window = false;
     JvmRunOptions jvm;
     DapOptions dap;
+    ProfileOptions profile;
     RunHooks hooks;
 };
 
@@ -300,13 +302,6 @@ std::string LaunchFailure(const RunPaths& paths, const LaunchWatch& watch) {
     return watch.Cause();
 }
 
-// The engine's own component types, so scripts can add them by name.
-void RegisterEngineComponents() {
-    engine::ui::RegisterUiComponents();
-    engine::ui::RegisterImageComponents();
-    engine::RegisterAudioComponents();
-}
-
 // Runs the frames; false when the launch failed (its cause already printed).
 bool RunFrames(const RunOptions& options, const RunPaths& paths) {
     engine::Engine& engine = engine::Engine::Get();
@@ -454,12 +449,25 @@ void RunFromSources(RunOptions& options) {
 }
 
 // The screenshot and window steps around each frame; a step that is done quits the game.
+// Their end comes first among the end hooks, before the report takes the game down.
 void HookFrameSteps(FrameSteps& steps, RunHooks& hooks) {
+    hooks.atEnd.insert(hooks.atEnd.begin(), [&steps](bool launched) {
+        if (launched)
+            steps.AtEnd();
+    });
     hooks.beforeFrame.push_back([&steps](long frame) { steps.BeforeFrame(frame); });
     hooks.afterFrame.push_back([&steps](long frame) {
         if (!steps.AfterFrame(frame))
             engine::Engine::Get().Quit();
     });
+}
+
+void HookProfiler(const ProfileOptions& profile, RunHooks& hooks) {
+    auto profiler = std::make_shared<RunProfiler>(profile);
+    hooks.beforeFrame.push_back([profiler](long frame) { profiler->BeforeFrame(frame); });
+    hooks.afterFrame.push_back([profiler](long frame) { profiler->AfterFrame(frame); });
+    hooks.atEnd.push_back([profiler](bool) { profiler->AtEnd(); });
+    hooks.afterShutdown.push_back([profiler] { profiler->Finish(); });
 }
 
 }  // namespace
@@ -512,8 +520,8 @@ void AddRunCommand(CLI::App& app) {
                         "Write the rendered frame to this PNG file (see docs/rendering.md)");
     command
         ->add_option("--at", options->screenshot.at,
-                     "Frames after which to write the screenshot (1,2,...; several: "
-                     "OUT-<frame>.png each; default: the last of --frames)")
+                     "Frames after which to write the screenshot (1,2,..., or end for the "
+                     "last frame; several: OUT-<frame>.png each; default: the last of --frames)")
         ->delimiter(',');
     command->add_option("--size", options->size,
                         "Rendered frame size WIDTHxHEIGHT (default: the canvas's reference "
@@ -540,6 +548,7 @@ void AddRunCommand(CLI::App& app) {
     AddJvmOptions(command, options->jvm);
     AddDapOptions(command, options->dap);
     AddKeyOption(command, options->key);
+    AddProfileOptions(command, options->profile);
     command->callback([options] {
         RunFromSources(*options);
         if (options->dap.port >= 0) {
@@ -548,6 +557,8 @@ void AddRunCommand(CLI::App& app) {
             options->hooks.afterFrame.push_back([dap](long) { dap->AfterFrame(); });
             options->hooks.atEnd.push_back([dap](bool launched) { dap->End(launched); });
         }
+        if (!options->profile.out.empty())
+            HookProfiler(options->profile, options->hooks);
         if (!options->report.empty()) {
             auto report = std::make_shared<RunReport>();
             options->hooks.atEnd.push_back([report](bool launched) {
@@ -567,8 +578,10 @@ void AddRunCommand(CLI::App& app) {
             options->hooks.beforeFrame.push_back([watch](long) { watch->Poll(); });
         }
         FrameSteps steps(options->size);
-        AddScreenshotStep(options->screenshot, options->frames, options->window, steps);
-        AddWindowStep(options->window, steps);
+        // With a window or a report, the run goes on after the last screenshot.
+        AddScreenshotStep(options->screenshot, options->frames,
+                          options->window || !options->report.empty(), steps);
+        AddWindowStep(options->window, options->fast, steps);
         HookFrameSteps(steps, options->hooks);
         Run(*options);
         steps.Finish();  // once the game is down: a screenshot not taken fails the run

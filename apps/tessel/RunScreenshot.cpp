@@ -28,20 +28,33 @@ void WritePng(const fs::path& path, const engine::RgbaImage& image) {
         throw std::runtime_error("cannot write the screenshot " + path.string());
 }
 
-// OUT.png for a single frame, OUT-<frame>.png for each of several.
-fs::path ShotPath(const fs::path& out, long frame, bool several) {
+// OUT.png for a single shot, OUT-<which>.png for each of several.
+fs::path ShotPath(const fs::path& out, const std::string& which, bool several) {
     if (!several)
         return out;
     fs::path path = out;
-    path.replace_filename(out.stem().string() + "-" + std::to_string(frame) +
-                          out.extension().string());
+    path.replace_filename(out.stem().string() + "-" + which + out.extension().string());
     return path;
+}
+
+// A frame number of --at: digits only, at most 12 of them.
+long FrameNumber(const std::string& text) {
+    if (text.empty() || text.size() > 12 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        throw std::runtime_error("--at takes frame numbers or \"end\": " + text);
+    return std::stol(text);
 }
 
 class ScreenshotStep final : public FrameStep {
   public:
-    ScreenshotStep(fs::path out, std::vector<long> at, bool keepRunning, FrameCapture& capture)
-        : out_(std::move(out)), at_(std::move(at)), keepRunning_(keepRunning), capture_(capture) {}
+    ScreenshotStep(fs::path out, std::vector<long> at, bool atEnd, bool keepRunning,
+                   FrameCapture& capture)
+        : out_(std::move(out)),
+          at_(std::move(at)),
+          atEnd_(atEnd),
+          several_(at_.size() + (atEnd ? 1 : 0) > 1),
+          keepRunning_(keepRunning || atEnd),
+          capture_(capture) {}
 
     void BeforeFrame(long frame) override {
         if (next_ < at_.size() && at_[next_] == frame)
@@ -49,21 +62,23 @@ class ScreenshotStep final : public FrameStep {
     }
     bool AfterFrame(long frame) override {
         if (next_ < at_.size() && at_[next_] == frame) {
-            const fs::path path = ShotPath(out_, frame, at_.size() > 1);
-            try {
-                WritePng(path, capture_.frame());
-            } catch (const std::exception& error) {
-                failure_ = error.what();
+            if (!Write(ShotPath(out_, std::to_string(frame), several_), frame, ""))
                 return false;
-            }
-            std::cout << "screenshot " << path.string() << " after frame " << frame << '\n';
             ++next_;
         }
         return keepRunning_ || next_ < at_.size();
     }
+    void AtEnd(long lastFrame) override {
+        if (!atEnd_ || !failure_.empty() || lastFrame < 1)
+            return;
+        capture_.RenderNow();
+        wroteEnd_ = Write(ShotPath(out_, "end", several_), lastFrame, " (the last)");
+    }
     void Finish(long lastFrame) override {
         if (!failure_.empty())
             throw std::runtime_error(failure_);
+        if (atEnd_ && !wroteEnd_)
+            throw std::runtime_error("the run ended before its first frame, with no screenshot");
         if (next_ < at_.size())
             throw std::runtime_error("the run ended after frame " + std::to_string(lastFrame) +
                                      ", before the screenshot after frame " +
@@ -71,9 +86,23 @@ class ScreenshotStep final : public FrameStep {
     }
 
   private:
+    bool Write(const fs::path& path, long frame, const char* note) {
+        try {
+            WritePng(path, capture_.frame());
+        } catch (const std::exception& error) {
+            failure_ = error.what();
+            return false;
+        }
+        std::cout << "screenshot " << path.string() << " after frame " << frame << note << '\n';
+        return true;
+    }
+
     fs::path out_;
     std::vector<long> at_;
+    bool atEnd_;
+    bool several_;
     bool keepRunning_;
+    bool wroteEnd_ = false;
     FrameCapture& capture_;
     std::size_t next_ = 0;
     std::string failure_;
@@ -102,6 +131,7 @@ FrameSize ParseFrameSize(const std::string& text) {
 }
 
 FrameCapture::FrameCapture(std::optional<FrameSize> size) : size_(size) {
+    renderer_.SetThreads(engine::render::UiRenderer::MachineThreads());
     if (size_)
         engine::ui::Screen::SetSize(
             {static_cast<float>(size_->width), static_cast<float>(size_->height)});
@@ -134,6 +164,10 @@ void FrameCapture::Render() {
     if (!wanted_)
         return;
     wanted_ = false;
+    RenderNow();
+}
+
+void FrameCapture::RenderNow() {
     const FrameSize size = NextSize();
     engine::ui::Screen::SetSize({static_cast<float>(size.width), static_cast<float>(size.height)});
     if (frame_.width != size.width || frame_.height != size.height)
@@ -165,6 +199,11 @@ bool FrameSteps::AfterFrame(long frame) {
     return keepGoing;
 }
 
+void FrameSteps::AtEnd() {
+    for (const auto& step : steps)
+        step->AtEnd(lastFrame);
+}
+
 void FrameSteps::Finish() {
     for (const auto& step : steps)
         step->Finish(lastFrame);
@@ -177,20 +216,27 @@ void AddScreenshotStep(const ScreenshotOptions& options, long frames, bool keepR
             throw std::runtime_error("--at needs --screenshot");
         return;
     }
-    std::vector<long> at = options.at;
-    if (at.empty() && frames > 0)
+    std::vector<long> at;
+    bool atEnd = false;
+    for (const std::string& which : options.at) {
+        if (which == "end")
+            atEnd = true;
+        else
+            at.push_back(FrameNumber(which));
+    }
+    if (options.at.empty() && frames > 0)
         at.push_back(frames);
-    if (at.empty())
+    if (at.empty() && !atEnd)
         throw std::runtime_error("--screenshot needs --at or --frames");
     std::sort(at.begin(), at.end());
     at.erase(std::unique(at.begin(), at.end()), at.end());
-    if (at.front() < 1)
+    if (!at.empty() && at.front() < 1)
         throw std::runtime_error("--at counts frames from 1");
-    if (frames > 0 && at.back() > frames)
+    if (frames > 0 && !at.empty() && at.back() > frames)
         throw std::runtime_error("--at " + std::to_string(at.back()) + " is past --frames " +
                                  std::to_string(frames));
-    steps.steps.push_back(
-        std::make_unique<ScreenshotStep>(options.out, std::move(at), keepRunning, steps.Capture()));
+    steps.steps.push_back(std::make_unique<ScreenshotStep>(options.out, std::move(at), atEnd,
+                                                           keepRunning, steps.Capture()));
 }
 
 }  // namespace tessel_tool

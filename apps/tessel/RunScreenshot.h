@@ -35,6 +35,8 @@ class FrameCapture {
 
     // Renders during the coming frame.
     void Want() { wanted_ = true; }
+    // Renders the scene as it stands now, outside a frame.
+    void RenderNow();
     // The last frame rendered (empty before the first).
     const engine::RgbaImage& frame() const { return frame_; }
     // The size the next frame will have.
@@ -57,6 +59,8 @@ class FrameStep {
     // After it ran; false ends the run. A failure ends the run too, and is reported by
     // Finish, once the game has been shut down.
     virtual bool AfterFrame(long frame) = 0;
+    // The run ended after `lastFrame`, the game still up (before it is shut down).
+    virtual void AtEnd(long /*lastFrame*/) {}
     // The run ended after `lastFrame`; throws when the step failed or left work undone.
     virtual void Finish(long /*lastFrame*/) {}
 };
@@ -73,19 +77,23 @@ struct FrameSteps {
     FrameCapture& Capture();
     void BeforeFrame(long frame);
     bool AfterFrame(long frame);  // false when a step ends the run
+    void AtEnd();
     void Finish();
 
     long lastFrame = 0;
 };
 
 struct ScreenshotOptions {
-    std::string out;       // OUT.png; empty: no screenshots
-    std::vector<long> at;  // frames after which to write; empty: the last frame
+    std::string out;              // OUT.png; empty: no screenshots
+    std::vector<std::string> at;  // frames (from 1) after which to write, or "end"
 };
 
 // Adds the screenshot step when `options.out` is set (the frame count stands in for a
-// missing --at). With several frames, OUT.png becomes OUT-<frame>.png for each. The run
-// ends once the last screenshot is written unless `keepRunning`. Throws on bad options.
+// missing --at). "end" is the run's last frame, whether the game quits or the frame
+// limit ends the run: the scene as it stands after it. With several shots, OUT.png
+// becomes OUT-<frame>.png for each (OUT-end.png for "end"). The run ends once the last
+// numbered screenshot is written unless `keepRunning` or "end" is asked for. Throws on
+// bad options.
 void AddScreenshotStep(const ScreenshotOptions& options, long frames, bool keepRunning,
                        FrameSteps& steps);
 

@@ -1,12 +1,15 @@
 #include "apps/tessel/RunWindow.h"
 
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #ifdef TESSEL_HAS_WINDOW
+#include "platform/audio/AudioMixer.h"
 #include "platform/window/PreviewWindow.h"
+#include "platform/window/SdlAudioDevice.h"
 #include "platform/window/UiInput.h"
 #endif
 
@@ -22,8 +25,20 @@ namespace {
 #ifdef TESSEL_HAS_WINDOW
 class WindowStep final : public FrameStep {
   public:
-    WindowStep(std::unique_ptr<engine::window::PreviewWindow> window, FrameCapture& capture)
-        : window_(std::move(window)), capture_(capture) {}
+    WindowStep(std::unique_ptr<engine::window::PreviewWindow> window,
+               std::unique_ptr<engine::window::SdlAudioDevice> sound, FrameCapture& capture)
+        : window_(std::move(window)), sound_(std::move(sound)), capture_(capture) {
+        if (sound_) {
+            engine::AudioMixer::SetDevice(sound_.get());
+            engine::AudioMixer::Feed(kSoundAhead);
+        }
+    }
+    ~WindowStep() override {
+        if (sound_)
+            engine::AudioMixer::SetDevice(nullptr);
+    }
+    WindowStep(const WindowStep&) = delete;
+    WindowStep& operator=(const WindowStep&) = delete;
 
     void BeforeFrame(long) override {
         input_.clear();
@@ -34,11 +49,17 @@ class WindowStep final : public FrameStep {
     }
     bool AfterFrame(long) override {
         window_->Present(capture_.frame());
+        engine::AudioMixer::Feed(kSoundAhead);
         return open_;
     }
 
   private:
+    // How far ahead of the device the mixer queues: a few frames' worth, so a slow frame
+    // does not run the device dry.
+    static constexpr double kSoundAhead = 0.1;
+
     std::unique_ptr<engine::window::PreviewWindow> window_;
+    std::unique_ptr<engine::window::SdlAudioDevice> sound_;
     FrameCapture& capture_;
     std::vector<engine::window::UiInput> input_;
     bool open_ = true;
@@ -47,7 +68,7 @@ class WindowStep final : public FrameStep {
 
 }  // namespace
 
-void AddWindowStep(bool window, FrameSteps& steps) {
+void AddWindowStep(bool window, bool fast, FrameSteps& steps) {
     if (!window)
         return;
 #ifdef TESSEL_HAS_WINDOW
@@ -57,8 +78,16 @@ void AddWindowStep(bool window, FrameSteps& steps) {
     auto preview = engine::window::PreviewWindow::Open("Tessel", size.width, size.height, &error);
     if (!preview)
         NoWindow(error);
-    steps.steps.push_back(std::make_unique<WindowStep>(std::move(preview), capture));
+    std::unique_ptr<engine::window::SdlAudioDevice> sound;
+    if (!fast) {
+        sound = engine::window::SdlAudioDevice::Open(44100, &error);
+        if (!sound)
+            std::cerr << "tessel: no sound: " << error << '\n';
+    }
+    steps.steps.push_back(
+        std::make_unique<WindowStep>(std::move(preview), std::move(sound), capture));
 #else
+    (void)fast;
     (void)steps;
     NoWindow("this build has no window (configure with TESSEL_WINDOW=ON and SDL2)");
 #endif

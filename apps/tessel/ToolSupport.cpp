@@ -9,9 +9,18 @@
 #include <string_view>
 
 #include "core/FileHelper.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 #include "scripts/XXTEA.h"
 
 namespace tessel_tool {
+
+void RegisterEngineComponents() {
+    engine::ui::RegisterUiComponents();
+    engine::ui::RegisterImageComponents();
+    engine::RegisterAudioComponents();
+}
 
 void AddKeyOption(CLI::App* command, std::string& key) {
     command->add_option("--key", key,

@@ -12,6 +12,10 @@
 
 namespace tessel_tool {
 
+// The engine's own component types (UI, images, audio), so scripts and descriptions can
+// name them; what every command that builds a scene registers first.
+void RegisterEngineComponents();
+
 // A failure already reported (through the log); main only sets the exit code.
 class ReportedFailure : public std::runtime_error {
   public:

@@ -15,10 +15,10 @@ using AddCommand = void (*)(CLI::App&);
 
 // Every subcommand adds itself here; each lives in its own file.
 constexpr AddCommand kCommands[] = {
-    tessel_tool::AddPackCommand,  tessel_tool::AddUnpackCommand, tessel_tool::AddInspectCommand,
-    tessel_tool::AddPatchCommand, tessel_tool::AddRunCommand,    tessel_tool::AddBundleCommand,
-    tessel_tool::AddStubsCommand, tessel_tool::AddCheckCommand,  tessel_tool::AddUpdateCommand,
-    tessel_tool::AddNewCommand,
+    tessel_tool::AddPackCommand,  tessel_tool::AddUnpackCommand,  tessel_tool::AddInspectCommand,
+    tessel_tool::AddPatchCommand, tessel_tool::AddRunCommand,     tessel_tool::AddBundleCommand,
+    tessel_tool::AddStubsCommand, tessel_tool::AddProfileCommand, tessel_tool::AddTestCommand,
+    tessel_tool::AddCheckCommand, tessel_tool::AddUpdateCommand,  tessel_tool::AddNewCommand,
 };
 
 // A command line that cannot be parsed: one "tessel: ..." line, exit status 2.

@@ -4,15 +4,19 @@
 // 1. The example game's screen: a full-screen backdrop, a 256x256 portrait, a title,
 //    a button with its label, a slider with its fill and caption, a turned icon and a
 //    caption under the portrait (as its scripts build it).
-// 2. 1,000 sprites of 48x48 pixels from one 64x64 texture, every third one turned.
-// Each reports frames per second ("fps") and the pixels blended per frame ("pixels");
-// the ratio is the frame's time over its baseline's.
+// 2. 1,000 sprites of 48x48 pixels from one 64x64 texture (bilinear), every third one
+//    turned; 3. the same with 10,000 sprites.
+// The renderer runs on 1, 2 and all of the machine's threads (the argument); the
+// baseline is one thread. Each reports frames per second ("fps") and the pixels blended
+// per frame ("pixels"); the ratio is the frame's time over its baseline's.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/assets/Sprite.h"
@@ -104,13 +108,15 @@ class Scene {
             .SetLocalEulerAngles({0.f, 0.f, 20.f});
     }
 
-    void BuildSprites() {
+    void BuildSprites() { BuildSpriteCount(kSprites); }
+    void BuildManySprites() { BuildSpriteCount(10 * kSprites); }
+    void BuildSpriteCount(int count) {
         std::uint32_t seed = 12345;
         auto next = [&seed](int range) {
             seed = seed * 1664525u + 1013904223u;
             return static_cast<float>((seed >> 8) % static_cast<std::uint32_t>(range));
         };
-        for (int i = 0; i < kSprites; ++i) {
+        for (int i = 0; i < count; ++i) {
             auto* image =
                 Image(nullptr, next(kWidth - 48) - (kWidth - 48) / 2.f,
                       next(kHeight - 48) - (kHeight - 48) / 2.f, 48.f, 48.f, {1.f, 1.f, 1.f, 0.9f});
@@ -139,6 +145,7 @@ void RenderScene(benchmark::State& state, void (Scene::*build)()) {
     (scene.*build)();
     engine::RgbaImage frame = render::MakeFrame(kWidth, kHeight, {});
     render::UiRenderer renderer;
+    renderer.SetThreads(static_cast<int>(state.range(0)));
     renderer.RenderFrame(frame);  // glyphs rasterised once, as in a running game
     for (auto _ : state) {
         renderer.RenderFrame(frame);
@@ -184,12 +191,20 @@ void BlendLoop(benchmark::State& state, void (Scene::*build)()) {
     Report(state, pixels);
 }
 
-BENCHMARK_CAPTURE(RenderScene, ExampleScreen, &Scene::BuildExampleScreen)
-    ->Unit(benchmark::kMillisecond);
+// 1, 2 and all threads.
+void Threads(benchmark::internal::Benchmark* bench) {
+    const int all = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    bench->Arg(1)->Arg(2)->Arg(std::min(all, render::UiRenderer::kMaxThreads));
+    bench->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK_CAPTURE(RenderScene, ExampleScreen, &Scene::BuildExampleScreen)->Apply(Threads);
 BENCHMARK_CAPTURE(BlendLoop, ExampleScreen, &Scene::BuildExampleScreen)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RenderScene, Sprites1000, &Scene::BuildSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderScene, Sprites1000, &Scene::BuildSprites)->Apply(Threads);
 BENCHMARK_CAPTURE(BlendLoop, Sprites1000, &Scene::BuildSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderScene, Sprites10000, &Scene::BuildManySprites)->Apply(Threads);
+BENCHMARK_CAPTURE(BlendLoop, Sprites10000, &Scene::BuildManySprites)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -42,6 +42,9 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindSceneUtil(state);
     bindings::BindSocket(state);
     bindings::BindRender(state);
+    bindings::BindWorldRender(state);
+    bindings::BindInput(state);
+    bindings::BindUiTweens(state);
     for (const Registration routine : HostRegistrations())
         routine(state);
 }

@@ -41,6 +41,12 @@ void BindSceneUtil(script::LuaState& state);
 void BindSocket(script::LuaState& state);
 // Engine.Render (canvases drawn into render textures).
 void BindRender(script::LuaState& state);
+// Engine.SpriteRenderer and the camera's drawing settings.
+void BindWorldRender(script::LuaState& state);
+// Engine.Input, Engine.Touch, Engine.TouchPhase.
+void BindInput(script::LuaState& state);
+// The UI tweens and the start and step callbacks of Engine.Tween.
+void BindUiTweens(script::LuaState& state);
 // Tessel.HotUpdate and Tessel.HotUpdateInfo.
 void BindHotUpdate(script::LuaState& state);
 

@@ -32,12 +32,12 @@ AssetFinisher PrepareTexture(std::string name, std::span<const std::uint8_t> pay
     };
 }
 
+// A WAV or an Ogg Vorbis file, told apart by their first bytes (long Vorbis clips stream).
 AssetFinisher PrepareClip(std::string name, std::span<const std::uint8_t> payload) {
-    auto parsed = ParseWav(payload);
-    if (!parsed.wav)
-        throw std::runtime_error(parsed.error);
-    auto wav = Share(std::move(*parsed.wav));
-    return [name, wav](AssetBundle&) { return std::make_unique<AudioClip>(name, std::move(*wav)); };
+    auto data = Share(DecodeClipData(payload));
+    if (!data->wav && !data->stream)
+        throw std::runtime_error(data->error);
+    return [name, data](AssetBundle&) { return std::make_unique<AudioClip>(name, *data); };
 }
 
 AssetFinisher PrepareText(std::string name, std::span<const std::uint8_t> payload) {

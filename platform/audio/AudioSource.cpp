@@ -9,10 +9,6 @@
 
 namespace engine {
 
-double AudioMixer::dspTime() {
-    return Time::unscaledTime();
-}
-
 void AudioSource::SetClip(AudioClip* clip) {
     Stop();
     clip_ = clip;
@@ -91,6 +87,13 @@ void AudioSource::SetTime(float seconds) {
         pausedPosition_ = position;
     else
         startedAt_ = AudioMixer::dspTime() - position;
+}
+
+bool AudioSource::ClipPositionAt(double mixerTime, double& seconds) const {
+    if (!playing_ || paused_ || !clip_)
+        return false;
+    seconds = mixerTime - startedAt_;
+    return true;
 }
 
 int AudioSource::timeSamples() const {

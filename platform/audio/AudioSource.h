@@ -1,19 +1,14 @@
 #pragma once
-// Plays an AudioClip on the headless mixer. The mixer clock advances with the
-// engine's frames (unscaled time), so a source's time moves on by each frame's
-// unscaled delta while it plays. A clip that does not loop stops at its end; a
-// looping one starts over.
+// Plays an AudioClip on the mixer (AudioMixer.h). A source's time moves on with the
+// mixer clock while it plays: the engine's unscaled time headless, the device's
+// while one plays the sound. A clip that does not loop stops at its end; a looping
+// one starts over.
 
 #include "platform/assets/AudioClip.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/engine/Component.h"
 
 namespace engine {
-
-class AudioMixer {
-  public:
-    // Seconds on the mixer clock (the engine's unscaled time).
-    static double dspTime();
-};
 
 class AudioSource : public Component {
   public:
@@ -46,6 +41,10 @@ class AudioSource : public Component {
     void SetTime(float seconds);
     // Sample frames into the clip.
     int timeSamples() const;
+    // Where in the clip (seconds, before wrapping; negative before it starts) the source
+    // is at mixer time `mixerTime`, given its state now; false while it is silent
+    // (stopped, paused, without a clip).
+    bool ClipPositionAt(double mixerTime, double& seconds) const;
 
   protected:
     void OnEnable() override;

@@ -36,6 +36,18 @@ Camera* Camera::main() {
     return found;
 }
 
+std::vector<Camera*> Camera::allInDrawingOrder() {
+    std::vector<Camera*> cameras;
+    for (Camera* camera : Cameras())
+        if (camera->isActiveAndEnabled())
+            cameras.push_back(camera);
+    std::sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) {
+        return a->depth_ != b->depth_ ? a->depth_ < b->depth_
+                                      : a->creationOrder_ < b->creationOrder_;
+    });
+    return cameras;
+}
+
 void Camera::OnEnable() {
     if (creationOrder_ == 0) {
         creationOrder_ = NextCreationOrder();

@@ -3,10 +3,13 @@
 // the node's forward axis, y up). It projects world points to screen pixels and back,
 // perspective (vertical field of view) or orthographic (half the view's height), inside
 // its viewport, a normalised part of the screen. Its culling mask has one bit per
-// object layer (0-31) that it draws. Main thread only.
+// object layer (0-31) that it draws. Cameras draw in depth order (lower first, equal
+// depths in creation order), each first clearing its viewport as its clear flags say.
+// Main thread only.
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
@@ -23,8 +26,13 @@ class Camera : public Component {
         float x = 0.f, y = 0.f, width = 1.f, height = 1.f;
     };
 
+    // What a camera does to its viewport before it draws.
+    enum class ClearFlags { SolidColor = 0, Nothing = 1 };
+
     // The first enabled camera on an object active in hierarchy, in creation order.
     static Camera* main();
+    // The enabled cameras on active objects, in drawing order.
+    static std::vector<Camera*> allInDrawingOrder();
 
     bool orthographic() const { return orthographic_; }
     void SetOrthographic(bool orthographic) { orthographic_ = orthographic; }
@@ -39,6 +47,14 @@ class Camera : public Component {
     void SetFarClipPlane(float distance) { far_ = distance; }
     Viewport viewport() const { return viewport_; }
     void SetViewport(Viewport viewport) { viewport_ = viewport; }
+
+    float depth() const { return depth_; }
+    void SetDepth(float depth) { depth_ = depth; }
+    ClearFlags clearFlags() const { return clearFlags_; }
+    void SetClearFlags(ClearFlags flags) { clearFlags_ = flags; }
+    // The clear colour as r, g, b, a from 0 to 1.
+    Vector4 backgroundColor() const { return background_; }
+    void SetBackgroundColor(Vector4 rgba) { background_ = rgba; }
 
     std::uint32_t cullingMask() const { return cullingMask_; }
     void SetCullingMask(std::uint32_t mask) { cullingMask_ = mask; }
@@ -70,6 +86,9 @@ class Camera : public Component {
     float near_ = 0.3f;
     float far_ = 1000.f;
     Viewport viewport_;
+    float depth_ = 0.f;
+    ClearFlags clearFlags_ = ClearFlags::SolidColor;
+    Vector4 background_{0.f, 0.f, 0.f, 1.f};
     std::uint32_t cullingMask_ = 0xFFFFFFFFu;
     int creationOrder_ = 0;
 };

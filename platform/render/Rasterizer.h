@@ -1,10 +1,15 @@
 #pragma once
 // Draws textured, tinted rectangles into an RGBA8 frame buffer (rows from the bottom,
 // straight alpha) with "over" blending. A rectangle given in some local space is mapped
-// to target pixels by an affine map, so it may be scaled, mirrored or rotated; a target
-// pixel is covered when its centre falls inside the rectangle (half-open edges, so
-// rectangles sharing an edge never cover a pixel twice). Everything is plain float
-// arithmetic in a fixed order: the same input gives the same bytes.
+// to target pixels by an affine map, so it may be scaled, mirrored or rotated. Edges
+// along the pixel grid cover a pixel when its centre falls inside (half-open, so
+// rectangles sharing an edge never cover a pixel twice); slanted edges of a turned
+// rectangle are anti-aliased: a pixel is covered by how far its centre lies inside
+// them, in pixels, plus one half (clamped to 0..1). Bilinear
+// sampling mixes premultiplied texels (a transparent texel adds no colour) and never
+// reads outside the source's texel box (a sprite cut from an atlas shows none of its
+// neighbours). Everything is plain float arithmetic in a fixed order: the same input
+// gives the same bytes.
 
 #include <cstdint>
 
@@ -21,12 +26,18 @@ struct PixelSource {
     int height = 0;
     int channels = 4;  // 4 (RGBA) or 1 (alpha; the colour is white)
     bool bilinear = false;
+    // The texels sampling may read: columns boxX0 <= x < boxX1, rows boxY0 <= y < boxY1
+    // (empty: the whole source).
+    int boxX0 = 0, boxY0 = 0, boxX1 = 0, boxY1 = 0;
 
     static PixelSource Of(const RgbaImage& image, bool bilinear) {
         return {image.rgba.data(), image.width, image.height, 4, bilinear};
     }
     // A single white texel: a rectangle of plain tint.
     static PixelSource White();
+    // This source read only inside `texels` (in texels from the lower-left corner; partly
+    // covered texels count, and the box is kept inside the source).
+    PixelSource Within(Rect texels) const;
     bool empty() const { return pixels == nullptr || width <= 0 || height <= 0; }
 };
 
@@ -38,13 +49,21 @@ struct Quad {
     Color tint{1.f, 1.f, 1.f, 1.f};
 };
 
+// Target pixels a drawing may touch: columns x0 <= x < x1, rows y0 <= y < y1 (also
+// clipped to the target).
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 1 << 30, y1 = 1 << 30;
+};
+
 // A frame buffer of the given size, opaque black (a screen) or transparent (a texture).
 RgbaImage MakeFrame(int width, int height, Color clear);
 void Clear(RgbaImage& frame, Color clear);
+// Sets the pixels of `box` (clipped to the frame) to `clear`.
+void Clear(RgbaImage& frame, Color clear, PixelBox box);
 
-// Draws `quad` mapped by `toPixels` into `target`. Nothing is drawn for an empty source,
-// a rectangle without area, a singular map or a fully transparent tint.
+// Draws `quad` mapped by `toPixels` into the part `clip` of `target`. Nothing is drawn for an empty
+// source, a rectangle without area, a singular map or a fully transparent tint.
 void DrawQuad(RgbaImage& target, const Affine2D& toPixels, const Quad& quad,
-              const PixelSource& source);
+              const PixelSource& source, PixelBox clip = {});
 
 }  // namespace engine::render

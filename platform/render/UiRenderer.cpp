@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "platform/assets/RenderTexture.h"
 #include "platform/assets/Texture2D.h"
 #include "platform/engine/Engine.h"
+#include "platform/render/DrawList.h"
 #include "platform/render/Rasterizer.h"
 #include "platform/render/RenderTargets.h"
 #include "platform/render/TextLayout.h"
+#include "platform/render/TextureSource.h"
+#include "platform/render/WorldRenderer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
@@ -34,22 +38,6 @@ class ScreenSizeScope {
   private:
     Vector2 previous_;
 };
-
-PixelSource SourceOf(const Texture* texture) {
-    if (const auto* texture2d = dynamic_cast<const Texture2D*>(texture)) {
-        const auto pixels = texture2d->rawPixels();
-        if (pixels.size() < static_cast<std::size_t>(texture2d->width()) * texture2d->height() * 4)
-            return {};
-        return {pixels.data(), texture2d->width(), texture2d->height(), 4,
-                texture2d->filterMode() != FilterMode::Point};
-    }
-    if (const auto* target = dynamic_cast<const RenderTexture*>(texture)) {
-        const RgbaImage* pixels = RenderTargets::PixelsOf(*target);
-        return pixels ? PixelSource::Of(*pixels, target->filterMode() != FilterMode::Point)
-                      : PixelSource{};
-    }
-    return {};
-}
 
 // The canvases in drawing order.
 std::vector<ui::Canvas*> CanvasesInOrder() {
@@ -86,6 +74,14 @@ Cuts CutSide(float start, float length, float first, float last) {
 
 }  // namespace
 
+int UiRenderer::MachineThreads() {
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+}
+
+void UiRenderer::SetThreads(int threads) {
+    threads_ = std::clamp(threads, 1, kMaxThreads);
+}
+
 void UiRenderer::RenderFrame(RgbaImage& frame) {
     const std::vector<ui::Canvas*> canvases = CanvasesInOrder();
     std::vector<RenderTexture*> cleared;
@@ -100,23 +96,35 @@ void UiRenderer::RenderFrame(RgbaImage& frame) {
         }
         RenderCanvas(*canvas, pixels);
     }
-    Clear(frame, {0.f, 0.f, 0.f, 1.f});
+    DrawList list;
+    list.Clear({0.f, 0.f, 0.f, 1.f});
+    {
+        const ScreenSizeScope screen(frame);
+        WorldRenderer::RenderCameras(list);
+    }
     for (const ui::Canvas* canvas : canvases)
         if (!RenderTargets::TargetOf(*canvas))
-            RenderCanvas(*canvas, frame);
+            Collect(*canvas, frame, list);
+    list.Execute(frame, threads_);
 }
 
 void UiRenderer::RenderCanvas(const ui::Canvas& canvas, RgbaImage& target) {
+    DrawList list;
+    Collect(canvas, target, list);
+    list.Execute(target, threads_);
+}
+
+void UiRenderer::Collect(const ui::Canvas& canvas, const RgbaImage& target, DrawList& list) {
     const ScreenSizeScope screen(target);
     const float scale = canvas.scaleFactor();
     const Rect area = ui::CanvasFrame(canvas).local;
     const Affine2D toPixels = Affine2D::Scale({scale, scale});
     for (const Node* child : canvas.node().children())
-        Visit(*child, area, toPixels, target);
+        Visit(*child, area, toPixels, list);
 }
 
 void UiRenderer::Visit(const Node& node, const Rect& parentRect, const Affine2D& parentToPixels,
-                       RgbaImage& target) {
+                       DrawList& target) {
     const SceneObject& object = node.sceneObject();
     if (!object.activeInHierarchy() || object.GetComponent<ui::Canvas>())
         return;  // a nested canvas is a layer of its own
@@ -139,21 +147,21 @@ void UiRenderer::Visit(const Node& node, const Rect& parentRect, const Affine2D&
 }
 
 void UiRenderer::DrawImage(const ui::Image& image, const Rect& rect, const Affine2D& toPixels,
-                           RgbaImage& target) {
+                           DrawList& target) {
     const Sprite* sprite = image.sprite();
     const Texture2D* texture = sprite ? sprite->texture() : nullptr;
     if (!texture) {
-        DrawQuad(target, toPixels, {rect, {0.f, 0.f, 1.f, 1.f}, image.color()},
-                 PixelSource::White());
+        target.Quad(toPixels, {rect, {0.f, 0.f, 1.f, 1.f}, image.color()}, PixelSource::White());
         return;
     }
-    const PixelSource source = SourceOf(texture);
+    // Never reads past the sprite's rect: an atlas's neighbouring sprites stay out.
+    const PixelSource source = SourceOf(texture).Within(sprite->rect());
     const float width = static_cast<float>(texture->width());
     const float height = static_cast<float>(texture->height());
     const Rect area = sprite->rect();
     const Rect uv{area.x / width, area.y / height, area.width / width, area.height / height};
     if (image.imageType() != ui::ImageType::Sliced) {
-        DrawQuad(target, toPixels, {rect, uv, image.color()}, source);
+        target.Quad(toPixels, {rect, uv, image.color()}, source);
         return;
     }
     // Border sizes in canvas units: sprite pixels at 100 pixels per unit are canvas units.
@@ -173,19 +181,19 @@ void UiRenderer::DrawImage(const ui::Image& image, const Rect& rect, const Affin
                              ys.at[row + 1] - ys.at[row]};
             const Rect pieceUv{us[column], vs[row], us[column + 1] - us[column],
                                vs[row + 1] - vs[row]};
-            DrawQuad(target, toPixels, {piece, pieceUv, image.color()}, source);
+            target.Quad(toPixels, {piece, pieceUv, image.color()}, source);
         }
 }
 
 void UiRenderer::DrawRawImage(const ui::RawImage& image, const Rect& rect, const Affine2D& toPixels,
-                              RgbaImage& target) {
+                              DrawList& target) {
     const Texture* texture = image.texture();
     const PixelSource source = texture ? SourceOf(texture) : PixelSource::White();
-    DrawQuad(target, toPixels, {rect, image.uvRect(), image.color()}, source);
+    target.Quad(toPixels, {rect, image.uvRect(), image.color()}, source);
 }
 
 void UiRenderer::DrawText(const ui::Text& text, const Rect& rect, const Affine2D& toPixels,
-                          RgbaImage& target) {
+                          DrawList& target) {
     const float scale = toPixels.linearScale();
     const int pixelSize = static_cast<int>(std::lround(text.fontSize() * scale));
     if (!font_ || text.text().empty() || pixelSize < 1 || pixelSize > 1024)
@@ -217,8 +225,8 @@ void UiRenderer::DrawText(const ui::Text& text, const Rect& rect, const Affine2D
             const Rect local{rect.x + x / scale, rect.y + y / scale,
                              static_cast<float>(glyph.width) / scale,
                              static_cast<float>(glyph.height) / scale};
-            DrawQuad(target, toPixels, {local, {0.f, 0.f, 1.f, 1.f}, text.color()},
-                     {glyph.alpha.data(), glyph.width, glyph.height, 1, false});
+            target.CopyQuad(toPixels, {local, {0.f, 0.f, 1.f, 1.f}, text.color()},
+                            {glyph.alpha.data(), glyph.width, glyph.height, 1, false});
         }
         baseline -= std::round(metrics.lineHeight);
     }

@@ -1,9 +1,9 @@
 #pragma once
-// Draws the screen-overlay canvases into an RGBA frame buffer: each enabled canvas in
-// sorting order (among equal orders the one made first is drawn first), its elements in
-// hierarchy order, skipping inactive objects and disabled graphics. An element's space
-// is its rect node's layout, rotated about its pivot by its node's z rotation and
-// scaled by its local scale. Images (simple or nine-sliced), raw images (2D textures
+// Draws a frame: what the cameras see (WorldRenderer.h), then on top the screen-overlay
+// canvases: each enabled canvas in sorting order (among equal orders the one made first
+// is drawn first), its elements in hierarchy order, skipping inactive objects and disabled
+// graphics. An element's space is its rect node's layout, rotated about its pivot by its node's z
+// rotation and scaled by its local scale. Images (simple or nine-sliced), raw images (2D textures
 // and render textures) and texts are drawn, tinted by their colour and blended over
 // what is below. Canvases given a render texture draw into it first (cleared to
 // transparent each frame), the rest into the frame (cleared to opaque black).
@@ -25,28 +25,41 @@ class Text;
 
 namespace engine::render {
 
+class DrawList;
+
 class UiRenderer {
   public:
     // Texts are drawn with `font` (nothing is drawn for texts without one).
     explicit UiRenderer(Font* font = Font::Default()) : font_(font) {}
 
-    // One frame: the render-texture canvases, then the screen canvases into `frame`,
-    // laid out for a screen of the frame's size.
+    // How many threads draw a frame (its rows split in bands; the bytes are the same for
+    // any count), from 1 (the default) to kMaxThreads.
+    int threads() const { return threads_; }
+    void SetThreads(int threads);
+    static constexpr int kMaxThreads = 16;
+    // The machine's cores, at most kMaxThreads.
+    static int MachineThreads();
+
+    // One frame: the render-texture canvases, then the cameras and the screen canvases
+    // into `frame`, laid out for a screen of the frame's size.
     void RenderFrame(RgbaImage& frame);
     // One canvas on top of what `target` holds, laid out for a screen of its size.
     void RenderCanvas(const ui::Canvas& canvas, RgbaImage& target);
 
   private:
+    // Records `canvas`, laid out for a screen of the target's size.
+    void Collect(const ui::Canvas& canvas, const RgbaImage& target, DrawList& list);
     void Visit(const Node& node, const Rect& parentRect, const Affine2D& parentToPixels,
-               RgbaImage& target);
+               DrawList& target);
     void DrawImage(const ui::Image& image, const Rect& rect, const Affine2D& toPixels,
-                   RgbaImage& target);
+                   DrawList& target);
     void DrawRawImage(const ui::RawImage& image, const Rect& rect, const Affine2D& toPixels,
-                      RgbaImage& target);
+                      DrawList& target);
     void DrawText(const ui::Text& text, const Rect& rect, const Affine2D& toPixels,
-                  RgbaImage& target);
+                  DrawList& target);
 
     Font* font_;
+    int threads_ = 1;
 };
 
 }  // namespace engine::render

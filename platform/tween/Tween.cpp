@@ -49,6 +49,16 @@ Tween& Tween::SetUpdate(bool unscaledTime) {
     return *this;
 }
 
+Tween& Tween::OnStart(TweenCallback callback) {
+    onStart_ = std::move(callback);
+    return *this;
+}
+
+Tween& Tween::OnStepComplete(TweenCallback callback) {
+    onStep_ = std::move(callback);
+    return *this;
+}
+
 Tween& Tween::OnComplete(TweenCallback callback) {
     onComplete_ = std::move(callback);
     return *this;
@@ -112,10 +122,15 @@ void Tween::GoTo(float seconds) {
     if (!begun_) {
         begun_ = true;
         Begin();
+        RunCallback(onStart_);  // which may kill the tween or destroy its target
+        if (!isActive() || targetLost())
+            return;
     }
     if (loops_ >= 0 && elapsed_ >= fullDuration()) {
         Render(1.f, loops_ - 1);
-        Complete();
+        ReportLoops();
+        if (isActive())
+            Complete();
         return;
     }
     if (duration_ <= 0.f) {  // an endless tween of no duration stays at its end
@@ -126,6 +141,15 @@ void Tween::GoTo(float seconds) {
     const float loop = std::floor(cycles);
     // Capped so that a tween left running for ages still counts in range.
     Render(cycles - loop, static_cast<int>(std::min(loop, 1e9f)));
+    ReportLoops();
+}
+
+void Tween::ReportLoops() {
+    const int loops = completedLoops();
+    if (loops <= reportedLoops_)
+        return;
+    reportedLoops_ = loops;
+    RunCallback(onStep_);
 }
 
 void Tween::Complete() {

@@ -2,8 +2,10 @@
 // A tween: something that changes over `duration` seconds after an optional delay,
 // shaped by an ease, repeated for a number of loops (−1: without end) that restart or
 // go back and forth (yoyo). The tween manager advances running tweens every frame in
-// scaled time, or unscaled time on request. A tween ends by completing (its
-// completion callback runs once) or by being killed (no callback). A tween with a
+// scaled time, or unscaled time on request. Its start callback runs once its delay is
+// over, its step callback once for each frame in which loops were completed. A tween
+// ends by completing (its completion callback runs once) or by being killed (no
+// callback). A tween with a
 // target object stops quietly, without its callback, once the target is destroyed.
 // Main thread only.
 
@@ -47,6 +49,8 @@ class Tween : public std::enable_shared_from_this<Tween> {
     Tween& SetDelay(float seconds);
     Tween& SetUpdate(bool unscaledTime);
     Tween& OnComplete(TweenCallback callback);
+    Tween& OnStart(TweenCallback callback);
+    Tween& OnStepComplete(TweenCallback callback);
     // The object whose destruction stops the tween quietly.
     Tween& SetTarget(const Object* target);
 
@@ -91,8 +95,11 @@ class Tween : public std::enable_shared_from_this<Tween> {
     void Rewind() {
         completed_ = false;
         elapsed_ = 0.f;
+        reportedLoops_ = 0;
     }
     void Complete();
+    // Runs the step callback when loops were completed since it last ran.
+    void ReportLoops();
     // Takes its own copy: the callback may replace or drop the one it was given.
     static void RunCallback(TweenCallback callback);
 
@@ -111,6 +118,9 @@ class Tween : public std::enable_shared_from_this<Tween> {
     bool hasTarget_ = false;
     std::shared_ptr<const bool> targetAlive_;
     TweenCallback onComplete_;
+    TweenCallback onStart_;
+    TweenCallback onStep_;
+    int reportedLoops_ = 0;  // completed loops the step callback was told of
 
     friend class Sequence;
 };

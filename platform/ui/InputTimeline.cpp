@@ -13,9 +13,13 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::array<std::string_view, 12> kKindNames = {
-    "Click", "PointerDown", "PointerUp", "PointerEnter", "PointerExit", "Drag",
-    "Move",  "Scroll",      "Submit",    "Cancel",       "Select",      "Type"};
+constexpr std::array<std::string_view, 18> kKindNames = {
+    "Click",   "PointerDown", "PointerUp", "PointerEnter", "PointerExit", "Drag",
+    "Move",    "Scroll",      "Submit",    "Cancel",       "Select",      "Type",
+    "KeyDown", "KeyUp",       "Key",       "TouchDown",    "TouchMove",   "TouchUp"};
+
+// Key names longer than this are refused (the input state keeps no longer ones).
+constexpr std::size_t kMaxKeyName = 32;
 
 // Frames beyond this are refused: no run lasts that long, and it keeps frame numbers
 // far from overflow.
@@ -73,6 +77,14 @@ std::set<std::string> ExtraMembers(InputActionKind kind) {
             return {"dx", "dy"};
         case InputActionKind::Type:
             return {"text"};
+        case InputActionKind::KeyDown:
+        case InputActionKind::KeyUp:
+        case InputActionKind::Key:
+            return {"key"};
+        case InputActionKind::TouchDown:
+        case InputActionKind::TouchMove:
+        case InputActionKind::TouchUp:
+            return {"finger", "at"};
         default:
             return {};
     }
@@ -97,14 +109,18 @@ InputAction ReadAction(const Json& item) {
         throw Problem("\"frame\" must be a whole number from 1");
     action.frame = static_cast<long>(frame.get<long long>());
 
-    const Json& target = Member(item, "target");
-    if (!target.is_string() || target.get<std::string>().empty())
-        throw Problem("\"target\" must be a scene path");
-    action.target = target.get<std::string>();
+    const bool needsTarget = !FeedsInputState(action.kind);
+    if (needsTarget) {
+        const Json& target = Member(item, "target");
+        if (!target.is_string() || target.get<std::string>().empty())
+            throw Problem("\"target\" must be a scene path");
+        action.target = target.get<std::string>();
+    }
 
     const std::set<std::string> extra = ExtraMembers(action.kind);
     for (const auto& [key, value] : item.items())
-        if (key != "frame" && key != "action" && key != "target" && !extra.count(key))
+        if (key != "frame" && key != "action" && (key != "target" || !needsTarget) &&
+            !extra.count(key))
             throw Problem("unknown member \"" + key + "\" for " + name);
 
     switch (action.kind) {
@@ -132,6 +148,28 @@ InputAction ReadAction(const Json& item) {
             action.text = text.get<std::string>();
             break;
         }
+        case InputActionKind::KeyDown:
+        case InputActionKind::KeyUp:
+        case InputActionKind::Key: {
+            const Json& key = Member(item, "key");
+            if (!key.is_string() || key.get<std::string>().empty() ||
+                key.get<std::string>().size() > kMaxKeyName)
+                throw Problem("\"key\" must be a key name of 1 to " + std::to_string(kMaxKeyName) +
+                              " characters");
+            action.key = key.get<std::string>();
+            break;
+        }
+        case InputActionKind::TouchDown:
+        case InputActionKind::TouchMove:
+        case InputActionKind::TouchUp: {
+            const Json& finger = Member(item, "finger");
+            if (!finger.is_number_integer() || finger.get<long long>() < 0 ||
+                finger.get<long long>() > 9)
+                throw Problem("\"finger\" must be a whole number from 0 to 9");
+            action.finger = static_cast<int>(finger.get<long long>());
+            action.at = Point(item, "at");
+            break;
+        }
         default:
             break;
     }
@@ -139,6 +177,10 @@ InputAction ReadAction(const Json& item) {
 }
 
 }  // namespace
+
+bool FeedsInputState(InputActionKind kind) {
+    return kind >= InputActionKind::KeyDown;
+}
 
 std::string_view NameOf(InputActionKind kind) {
     return kKindNames[static_cast<std::size_t>(kind)];
@@ -167,7 +209,14 @@ InputTimelineResult ParseInputTimeline(std::string_view text) {
     const Json& items = document["actions"];
     for (std::size_t i = 0; i < items.size(); ++i) {
         try {
-            actions.push_back(ReadAction(items[i]));
+            InputAction action = ReadAction(items[i]);
+            if (action.kind == InputActionKind::Key) {  // a press, released a frame later
+                action.kind = InputActionKind::KeyDown;
+                actions.push_back(action);
+                action.kind = InputActionKind::KeyUp;
+                ++action.frame;
+            }
+            actions.push_back(std::move(action));
         } catch (const Problem& problem) {
             return {std::nullopt, "actions[" + std::to_string(i) + "]: " + problem.what()};
         }

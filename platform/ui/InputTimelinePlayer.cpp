@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/NearestNames.h"
 #include "platform/engine/SceneObject.h"
@@ -27,8 +28,11 @@ std::string InputTimelinePlayer::FirstPending() const {
     if (next_ >= actions_.size())
         return "";
     const InputAction& action = actions_[next_];
+    const std::string what = !FeedsInputState(action.kind) ? action.target
+                             : action.key.empty() ? "finger " + std::to_string(action.finger)
+                                                  : action.key;
     return "frame " + std::to_string(action.frame) + ": " + std::string(NameOf(action.kind)) +
-           " \"" + action.target + "\"";
+           " \"" + what + "\"";
 }
 
 namespace {
@@ -63,6 +67,10 @@ void InputTimelinePlayer::Fail(const InputAction& action, const std::string& wha
 }
 
 void InputTimelinePlayer::Perform(const InputAction& action) {
+    if (FeedsInputState(action.kind)) {
+        FeedInputState(action);
+        return;
+    }
     SceneObject* object = SceneObject::Find(action.target);
     if (!object) {
         Fail(action, std::string(NameOf(action.kind)) + ": no active object at \"" + action.target +
@@ -112,6 +120,33 @@ void InputTimelinePlayer::Perform(const InputAction& action) {
             } else {
                 Fail(action, "Type: no input field at \"" + action.target + "\"");
             }
+            break;
+        case InputActionKind::KeyDown:
+        case InputActionKind::KeyUp:
+        case InputActionKind::Key:
+        case InputActionKind::TouchDown:
+        case InputActionKind::TouchMove:
+        case InputActionKind::TouchUp:
+            break;  // fed above
+    }
+}
+
+void InputTimelinePlayer::FeedInputState(const InputAction& action) {
+    switch (action.kind) {
+        case InputActionKind::KeyDown:
+            Input::PressKey(action.key);
+            break;
+        case InputActionKind::KeyUp:
+            Input::ReleaseKey(action.key);
+            break;
+        case InputActionKind::TouchDown:
+        case InputActionKind::TouchMove:
+            Input::TouchDown(action.finger, action.at);
+            break;
+        case InputActionKind::TouchUp:
+            Input::TouchUp(action.finger, action.at);
+            break;
+        default:
             break;
     }
 }

@@ -28,6 +28,7 @@ class InputTimelinePlayer final : public engine::Component {
 
   private:
     void Perform(const InputAction& action);
+    static void FeedInputState(const InputAction& action);
     void Fail(const InputAction& action, const std::string& what);
 
     std::vector<InputAction> actions_;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/engine/Input.h"
+
 namespace engine::window {
 
 namespace {
@@ -111,6 +113,7 @@ bool PreviewWindow::Poll(std::vector<UiInput>& input) {
         if (event.type == SDL_QUIT ||
             (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
             open = false;
+        FeedInputState(event);
         UiInput translated;
         if (Translate(event, translated))
             input.push_back(std::move(translated));
@@ -120,6 +123,62 @@ bool PreviewWindow::Poll(std::vector<UiInput>& input) {
 
 Vector2 PreviewWindow::FramePoint(int x, int y) const {
     return {static_cast<float>(x) + 0.5f, static_cast<float>(height_ - y) - 0.5f};
+}
+
+void PreviewWindow::FeedInputState(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const char* name = SDL_GetKeyName(event.key.keysym.sym);
+            if (!name || !*name)
+                return;
+            if (event.type == SDL_KEYDOWN)
+                Input::PressKey(name);
+            else
+                Input::ReleaseKey(name);
+            return;
+        }
+        case SDL_MOUSEMOTION:
+            Input::SetMousePosition(FramePoint(event.motion.x, event.motion.y));
+            return;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const int button = event.button.button == SDL_BUTTON_LEFT     ? 0
+                               : event.button.button == SDL_BUTTON_RIGHT  ? 1
+                               : event.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                          : -1;
+            Input::SetMousePosition(FramePoint(event.button.x, event.button.y));
+            if (event.type == SDL_MOUSEBUTTONDOWN)
+                Input::PressMouseButton(button);
+            else
+                Input::ReleaseMouseButton(button);
+            return;
+        }
+        case SDL_MOUSEWHEEL: {
+            const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+            Input::AddScroll({flip * static_cast<float>(event.wheel.x),
+                              flip * static_cast<float>(event.wheel.y)});
+            return;
+        }
+        case SDL_TEXTINPUT:
+            Input::AddText(event.text.text);
+            return;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Fingers come normalised to the window; ids are kept small for scripts.
+            const Vector2 at{event.tfinger.x * static_cast<float>(width_),
+                             (1.f - event.tfinger.y) * static_cast<float>(height_)};
+            const int finger = static_cast<int>(event.tfinger.fingerId & 0x7fffffff);
+            if (event.type == SDL_FINGERUP)
+                Input::TouchUp(finger, at);
+            else
+                Input::TouchDown(finger, at);
+            return;
+        }
+        default:
+            return;
+    }
 }
 
 bool PreviewWindow::Translate(const SDL_Event& event, UiInput& input) {

@@ -41,6 +41,8 @@ class PreviewWindow {
     void Resize(int width, int height);
     // The event as UI input; false when it is none.
     bool Translate(const SDL_Event& event, UiInput& input);
+    // Keys, mouse, wheel, text and fingers into the scripts' input state (engine::Input).
+    void FeedInputState(const SDL_Event& event);
     Vector2 FramePoint(int x, int y) const;
 
     SDL_Window* window_ = nullptr;

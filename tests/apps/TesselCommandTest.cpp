@@ -125,11 +125,11 @@ TEST_F(TesselCommandTest, CommandLineErrorsAreOneLineWithStatusTwo) {
         std::string expectedError;
     } cases[] = {
         {"",
-         "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs, "
-         "check, update, new\n"},
+         "tessel: a command is needed: pack, unpack, inspect, patch, run, bundle, stubs, profile, "
+         "test, check, update, new\n"},
         {"frobnicate",
          "tessel: unknown command \"frobnicate\"; the commands are: pack, unpack, inspect, "
-         "patch, run, bundle, stubs, check, update, new\n"},
+         "patch, run, bundle, stubs, profile, test, check, update, new\n"},
         {"bundle frob", "tessel: unknown command \"bundle frob\"; the commands are: build, ls\n"},
         {"patch", "tessel: a command is needed after \"patch\": make, apply\n"},
         {"run " + dir + " --frames abc",
@@ -240,8 +240,8 @@ TEST_F(TesselCommandTest, KeysOfTheWrongShapeAreRefused) {
 }
 
 TEST_F(TesselCommandTest, EverySubcommandHasHelp) {
-    for (const char* command :
-         {"pack", "unpack", "inspect", "patch", "patch make", "patch apply", "stubs"}) {
+    for (const char* command : {"pack", "unpack", "inspect", "patch", "patch make", "patch apply",
+                                "stubs", "profile summary", "test"}) {
         const Outcome outcome = Run(std::string(command) + " --help");
         EXPECT_EQ(outcome.exitCode, 0) << command;
         EXPECT_NE(outcome.out.find("Usage"), std::string::npos) << command;

@@ -179,7 +179,7 @@ TEST_F(DapSessionTest, ABreakpointStopsInAUiClickHandler) {
     port_ = game_->Port();
     ASSERT_NE(port_, 0) << game_->Stderr();
     auto client = Connect();
-    constexpr int kClickLine = 72;  // the first line of Menu:OnBoost
+    constexpr int kClickLine = 73;  // the first line of Menu:OnBoost
     client->Start([&](DapClient& cl) {
         cl.Request("setBreakpoints", {{"source", {{"path", "/project/scripts/game/Menu.lua"}}},
                                       {"breakpoints", {{{"line", kClickLine}}}}});

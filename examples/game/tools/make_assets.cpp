@@ -48,6 +48,17 @@ Rgba Frame(float x, float y) {
     return edge > 0.85f ? Rgba{212, 175, 55, 255} : kClear;
 }
 
+// A gold coin with a darker rim and a light glint.
+Rgba Coin(float x, float y) {
+    const float radius = std::sqrt(x * x + y * y);
+    if (radius > 0.95f)
+        return kClear;
+    if (radius > 0.78f)
+        return {176, 128, 24, 255};
+    const float glint = (x + 0.35f) * (x + 0.35f) + (y + 0.35f) * (y + 0.35f);
+    return glint < 0.04f ? Rgba{255, 248, 200, 255} : Rgba{240, 192, 48, 255};
+}
+
 Rgba HeroIdle(float x, float y) {
     const float body = x * x + (y - 0.2f) * (y - 0.2f);
     const float head = x * x + (y + 0.45f) * (y + 0.45f);
@@ -147,6 +158,7 @@ int main(int argc, char** argv) {
         WritePng(out / "images" / "frame.png", Draw(Frame));
         WritePng(out / "images" / "hero_idle.png", Draw(HeroIdle));
         WritePng(out / "images" / "hero_attack.png", Draw(HeroAttack));
+        WritePng(out / "images" / "coin.png", Draw(Coin));
         // C major theme, then a short rest before it loops.
         WriteWav(out / "sounds" / "theme.wav", Synthesize({{261.6f, 0.25f},
                                                            {329.6f, 0.25f},

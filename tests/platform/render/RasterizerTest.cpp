@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "tests/platform/render/RenderFixture.h"
 
@@ -104,6 +105,85 @@ TEST(RasterizerTest, SamplesTheUvRectNearestOrBetweenTexels) {
     EXPECT_EQ(PixelAt(frame, 1, 0).r, 64);
     EXPECT_EQ(PixelAt(frame, 2, 0).r, 191);
     EXPECT_EQ(PixelAt(frame, 3, 0).r, 255);
+}
+
+}  // namespace
+}  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+// The share of a white square over black that each pixel shows, 0 to 1.
+std::vector<float> Shares(const RgbaImage& frame) {
+    std::vector<float> shares;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            shares.push_back(PixelAt(frame, x, y).r / 255.f);
+    return shares;
+}
+
+TEST(RasterizerSmoothingTest, TurnedEdgesAreSmoothedAndKeepTheArea) {
+    struct Case {
+        float degrees;
+        bool smoothed;  // whether some pixels are partly covered
+    } cases[] = {{0.f, false}, {90.f, false}, {30.f, true}, {45.f, true}, {200.f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        RgbaImage frame = render::MakeFrame(40, 40, {0.f, 0.f, 0.f, 1.f});
+        const Affine2D toPixels =
+            Affine2D::Translation({20.f, 20.f}) * Affine2D::Rotation(c.degrees);
+        DrawQuad(frame, toPixels, {{-5.f, -5.f, 10.f, 10.f}, {0.f, 0.f, 1.f, 1.f}, kWhite},
+                 PixelSource::White());
+        float area = 0.f;
+        int partial = 0;
+        for (float share : Shares(frame)) {
+            area += share;
+            partial += share > 0.f && share < 1.f;
+        }
+        EXPECT_NEAR(area, 100.f, 1.f);
+        EXPECT_EQ(partial > 0, c.smoothed) << partial;
+    }
+    // A square turned 45 degrees whose edge runs through the centre of pixel (23, 22).
+    RgbaImage frame = render::MakeFrame(40, 40, {0.f, 0.f, 0.f, 1.f});
+    const float side = 5.f * std::sqrt(2.f);
+    DrawQuad(frame, Affine2D::Translation({20.5f, 20.5f}) * Affine2D::Rotation(45.f),
+             {{-side / 2, -side / 2, side, side}, {0.f, 0.f, 1.f, 1.f}, kWhite},
+             PixelSource::White());
+    EXPECT_NEAR(PixelAt(frame, 23, 22).r, 128, 1);  // half covered
+    EXPECT_EQ(PixelAt(frame, 20, 20).r, 255);       // inside
+    EXPECT_EQ(PixelAt(frame, 26, 20).r, 0);         // past the corner
+}
+
+TEST(RasterizerSmoothingTest, AnAtlasSpriteShowsNoneOfItsNeighbours) {
+    // Red on the left half of a 4x2 atlas, green on the right; the sprite is the left half,
+    // scaled up ten times with bilinear sampling.
+    std::vector<std::uint8_t> atlas;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            atlas.insert(atlas.end(),
+                         {std::uint8_t(x < 2 ? 255 : 0), std::uint8_t(x < 2 ? 0 : 255), 0, 255});
+    const PixelSource source{atlas.data(), 4, 2, 4, true};
+    const Quad sprite{{0.f, 0.f, 20.f, 20.f}, {0.f, 0.f, 0.5f, 1.f}, kWhite};
+    RgbaImage boxed = render::MakeFrame(20, 20, {0.f, 0.f, 0.f, 1.f});
+    DrawQuad(boxed, {}, sprite, source.Within({0.f, 0.f, 2.f, 2.f}));
+    for (int y : {0, 10, 19})
+        for (int x : {0, 10, 19})
+            EXPECT_EQ(PixelAt(boxed, x, y), (Rgba8{255, 0, 0, 255})) << x << "," << y;
+    RgbaImage unboxed = render::MakeFrame(20, 20, {0.f, 0.f, 0.f, 1.f});
+    DrawQuad(unboxed, {}, sprite, source);
+    EXPECT_GT(PixelAt(unboxed, 19, 10).g, 0);  // without the box, the green bleeds in
+}
+
+TEST(RasterizerSmoothingTest, BilinearSamplingMixesPremultipliedTexels) {
+    // Opaque white beside transparent black: between them, white at part alpha, not grey.
+    const std::uint8_t texels[] = {255, 255, 255, 255, 0, 0, 0, 0};
+    const PixelSource source{texels, 2, 1, 4, true};
+    RgbaImage frame = render::MakeFrame(4, 1, {1.f, 0.f, 0.f, 1.f});
+    DrawQuad(frame, {}, {{0.f, 0.f, 4.f, 1.f}, {0.f, 0.f, 1.f, 1.f}, kWhite}, source);
+    // Pixel 1 samples three quarters white: 0.75 white over red.
+    EXPECT_EQ(PixelAt(frame, 1, 0), (Rgba8{255, 191, 191, 255}));
+    EXPECT_EQ(PixelAt(frame, 0, 0), (Rgba8{255, 255, 255, 255}));
+    EXPECT_EQ(PixelAt(frame, 3, 0), (Rgba8{255, 0, 0, 255}));
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/assets/Sprite.h"
 #include "platform/render/Rasterizer.h"
 #include "platform/render/RenderTargets.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/render/UiRenderer.h"
 #include "tests/scriptui/ScriptUiFixture.h"
 
@@ -93,6 +95,80 @@ TEST_F(RenderBindingsTest, ScriptsPlaceTextAndShowARenderTexture) {
     EXPECT_EQ(PixelAt(Render(), 600, 330), (std::array<int, 4>{0, 0, 255, 255}));
     Lua("Engine.Render.SetCanvasTarget(offscreenCanvas, nil)");
     EXPECT_TRUE(Eval<bool>("Engine.Render.GetCanvasTarget(offscreenCanvas) == nil"));
+}
+
+// The 200x80 button, tweened by a script from the screen's centre 100 units right and
+// faded to half, drawn at three points of the tween.
+TEST_F(RenderBindingsTest, AScriptTweensAUiImageThatIsDrawnWhereItIs) {
+    Lua(R"(
+        local image = button:GetComponent(Engine.UI.Image)
+        image:SetColor(1, 0, 0, 1)
+        events = {}
+        local rect = button:GetComponent(Engine.UI.RectTransform)
+        Engine.Tween.DOAnchorPos(rect, Vector2.New(100, 0), 1):SetEase("Linear")
+            :OnStart(function() events[#events + 1] = "start" end)
+            :OnStepComplete(function() events[#events + 1] = "step" end)
+        Engine.Tween.DOFade(image, 0.5, 1):SetEase("Linear")
+    )");
+    Frame(0.f);  // the tweens join in this frame
+    struct Point {
+        float seconds;  // more time
+        int left;       // the button's left edge in pixels
+        int red;        // its red over black
+    } points[] = {{0.25f, 565, 223}, {0.25f, 590, 191}, {0.5f, 640, 128}};
+    for (const Point& point : points) {
+        Frame(point.seconds);
+        const RgbaImage frame = Render();
+        EXPECT_EQ(PixelAt(frame, point.left, 360), (std::array<int, 4>{point.red, 0, 0, 255}))
+            << point.left;
+        EXPECT_EQ(PixelAt(frame, point.left - 1, 360), (std::array<int, 4>{0, 0, 0, 255}))
+            << point.left;
+    }
+    EXPECT_EQ(Eval<std::string>("table.concat(events, ' ')"), "start step");
+}
+
+// A one-unit white sprite on "Coin" at the origin; the script adds a camera on the
+// screen's right half (640x720 pixels, 72 pixels per unit) and sets the renderer.
+TEST_F(RenderBindingsTest, ScriptsDrawASpriteThroughACamera) {
+    auto* texture = engine::Texture2D::Create(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            texture->SetPixel(x, y, {1.f, 1.f, 1.f, 1.f});
+    texture->Apply();
+    engine::SceneObject::Create("Coin")->AddComponent<engine::render::SpriteRenderer>()->SetSprite(
+        engine::Sprite::Create(texture, {0.f, 0.f, 4.f, 4.f}, {0.5f, 0.5f}, 4.f));
+    Lua(R"(
+        button:SetActive(false)
+        local object = Engine.SceneObject.New("Camera")
+        object.transform.position = Vector3.New(0, 0, -10)
+        camera = object:AddComponent(Engine.Camera)
+        camera.orthographic = true
+        camera.orthographicSize = 5
+        camera:SetBackgroundColor(0, 0, 1, 1)
+        camera.rect = Vector4.New(0.5, 0, 0.5, 1)
+        camera.depth = 2
+        Engine.SpriteRenderer.SetSortingLayers({"Default", "Front"})
+        local look = Engine.SceneObject.Find("Coin"):GetComponent(Engine.SpriteRenderer)
+        look:SetColor(1, 0, 0, 1)
+        look.sortingLayerName = "Front"
+        look.sortingOrder = 3
+        look.flipX = true
+        got = table.concat({look.sortingLayerName, look.sortingOrder, tostring(look.flipX),
+                            tostring(look.flipY), look.color.x, look.color.y, camera.depth,
+                            camera.rect.x, camera.rect.z, camera.clearFlags,
+                            camera.pixelRect.x}, " ")
+        added = Engine.SceneObject.New("Other"):AddComponent("Engine.SpriteRenderer") ~= nil
+    )");
+    engine::render::SpriteRenderer::SetSortingLayers({"Default"});
+    EXPECT_EQ(G<std::string>("got"), "Front 3 true false 1 0 2 0.5 0.5 0 640");
+    EXPECT_TRUE(G<bool>("added"));
+    RgbaImage frame = Render();
+    EXPECT_EQ(PixelAt(frame, 960, 360), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(PixelAt(frame, 924, 324), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(PixelAt(frame, 923, 360), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(PixelAt(frame, 300, 360), (std::array<int, 4>{0, 0, 0, 255}));
+    Lua("camera.clearFlags = Engine.CameraClearFlags.Nothing");
+    EXPECT_EQ(PixelAt(Render(), 923, 360), (std::array<int, 4>{0, 0, 0, 255}));
 }
 
 }  // namespace

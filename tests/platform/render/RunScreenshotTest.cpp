@@ -48,7 +48,7 @@ TEST_F(RunScreenshotTest, TheReadmeScreenshotIsWhatTheBuildMakes) {
     const std::string timeline = std::string(TESSEL_SOURCE_ROOT) + "/examples/game/input/menu.json";
     // The picture is taken before the timeline's last actions, which the run never reaches.
     const Outcome outcome = Run("--input " + timeline + " --input-lenient --screenshot " +
-                                Shot("readme.png") + " --at 100");
+                                Shot("readme.png") + " --at 290");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     std::ifstream in(Shot("readme.png"), std::ios::binary);
     const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
@@ -70,6 +70,29 @@ TEST_F(RunScreenshotTest, SeveralFramesWriteOneFileEach) {
     EXPECT_EQ(early.substr(16, 8), std::string("\0\0\x01\x40\0\0\0\xb4", 8));
 }
 
+// "end" is the last frame, whether the game quits by itself or --frames ends the run;
+// it and a --report keep the run going after the numbered screenshots.
+TEST_F(RunScreenshotTest, TheLastFrameAndAReportOutlastTheNumberedShots) {
+    const Outcome quits = Run("--screenshot " + Shot("end.png") + " --at end");
+    ASSERT_EQ(quits.exitCode, 0) << quits.err;
+    EXPECT_THAT(quits.out, HasSubstr("game over, quitting"));
+    EXPECT_THAT(quits.out, ::testing::MatchesRegex("(.|\n)*screenshot " + Shot("end.png") +
+                                                   " after frame [0-9]+ \\(the last\\)\n(.|\n)*"));
+    EXPECT_GT(ReadText(Shot("end.png")).size(), 1000u);
+
+    const Outcome limited = Run("--screenshot " + Shot("two.png") + " --at end,20 --frames 40");
+    ASSERT_EQ(limited.exitCode, 0) << limited.err;
+    EXPECT_THAT(limited.out, HasSubstr("screenshot " + Shot("two-20.png") + " after frame 20\n"));
+    EXPECT_THAT(limited.out,
+                HasSubstr("screenshot " + Shot("two-end.png") + " after frame 40 (the last)"));
+    EXPECT_NE(ReadText(Shot("two-20.png")), ReadText(Shot("two-end.png")));
+
+    const Outcome reported = Run("--screenshot " + Shot("r.png") + " --at 10 --report");
+    ASSERT_EQ(reported.exitCode, 0) << reported.err;
+    EXPECT_THAT(reported.out, HasSubstr("after frame 10"));
+    EXPECT_THAT(reported.out, HasSubstr("game over, quitting"));
+}
+
 TEST_F(RunScreenshotTest, BadOptionsAndUnreachedFramesFail) {
     struct Case {
         std::string options;
@@ -80,6 +103,9 @@ TEST_F(RunScreenshotTest, BadOptionsAndUnreachedFramesFail) {
         {"--screenshot " + Shot("x.png"), "--screenshot needs --at or --frames"},
         {"--screenshot " + Shot("x.png") + " --frames 5 --at 9", "--at 9 is past --frames 5"},
         {"--at 3", "--at needs --screenshot"},
+        {"--screenshot " + Shot("x.png") + " --at soon", "--at takes frame numbers or \"end\""},
+        {"--screenshot " + Shot("x.png") + " --at 5,-2", "--at takes frame numbers"},
+        {"--screenshot " + Shot("x.png") + " --at 0", "--at counts frames from 1"},
         // The game quits by itself long before.
         {"--screenshot " + Shot("x.png") + " --at 100000",
          "before the screenshot after frame 100000"},

@@ -10,7 +10,18 @@ local Menu = require "game.Menu"
 
 local Game = {}
 
+-- The camera that draws the world (the coin) below the menu's canvases.
+local function MakeCamera()
+  local object = Engine.SceneObject.New("MainCamera")
+  object.transform.position = Vector3.New(0, 0, -10)
+  local camera = object:AddComponent(Engine.Camera)
+  camera.orthographic = true
+  camera.orthographicSize = 5
+  camera:SetBackgroundColor(0.12, 0.14, 0.22, 1)
+end
+
 local function Play()
+  MakeCamera()
   Music.Start("audio/theme")
   local menu = Menu.New()
   local portrait = Portrait.New("ui/hero_idle")

@@ -45,7 +45,8 @@ function Menu.New()
   local area = menu:AddComponent(Engine.UI.RectTransform)
   area.anchorMin, area.anchorMax = Vector2.New(0, 0), Vector2.New(1, 1)
   area.sizeDelta = Vector2.New(0, 0)
-  menu:AddComponent(Engine.UI.Image):SetColor(0.12, 0.14, 0.22, 1)
+  -- See-through: the camera's background shows, with the world's sprites drawn on it.
+  menu:AddComponent(Engine.UI.Image):SetColor(0.12, 0.14, 0.22, 0)
 
   Label(Node("Title", menu, 0, 300, 800, 80), "Strike Demo", 48, 1, 0.85, 0.3)
   local boost = Element("Boost", menu, 0, -200, 240, 80, 0.2, 0.45, 0.85)
