@@ -72,22 +72,37 @@ std::optional<Buffer> LuaScript::Decompress(const std::string& name) const {
         return std::nullopt;
     }
     const LuaFileInfo& info = found->second;
-    const auto length = static_cast<std::size_t>(info.uncompressLength);
+    Buffer bytes(static_cast<std::size_t>(info.uncompressLength), 0);
+    DecompressInto(info, reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size());
+    return bytes;
+}
+
+void LuaScript::ForEachScript(const ScriptVisitor& visit) const {
+    Bytes buffer;
+    for (const auto& [name, info] : fileDict_) {
+        const auto length = static_cast<std::size_t>(info.uncompressLength);
+        // Grown, never shrunk: the zero-fill of resize is paid once per new maximum.
+        if (buffer.size() < length) {
+            buffer.resize(length);
+        }
+        DecompressInto(info, buffer.data(), length);
+        visit(info, std::span<const std::uint8_t>(buffer.data(), length));
+    }
+}
+
+void LuaScript::DecompressInto(const LuaFileInfo& info, std::uint8_t* out, std::size_t length) {
     if (length == 0 && info.compressData.empty()) {
-        return Buffer{};
+        return;
     }
     if (length > info.compressData.size() * kMaxLz4Ratio) {
-        throw ScriptPackageError("the script " + name + " has a wrong recorded length");
+        throw ScriptPackageError("the script " + info.name + " has a wrong recorded length");
     }
-    Buffer bytes(length, 0);
-    const int written =
-        LZ4_decompress_safe(reinterpret_cast<const char*>(info.compressData.data()),
-                            reinterpret_cast<char*>(bytes.data()),
-                            static_cast<int>(info.compressData.size()), static_cast<int>(length));
+    const int written = LZ4_decompress_safe(
+        reinterpret_cast<const char*>(info.compressData.data()), reinterpret_cast<char*>(out),
+        static_cast<int>(info.compressData.size()), static_cast<int>(length));
     if (written < 0 || static_cast<std::size_t>(written) != length) {
-        throw ScriptPackageError("the script " + name + " cannot be decompressed");
+        throw ScriptPackageError("the script " + info.name + " cannot be decompressed");
     }
-    return bytes;
 }
 
 void LuaScript::LoadFrom(std::span<const std::uint8_t> encryptData) {

@@ -4,6 +4,7 @@
 // directory of ".lua" files; computes and applies patches between packages.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +34,13 @@ class LuaScript {
     std::optional<Bytes> Load(const std::string& name) const;
     // The same bytes as text, for the script runtime.
     std::optional<std::string> LoadText(const std::string& name) const;
+    // Decompresses every entry in name order into one buffer reused from entry to entry,
+    // so loading a whole package allocates only while that buffer grows to the largest
+    // script. `visit` gets the entry and its bytes, which stay valid until it returns. A
+    // corrupt block throws ScriptPackageError once the entries before it were visited.
+    using ScriptVisitor =
+        std::function<void(const LuaFileInfo& entry, std::span<const std::uint8_t> bytes)>;
+    void ForEachScript(const ScriptVisitor& visit) const;
 
     // Deciphers, then replaces the entries with those of the payload. A wrong key throws
     // CipherError, a payload that cannot be read throws ScriptPackageError; either way
@@ -77,6 +85,8 @@ class LuaScript {
   private:
     template <class Buffer>
     std::optional<Buffer> Decompress(const std::string& name) const;
+    // Decompresses info into out[0, length), which must be at least that long.
+    static void DecompressInto(const LuaFileInfo& info, std::uint8_t* out, std::size_t length);
     void Parse(std::span<const std::uint8_t> payload);
     void Insert(LuaFileInfo info);
 

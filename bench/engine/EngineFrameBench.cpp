@@ -1,5 +1,5 @@
-// One engine frame with 10,000 updating components, against the baseline of a plain
-// loop of 10,000 virtual calls doing the same work.
+// One engine frame with 1,000, 10,000 and 100,000 updating components, against the
+// baseline of a plain loop of as many virtual calls doing the same work.
 
 #include <benchmark/benchmark.h>
 
@@ -12,8 +12,6 @@
 #include "bench/engine/PlainObjects.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
-
-constexpr int kComponents = 10000;
 
 // Counts heap allocations, to show that a steady frame makes none. (The replacement
 // pairs malloc with free, which the compiler cannot see through.)
@@ -46,6 +44,7 @@ class Ticker : public engine::Component {
 };
 
 void BM_PlainVirtualLoop(benchmark::State& state) {
+    const auto kComponents = static_cast<int>(state.range(0));
     std::vector<std::unique_ptr<plain::Base>> objects;
     for (int i = 0; i < kComponents; ++i)
         objects.push_back(plain::MakeTicker());
@@ -56,9 +55,10 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kComponents);
 }
-BENCHMARK(BM_PlainVirtualLoop);
+BENCHMARK(BM_PlainVirtualLoop)->Arg(1000)->Arg(10000)->Arg(100000);
 
 void BM_EngineFrame(benchmark::State& state) {
+    const auto kComponents = static_cast<int>(state.range(0));
     engine::Engine& engine = engine::Engine::Get();
     engine.Reset();
     for (int i = 0; i < kComponents; ++i)
@@ -75,7 +75,7 @@ void BM_EngineFrame(benchmark::State& state) {
         static_cast<double>(state.iterations());
     engine.Reset();
 }
-BENCHMARK(BM_EngineFrame);
+BENCHMARK(BM_EngineFrame)->Arg(1000)->Arg(10000)->Arg(100000);
 
 }  // namespace
 

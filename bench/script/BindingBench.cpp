@@ -3,7 +3,8 @@
 // Raw/X of the same run. RawUpvalue/StaticTwoNumbers is the least any binding of a
 // callable given at run time must do beyond Raw: read the callable from an upvalue and
 // check the argument count. The Fixed rows bind the same functions given as template
-// arguments (Static<&F>, Method<&T::F>), which need no upvalue read on a successful call.
+// arguments (Static<&F>, Method<&T::F>, Method<&T::F, &T::G, ...>), which need no upvalue
+// read on a successful call: the form for every target known at compile time.
 
 #include <benchmark/benchmark.h>
 
@@ -137,6 +138,7 @@ void RegisterBound(script::LuaState& state) {
         .Property("value", &Counter::get, &Counter::set)
         .Static("Sum", &Counter::Sum)
         .Method<&Counter::Add>("FixedAdd")
+        .Method<&Counter::Put, &Counter::PutText, &Counter::PutPair>("FixedPut")
         .Static<&Counter::Sum>("FixedSum");
 }
 
@@ -200,6 +202,9 @@ void Raw_OverloadedMethod(benchmark::State& s) {
 void Bound_OverloadedMethod(benchmark::State& s) {
     RunLoop(s, true, kOverload);
 }
+void Fixed_OverloadedMethod(benchmark::State& s) {
+    RunLoop(s, true, "s = obj:FixedPut('ab')");
+}
 
 BENCHMARK(Raw_StaticTwoNumbers);
 BENCHMARK(Bound_StaticTwoNumbers);
@@ -212,6 +217,7 @@ BENCHMARK(Raw_PropertyGetSet);
 BENCHMARK(Bound_PropertyGetSet);
 BENCHMARK(Raw_OverloadedMethod);
 BENCHMARK(Bound_OverloadedMethod);
+BENCHMARK(Fixed_OverloadedMethod);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // The script package on a game-sized load: 2,000 generated scripts, about 20 MB of Lua.
-// Deciphering + parsing is set beside a memcpy of the file; Load of every entry beside
-// raw LZ4_decompress_safe over the same blocks into a reused buffer; XXTEA alone gives
-// the cipher's throughput.
+// Deciphering + parsing is set beside a memcpy of the file; loading every entry
+// (ForEachScript, and LoadText by name as the runtime's loader does) beside raw
+// LZ4_decompress_safe over the same blocks into a reused buffer; XXTEA alone gives the
+// cipher's throughput.
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>
@@ -97,6 +98,16 @@ void BM_XXTEADecipher(benchmark::State& state) {
 void BM_LoadEveryEntry(benchmark::State& state) {
     const Fixture& f = TheFixture();
     for (auto _ : state) {
+        f.script.ForEachScript([](const Tessel::LuaFileInfo&, std::span<const std::uint8_t> bytes) {
+            benchmark::DoNotOptimize(bytes.data());
+        });
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.sourceBytes));
+}
+
+void BM_LoadTextByName(benchmark::State& state) {
+    const Fixture& f = TheFixture();
+    for (auto _ : state) {
         for (const auto& entry : f.script.fileDict()) {
             benchmark::DoNotOptimize(f.script.LoadText(entry.first)->size());
         }
@@ -122,6 +133,7 @@ BENCHMARK(BM_DecipherAndParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyOfTheFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XXTEADecipher)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadEveryEntry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTextByName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawLz4OfEveryBlock)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -39,7 +39,7 @@ class Component : public Object {
 
     // Components are aligned to cache lines (see the fields below).
     static void* operator new(std::size_t size);
-    static void operator delete(void* memory);
+    static void operator delete(void* memory, std::size_t size);
 
     SceneObject& sceneObject() const { return *sceneObject_; }
     Node& node() const;

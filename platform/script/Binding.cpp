@@ -51,11 +51,20 @@ void PushRef(lua_State* L, int ref) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
 }
 
-// Compiles `source` and calls it with the values on top of the stack (popped); leaves the
-// function it returns.
+// Calls the chunk `source` with the values on top of the stack (popped); leaves the
+// function it returns. Each source is compiled once per state and kept in the registry
+// under its address: every class needs the same four accessors.
 void MakeAccessor(lua_State* L, const char* source, int upvalues) {
-    if (luaL_loadstring(L, source) != 0)
-        lua_error(L);
+    lua_pushlightuserdata(L, const_cast<char*>(source));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        if (luaL_loadstring(L, source) != 0)
+            lua_error(L);
+        lua_pushlightuserdata(L, const_cast<char*>(source));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
     lua_insert(L, -upvalues - 1);
     lua_call(L, upvalues, 1);
 }

@@ -22,8 +22,9 @@
 // that calls the first overload whose argument count and types match (with a single
 // overload, numbers and numeric strings convert as in the Lua C API; among several the
 // Lua types must match exactly); each Constructor<A...>() or Factory adds overloads of
-// New. Method<&T::F>(name), Static<&F>(name) and Function<&F>(name) bind one function
-// given as a template argument, with the same checks and errors, as a direct call. No
+// New. Method<&T::F...>(name), Static<&F...>(name) and Function<&F...>(name) bind
+// functions given as template arguments, with the same choice, checks and errors, as
+// direct calls: prefer them wherever the target is known at compile time. No
 // match raises "invalid arguments to method: X.Foo" (for New: "invalid
 // arguments to ctor method: X.New"). A C++ exception thrown by a bound call becomes a
 // script error at the call site.
@@ -106,12 +107,20 @@ class Registration {
 };
 
 template <class T, class F>
-std::unique_ptr<OverloadBase> MakeMethodOverload(F function, const ClassInfo* self) {
-    return std::make_unique<Overload<T, F>>(std::move(function), self);
+std::unique_ptr<OverloadBase> MakeMethodOverload(F function) {
+    return std::make_unique<Overload<T, F>>(std::move(function));
 }
 template <class F>
 std::unique_ptr<OverloadBase> MakeStaticOverload(F function) {
-    return std::make_unique<Overload<void, F>>(std::move(function), nullptr);
+    return std::make_unique<Overload<void, F>>(std::move(function));
+}
+
+// Fills set with the functions Fns as overloads (object of type T first when T is not
+// void) and gives it the script function made for exactly them.
+template <class T, auto... Fns>
+void FillFixedSet(OverloadSet& set) {
+    (set.overloads.push_back(std::make_unique<Overload<T, Fixed<Fns>>>(Fixed<Fns>{})), ...);
+    set.fixedEntry = &FixedSetEntry<Overload<T, Fixed<Fns>>...>;
 }
 
 template <class T>
@@ -184,16 +193,19 @@ class ClassBuilder {
     template <class... F>
     ClassBuilder& Method(const std::string& name, F... overloads) {
         auto& set = reg_.NewSet(name, detail::CallKind::Method);
-        (set.overloads.push_back(detail::MakeMethodOverload<T>(std::move(overloads), &reg_.info())),
-         ...);
+        (set.overloads.push_back(detail::MakeMethodOverload<T>(std::move(overloads))), ...);
         reg_.AddMethod(name, set);
         return *this;
     }
-    // One member function given as a template argument, Method<&Lamp::Toggle>("Toggle"):
-    // the script function calls it directly.
-    template <auto Fn>
-    ClassBuilder& Method(const std::string& name) {
-        return Method(name, detail::Fixed<Fn>{});
+    // Member functions given as template arguments, Method<&Lamp::Toggle>("Toggle") or
+    // Method<&Lamp::BlinkOnce, &Lamp::BlinkTimes>("Blink"): the script function is made
+    // for exactly them and calls the matching one directly.
+    template <auto... Fns>
+    requires(sizeof...(Fns) > 0) ClassBuilder& Method(const std::string& name) {
+        auto& set = reg_.NewSet(name, detail::CallKind::Method);
+        detail::FillFixedSet<T, Fns...>(set);
+        reg_.AddMethod(name, set);
+        return *this;
     }
 
     // Readable and writable member backed by a getter and one or more setters (overloads
@@ -203,8 +215,7 @@ class ClassBuilder {
         static_assert(sizeof...(S) > 0, "a property needs a setter");
         ReadOnly(name, std::move(getter));
         auto& set = reg_.NewSet(name, detail::CallKind::Setter);
-        (set.overloads.push_back(detail::MakeMethodOverload<T>(std::move(setters), &reg_.info())),
-         ...);
+        (set.overloads.push_back(detail::MakeMethodOverload<T>(std::move(setters))), ...);
         reg_.AddSetter(name, set);
         return *this;
     }
@@ -213,7 +224,7 @@ class ClassBuilder {
     template <class G>
     ClassBuilder& ReadOnly(const std::string& name, G getter) {
         auto& set = reg_.NewSet(name, detail::CallKind::Method);
-        set.overloads.push_back(detail::MakeMethodOverload<T>(std::move(getter), &reg_.info()));
+        set.overloads.push_back(detail::MakeMethodOverload<T>(std::move(getter)));
         reg_.AddGetter(name, set);
         return *this;
     }
@@ -244,11 +255,15 @@ class ClassBuilder {
         reg_.AddStatic(name, set);
         return *this;
     }
-    // One function given as a template argument, Static<&Lamp::Find>("Find"): the script
-    // function calls it directly, reading nothing but its arguments on a successful call.
-    template <auto Fn>
-    ClassBuilder& Static(const std::string& name) {
-        return Static(name, detail::Fixed<Fn>{});
+    // Functions given as template arguments, Static<&Lamp::Find>("Find"): the script
+    // function calls the matching one directly, reading nothing but its arguments on a
+    // successful call.
+    template <auto... Fns>
+    requires(sizeof...(Fns) > 0) ClassBuilder& Static(const std::string& name) {
+        auto& set = reg_.NewSet(name, detail::CallKind::Method);
+        detail::FillFixedSet<void, Fns...>(set);
+        reg_.AddStatic(name, set);
+        return *this;
     }
 
     template <class G, class S>
@@ -343,10 +358,13 @@ class LibraryBuilder {
         reg_.AddStatic(name, set);
         return *this;
     }
-    // One function given as a template argument, as ClassBuilder::Static<Fn>.
-    template <auto Fn>
-    LibraryBuilder& Function(const std::string& name) {
-        return Function(name, detail::Fixed<Fn>{});
+    // Functions given as template arguments, as ClassBuilder::Static<Fns...>.
+    template <auto... Fns>
+    requires(sizeof...(Fns) > 0) LibraryBuilder& Function(const std::string& name) {
+        auto& set = reg_.NewSet(name, detail::CallKind::Method);
+        detail::FillFixedSet<void, Fns...>(set);
+        reg_.AddStatic(name, set);
+        return *this;
     }
     template <class G, class S>
     LibraryBuilder& Property(const std::string& name, G getter, S setter) {

@@ -309,6 +309,11 @@ void PushNoMatchMessage(lua_State* L, const OverloadSet& set) {
 }
 
 void PushOverloadSet(lua_State* L, const OverloadSet& set) {
+    if (set.fixedEntry) {
+        *static_cast<SoleOverload*>(lua_newuserdata(L, sizeof(SoleOverload))) = {&set, nullptr};
+        lua_pushcclosure(L, set.fixedEntry, 1);
+        return;
+    }
     const OverloadBase* sole = set.overloads.size() == 1 ? set.overloads.front().get() : nullptr;
     if (sole && sole->soleEntry) {
         *static_cast<SoleOverload*>(lua_newuserdata(L, sizeof(SoleOverload))) = {&set, sole};

@@ -72,6 +72,15 @@ struct ClassInfo {
     const ClassInfo* Base() const;
 };
 
+// The class with this type id among cls and its bases, or null: how a bound call finds
+// its object's class without reading it from the function.
+inline const ClassInfo* ClassOfType(const ClassInfo* cls, int typeId) {
+    for (; cls; cls = cls->Base())
+        if (cls->typeId == typeId)
+            return cls;
+    return nullptr;
+}
+
 // The Lua type of a parameter or result as the binding builders record it, for error
 // messages and for generated type stubs: a Lua type name ("string", "number",
 // "boolean", "function", "table", "any", "Vector3"...) or a bound class, named once it
@@ -120,6 +129,10 @@ struct OverloadSet {
     std::string qualifiedName;  // "Tessel.X.Foo" (or "Tessel.X" for constructors)
     CallKind kind = CallKind::Method;
     std::vector<std::unique_ptr<OverloadBase>> overloads;
+    // A script function made at compile time for exactly these overloads (functions
+    // given as template arguments), used instead of the general one; its upvalue is a
+    // SoleOverload without an overload.
+    lua_CFunction fixedEntry = nullptr;
 };
 
 // An enumeration with its members in the order of registration.
@@ -128,7 +141,7 @@ struct EnumInfo {
     std::vector<std::pair<std::string, double>> values;
 };
 
-// What a single-overload script function reaches through its upvalue.
+// What a single-overload (or fixed) script function reaches through its upvalue.
 struct SoleOverload {
     const OverloadSet* set;
     const OverloadBase* overload;

@@ -226,65 +226,76 @@ int PushResult(lua_State* L, R&& result) {
     return 1;
 }
 
+// Runs body(L) (which returns the number of results, or -1 when the arguments match no
+// overload of the set in the function's SoleOverload upvalue) with the errors of a bound
+// call: no match raises the "invalid arguments" error, a C++ exception a script error.
+template <class Body>
+int GuardedEntry(lua_State* L, Body body) {
+    {
+        try {
+            const int results = body(L);
+            if (results >= 0)
+                return results;
+            PushNoMatchMessage(L, *SoleOverloadUpvalue(L).set);
+        } catch (const LuaException& error) {
+            // A script error from further in: it has its position already.
+            lua_pushstring(L, error.message().c_str());
+        } catch (const std::exception& error) {
+            PushCallError(L, error.what(), std::strlen(error.what()));
+        }
+    }
+    // Every C++ object of the call is gone; only the message remains on the Lua stack.
+    return lua_error(L);
+}
+
 // One overload made from a callable. When SelfT is not void, parameter 0 is the object
-// of the bound class SelfT, checked against `selfClass` without any registry lookup.
+// of the bound class SelfT, found among the object's class and bases by type id.
 // Arguments are matched and converted in one pass.
 template <class SelfT, class F>
 class Overload final : public OverloadBase {
     using Traits = CallableTraits<F>;
 
   public:
-    Overload(F function, const ClassInfo* selfClass)
-        : function_(std::move(function)), selfClass_(selfClass) {
-        arity = Traits::Params::size;
+    static constexpr int kArity = Traits::Params::size;
+    // A function that is its type (a Fixed one or a lambda without captures): the call
+    // needs nothing from the upvalue.
+    static constexpr bool kStateless = std::is_empty_v<F> && std::is_default_constructible_v<F>;
+
+    explicit Overload(F function) : function_(std::move(function)) {
+        arity = kArity;
         signature = MakeSignature<kHasSelf, typename Traits::Result>(typename Traits::Params{});
         soleEntry = &SoleEntry;
     }
 
     int TryCall(lua_State* L, bool strict) const override {
-        return Call(L, strict, function_, selfClass_, typename Traits::Params{});
+        return Call(L, strict, function_, typename Traits::Params{});
     }
 
     int Mismatch(lua_State* L, bool strict) const override {
-        return FirstMismatch(L, strict, selfClass_, typename Traits::Params{});
+        return FirstMismatch(L, strict, typename Traits::Params{});
+    }
+
+    // The call of a stateless overload, for script functions made at compile time.
+    static int CallStateless(lua_State* L, bool strict) requires kStateless {
+        return Call(L, strict, F{}, typename Traits::Params{});
     }
 
   private:
     static constexpr bool kHasSelf = !std::is_void_v<SelfT>;
-    // A function that is its type (a Fixed one or a lambda without captures) and no
-    // object to check: the call needs nothing from the upvalue.
-    static constexpr bool kStateless =
-        std::is_empty_v<F> && std::is_default_constructible_v<F> && !kHasSelf;
 
     // The script function of a set of one: no overload loop and no virtual call, which
     // is most of the cost of a bound call beyond the work itself.
     static int SoleEntry(lua_State* L) {
-        {
-            try {
-                if (lua_gettop(L) == Traits::Params::size) {
-                    const int results = CallSole(L);
-                    if (results >= 0)
-                        return results;
-                }
-                PushNoMatchMessage(L, *SoleOverloadUpvalue(L).set);
-            } catch (const LuaException& error) {
-                // A script error from further in: it has its position already.
-                lua_pushstring(L, error.message().c_str());
-            } catch (const std::exception& error) {
-                PushCallError(L, error.what(), std::strlen(error.what()));
-            }
-        }
-        // Every C++ object of the call is gone; only the message remains on the Lua stack.
-        return lua_error(L);
+        return GuardedEntry(
+            L, [](lua_State* state) { return lua_gettop(state) == kArity ? CallSole(state) : -1; });
     }
 
     static int CallSole(lua_State* L) {
         if constexpr (kStateless) {
-            return Call(L, false, F{}, nullptr, typename Traits::Params{});
+            return CallStateless(L, false);
         } else {
             const auto& overload = static_cast<const Overload&>(*SoleOverloadUpvalue(L).overload);
-            return Call(L, false, overload.function_, overload.selfClass_,
-                        typename Traits::Params{});
+            return Call(L, false, overload.function_, typename Traits::Params{});
         }
     }
 
@@ -295,17 +306,18 @@ class Overload final : public OverloadBase {
         using Stored =
             std::conditional_t<kSelf, std::add_pointer_t<std::conditional_t<kSelf, SelfT, int>>,
                                typename Arg<P>::Stored>;
-        static bool TryGet(const ClassInfo* selfClass, lua_State* L, Stored& out, bool strict) {
+        static bool TryGet(lua_State* L, Stored& out, bool strict) {
             const int index = static_cast<int>(I) + 1;
             if constexpr (kSelf) {
                 (void)strict;
                 const ObjectBox* box = ToBox(L, index);
-                if (!box || !Derives(box->cls, selfClass))
+                const ClassInfo* cls =
+                    box ? ClassOfType(box->cls, TypeId<std::remove_cv_t<SelfT>>()) : nullptr;
+                if (!cls)
                     return false;
-                out = static_cast<SelfT*>(CastBox(box, selfClass));
+                out = static_cast<SelfT*>(CastBox(box, cls));
                 return true;
             } else {
-                (void)selfClass;
                 return Arg<P>::TryGet(L, index, out, strict);
             }
         }
@@ -322,26 +334,24 @@ class Overload final : public OverloadBase {
     };
 
     template <class P, std::size_t I>
-    static bool Converts(lua_State* L, bool strict, const ClassInfo* selfClass) {
+    static bool Converts(lua_State* L, bool strict) {
         typename ArgOf<P, I>::Stored value{};
         try {
-            return ArgOf<P, I>::TryGet(selfClass, L, value, strict);
+            return ArgOf<P, I>::TryGet(L, value, strict);
         } catch (const std::exception&) {
             return false;  // a destroyed object, say
         }
     }
     template <class... P>
-    static int FirstMismatch(lua_State* L, bool strict, const ClassInfo* selfClass,
-                             TypeList<P...>) {
-        return FirstMismatchEach<P...>(L, strict, selfClass, std::index_sequence_for<P...>{});
+    static int FirstMismatch(lua_State* L, bool strict, TypeList<P...>) {
+        return FirstMismatchEach<P...>(L, strict, std::index_sequence_for<P...>{});
     }
     template <class... P, std::size_t... I>
     static int FirstMismatchEach([[maybe_unused]] lua_State* L, [[maybe_unused]] bool strict,
-                                 [[maybe_unused]] const ClassInfo* selfClass,
                                  std::index_sequence<I...>) {
         [[maybe_unused]] const int given = lua_gettop(L);
         int first = 0;
-        ((first = first != 0 || static_cast<int>(I) >= given || Converts<P, I>(L, strict, selfClass)
+        ((first = first != 0 || static_cast<int>(I) >= given || Converts<P, I>(L, strict)
                       ? first
                       : static_cast<int>(I) + 1),
          ...);
@@ -349,23 +359,19 @@ class Overload final : public OverloadBase {
     }
 
     template <class... P>
-    static int Call(lua_State* L, bool strict, const F& function, const ClassInfo* selfClass,
-                    TypeList<P...>) {
-        return CallEach<P...>(L, strict, function, selfClass, std::index_sequence_for<P...>{});
+    static int Call(lua_State* L, bool strict, const F& function, TypeList<P...>) {
+        return CallEach<P...>(L, strict, function, std::index_sequence_for<P...>{});
     }
     template <class... P, std::size_t... I>
     static int CallEach([[maybe_unused]] lua_State* L, [[maybe_unused]] bool strict,
-                        const F& function, [[maybe_unused]] const ClassInfo* selfClass,
-                        std::index_sequence<I...>) {
+                        const F& function, std::index_sequence<I...>) {
         std::tuple<typename ArgOf<P, I>::Stored...> stored{};
         // The other arguments first: a mismatch among overloads shows there most cheaply.
-        if (!((ArgOf<P, I>::kSelf ||
-               ArgOf<P, I>::TryGet(selfClass, L, std::get<I>(stored), strict)) &&
-              ...))
+        if (!((ArgOf<P, I>::kSelf || ArgOf<P, I>::TryGet(L, std::get<I>(stored), strict)) && ...))
             return -1;
         if constexpr (kHasSelf) {
             using Self = ArgOf<std::tuple_element_t<0, std::tuple<P...>>, 0>;
-            if (!Self::TryGet(selfClass, L, std::get<0>(stored), strict))
+            if (!Self::TryGet(L, std::get<0>(stored), strict))
                 return -1;
         }
         if constexpr (std::is_void_v<typename Traits::Result>) {
@@ -378,7 +384,20 @@ class Overload final : public OverloadBase {
     }
 
     F function_;
-    const ClassInfo* selfClass_;
 };
+
+// The script function of a set made of the stateless overloads Os (Overload<...>
+// types) in this order: the first whose argument count and exact Lua types match is
+// called, inline, with nothing read from the upvalue unless none matches.
+template <class... Os>
+int FixedSetEntry(lua_State* L) {
+    constexpr bool kStrict = sizeof...(Os) > 1;  // as for any set (see Arg)
+    return GuardedEntry(L, [](lua_State* state) {
+        const int given = lua_gettop(state);
+        int results = -1;
+        (void)((given == Os::kArity && (results = Os::CallStateless(state, kStrict)) >= 0) || ...);
+        return results;
+    });
+}
 
 }  // namespace script::detail

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "scripts/XXTEA.h"
-#include "tests/support/LogCapture.h"
 #include "tests/scripts/ScriptFixtures.h"
+#include "tests/support/LogCapture.h"
 
 namespace Tessel {
 namespace {
@@ -194,6 +194,44 @@ TEST(LuaScriptTest, CorruptBlockFailsOnlyThatScript) {
     for (const char* name : {"short.lua", "garbage.lua", "overlong.lua"}) {
         EXPECT_THROW(script.Load(name), ScriptPackageError) << name;
     }
+}
+
+// Every entry in name order, with the bytes Load gives, through one reused buffer: a
+// short script after a long one must not show the long one's tail.
+TEST(LuaScriptTest, ForEachScriptVisitsEveryEntryWithItsOwnBytes) {
+    const LuaScript script = MakePackage({{"b/long.lua", std::string(3000, 'l') + "end"},
+                                          {"a.lua", "return 1"},
+                                          {"c.lua", "x"},
+                                          {"empty.lua", ""}});
+    std::vector<std::pair<std::string, std::string>> seen;
+    script.ForEachScript([&](const LuaFileInfo& entry, std::span<const std::uint8_t> bytes) {
+        seen.emplace_back(entry.name, std::string(bytes.begin(), bytes.end()));
+    });
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const auto& [name, info] : script.fileDict())
+        expected.emplace_back(name, ToText(*script.Load(name)));
+    EXPECT_EQ(seen, expected);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[2].first, "c.lua");
+    EXPECT_EQ(seen[2].second, "x");
+}
+
+TEST(LuaScriptTest, ForEachScriptStopsAtACorruptBlock) {
+    PayloadWriter writer(0);
+    writer.WriteInt32(1);
+    writer.WriteString("hash");
+    writer.WriteInt32(3);
+    WriteEntry(writer, "a.lua", 1, Bytes{0x10, 'x'});
+    WriteEntry(writer, "b.lua", 2, Bytes{0x10, 'x'});  // decodes to 1 byte, not 2
+    WriteEntry(writer, "c.lua", 1, Bytes{0x10, 'y'});
+    LuaScript script;
+    script.LoadFrom(Encipher(writer));
+    std::vector<std::string> visited;
+    EXPECT_THROW(script.ForEachScript([&](const LuaFileInfo& entry, std::span<const std::uint8_t>) {
+        visited.push_back(entry.name);
+    }),
+                 ScriptPackageError);
+    EXPECT_EQ(visited, std::vector<std::string>{"a.lua"});
 }
 
 TEST(LuaScriptTest, EmptyScriptRoundTrips) {

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -387,3 +390,49 @@ TEST_F(ComponentTest, WeakHandleReadsEmptyOnceDestroyed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Components of several sizes, around the pooled sizes and past them, with a payload
+// that tells whether another component's memory overlaps this one's.
+template <std::size_t Bytes>
+class Sized : public Component {
+  public:
+    explicit Sized(unsigned char mark) { payload_.fill(mark); }
+    bool Intact(unsigned char mark) const {
+        for (unsigned char byte : payload_)
+            if (byte != mark)
+                return false;
+        return reinterpret_cast<std::uintptr_t>(this) % 64 == 0;
+    }
+
+  private:
+    std::array<unsigned char, Bytes> payload_;
+};
+
+template <std::size_t Bytes>
+void AddSizedComponents(std::vector<std::function<bool()>>& checks, int count) {
+    for (int i = 0; i < count; ++i) {
+        const auto mark = static_cast<unsigned char>(checks.size() * 7 + 1);
+        auto* component = SceneObject::Create("sized")->AddComponent<Sized<Bytes>>(mark);
+        checks.push_back([component, mark] { return component->Intact(mark); });
+    }
+}
+
+}  // namespace
+
+// Components share cache-line slots by size; a wrong slot size would let neighbours
+// overwrite each other, and destroyed ones' slots are handed to the next components.
+TEST_F(ComponentTest, ComponentsOfEverySizeKeepTheirOwnAlignedMemory) {
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::function<bool()>> checks;
+        AddSizedComponents<1>(checks, 40);
+        AddSizedComponents<40>(checks, 40);
+        AddSizedComponents<100>(checks, 40);
+        AddSizedComponents<200>(checks, 40);
+        AddSizedComponents<500>(checks, 40);
+        for (std::size_t i = 0; i < checks.size(); ++i)
+            EXPECT_TRUE(checks[i]()) << "component " << i << " in round " << round;
+        Engine::Get().Reset();  // frees them all; the next round reuses the slots
+    }
+}

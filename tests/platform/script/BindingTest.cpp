@@ -50,6 +50,20 @@ int ThrowAfterGuard(int) {
     throw std::runtime_error("fixed failed");
 }
 
+// Overloads of one method given as template arguments.
+std::string PutInt(Counter&, int) {
+    return "int";
+}
+std::string PutText(Counter&, const std::string&) {
+    return "string";
+}
+std::string PutPair(Counter&, int, int) {
+    return "int,int";
+}
+std::string PutCounter(Counter&, Counter*) {
+    return "counter";
+}
+
 enum class Status { DIS_CONNECT = 0, CONNECTED = 1, CONNECTING = 2 };
 
 class Thing final : public engine::Component {
@@ -251,9 +265,11 @@ TEST_F(BindingTest, FunctionsGivenAsTemplateArgumentsCheckAndFailAsOtherBindings
     ClassBuilder<Counter>(state, "Tessel.Counter")
         .Static<&Counter::Twice>("FixedTwice")
         .Static<&ThrowAfterGuard>("FixedThrow")
-        .Method<&Counter::Add>("FixedAdd");
+        .Method<&Counter::Add>("FixedAdd")
+        .Method<&PutInt, &PutText, &PutPair, &PutCounter>("FixedPut");
     LibraryBuilder(state, "FixedTool").Function<&Counter::Twice>("Twice");
-    Run("c = Tessel.Counter.New(1)");
+    ClassBuilder<SpecialCounter>(state, "Tessel.SpecialCounter").Base<Counter>().Constructor<>();
+    Run("c = Tessel.Counter.New(1); s = Tessel.SpecialCounter.New()");
     const struct {
         const char* call;
         double result;
@@ -262,9 +278,21 @@ TEST_F(BindingTest, FunctionsGivenAsTemplateArgumentsCheckAndFailAsOtherBindings
         {"Tessel.Counter.FixedTwice('4')", 8},  // numeric strings convert as with one overload
         {"FixedTool.Twice(5)", 10},
         {"c:FixedAdd(2)", 3},
+        {"s:FixedAdd(4)", 4},  // an object of a derived class
     };
     for (const auto& c : calls)
         EXPECT_EQ(Eval(c.call).asNumber(), c.result) << c.call;
+    // Several overloads: chosen by count and exact Lua types, in the order given.
+    const struct {
+        const char* call;
+        const char* chosen;
+    } overloads[] = {
+        {"c:FixedPut(1)", "int"},        {"c:FixedPut('1')", "string"},
+        {"c:FixedPut(1, 2)", "int,int"}, {"c:FixedPut(s)", "counter"},
+        {"s:FixedPut(nil)", "string"},  // nil reads as "" before it reads as no object
+    };
+    for (const auto& c : overloads)
+        EXPECT_EQ(Eval(c.call).asString(), c.chosen) << c.call;
 
     const struct {
         const char* source;
@@ -279,6 +307,14 @@ TEST_F(BindingTest, FunctionsGivenAsTemplateArgumentsCheckAndFailAsOtherBindings
         {"c.FixedAdd(5)", "invalid arguments to method: Tessel.Counter.FixedAdd"},  // no self
         {"c:FixedAdd('x')", "invalid arguments to method: Tessel.Counter.FixedAdd"},
         {"Tessel.Counter.FixedThrow(1)", "fixed failed"},
+        {"c:FixedPut(true)",
+         "invalid arguments to method: Tessel.Counter.FixedPut: argument 1: expected number, got "
+         "boolean (true)\nexpected: (number) or (string) or (Tessel.Counter?) or "
+         "(number, number)"},
+        {"c:FixedPut(1, 2, 3)", "Tessel.Counter.FixedPut: expected 2 arguments, got 3"},
+        {"c.FixedPut(c, 2, 3, 4)", "Tessel.Counter.FixedPut: expected"},
+        {"c.FixedPut(1)", "Tessel.Counter.FixedPut: called with '.': use ':'"},
+        {"c.FixedPut(1, 2)", "Tessel.Counter.FixedPut: self: expected Tessel.Counter, got number"},
     };
     for (const auto& f : failures)
         EXPECT_NE(ErrorOf(f.source).find(f.message), std::string::npos) << f.source;
