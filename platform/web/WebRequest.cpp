@@ -109,6 +109,8 @@ void WebRequest::Complete(WebResponse response) {
     }
     response_ = std::move(response);
     doneStamp_ = network_ && std::this_thread::get_id() != sender_ ? Settle::Stamp() : 0;
+    // Read before done is published: from then on the owner may free this request.
+    const bool wasSent = sent_;
     // Publishes done only from a state that already shows any release; a release that
     // slips in first fails the exchange, and the data is dropped on the next round.
     unsigned state = state_.load(std::memory_order_acquire);
@@ -119,7 +121,7 @@ void WebRequest::Complete(WebResponse response) {
         }
     } while (!state_.compare_exchange_weak(state, state | kDone, std::memory_order_acq_rel,
                                            std::memory_order_acquire));
-    if (sent_)
+    if (wasSent)
         InFlight().End();
 }
 

@@ -211,7 +211,8 @@ TEST_F(RunProfileTest, BudgetsFailTheRunNamingTheFrame) {
         std::string named;  // in stderr
     };
     const Case cases[] = {
-        {"--budget frame_ms=30", 5, "over frame_ms=30"},
+        // Past the launch frames, whose host start can be slow on a loaded or sanitized build.
+        {"--budget frame_ms=30 --budget-warmup 5", 5, "over frame_ms=30"},
         {"--budget frame_ms=30 --budget-warmup 1000", 0, ""},
         {"--budget frame_ms=5000", 0, ""},
         {"--budget lua_heap_mb=2", 5, "over lua_heap_mb=2"},
