@@ -127,10 +127,11 @@ void SocketClient::Connect(const std::string& pHost, int pPort) {
     socket->BeginConnect(endpoint, [handoff = handoff_, client = std::weak_ptr(self_),
                                     attempt](const std::error_code& error) {
         attempt->error = error;
-        attempt->completed.store(true, std::memory_order_release);
-        // Under settling the outcome reaches the game at the start of the next frame.
+        // Under settling the outcome reaches the game at the start of the next frame; the
+        // attempt stops being busy only together with that hand-over being queued.
         engine::Settle::Pass(
-            [handoff, client, attempt] { CompletionEntry(handoff, client, attempt, "system"); });
+            [handoff, client, attempt] { CompletionEntry(handoff, client, attempt, "system"); },
+            attempt->completed);
     });
     if (!attempt->completed.load(std::memory_order_acquire))
         StartMonitor(attempt);

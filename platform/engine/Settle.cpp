@@ -125,6 +125,17 @@ void Settle::Pass(std::function<void()> work) {
     TheRegistry().passed.push_back(std::move(work));
 }
 
+void Settle::Pass(std::function<void()> work, std::atomic<bool>& published) {
+    if (!Active()) {
+        published.store(true, std::memory_order_release);
+        work();
+        return;
+    }
+    std::lock_guard guard(TheRegistry().lock);
+    TheRegistry().passed.push_back(std::move(work));
+    published.store(true, std::memory_order_release);
+}
+
 std::vector<std::string> Settle::BusyNames() {
     std::vector<std::string> names;
     for (const auto& source : BusySources(false))

@@ -78,6 +78,9 @@ class Settle {
     // Any thread: runs `work` at once when settling is off, else on the main thread at
     // the next Advance, after the wait.
     static void Pass(std::function<void()> work);
+    // Pass that also sets `published` (a source's "no longer busy") together with queueing
+    // the work, so a settling wait that sees the flag also finds the work queued.
+    static void Pass(std::function<void()> work, std::atomic<bool>& published);
 
     // Names of the busy sources (for tests and the warning).
     static std::vector<std::string> BusyNames();
