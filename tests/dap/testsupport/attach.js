@@ -75,6 +75,7 @@ async function main() {
     assert.strictEqual(step.body.reason, 'step');
     const after = await dc.stackTraceRequest({ threadId: step.body.threadId });
     assert.strictEqual(after.body.stackFrames[0].line, watchLine + 1);
+    disconnected = true;
     await dc.disconnectRequest({});
     // Resumed, the game plays to its own end.
     assert.strictEqual(await ended, 0);
@@ -85,6 +86,16 @@ async function main() {
     game.kill('SIGKILL');
   }
 }
+
+// Once disconnected, the game may end and reset its end of the connection before the
+// client has closed its own; that is no failure of the session.
+let disconnected = false;
+process.on('uncaughtException', (error) => {
+  if (disconnected && error.code === 'ECONNRESET')
+    return;
+  console.error(error);
+  process.exit(1);
+});
 
 main().catch((error) => {
   console.error(error);
