@@ -106,9 +106,9 @@ int Check(const std::string& dir) {
     const TempConfigDir config;
     const fs::path configFile = config.path() / ".luacheckrc";
     // The configuration lies elsewhere, so the test files' pattern names the game's own.
-    const std::string specFiles = (fs::absolute(dir) / "spec" / "**" / "*.lua").string();
+    const std::string testFiles = (fs::absolute(dir) / "tests" / "**" / "*.lua").string();
     std::ofstream(configFile, std::ios::binary)
-        << SurfaceStandard() << "files[" << LuaQuoted(specFiles) << "] = { std = \"+busted\" }\n";
+        << SurfaceStandard() << "files[" << LuaQuoted(testFiles) << "] = { std = \"+busted\" }\n";
     std::vector<std::string> arguments = {"luacheck", "--config", configFile.string(), "--codes"};
     if (!isatty(STDOUT_FILENO))
         arguments.push_back("--no-color");

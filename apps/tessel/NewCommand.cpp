@@ -1,5 +1,5 @@
 // tessel new NAME [--template minimal|ui|network]: writes a game that runs at once with
-// `tessel run NAME`: the template's scripts, specs and README, a .luacheckrc of the script
+// `tessel run NAME`: the template's scripts, tests and README, a .luacheckrc of the script
 // surface and a .luarc.json that points the language server at type stubs written to the
 // user's cache (outside the game, so neither the packer nor luacheck reads them).
 

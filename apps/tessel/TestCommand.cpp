@@ -1,5 +1,5 @@
-// tessel test [DIR] [--pattern P] [--junit FILE]: runs the game's specs (*_spec.lua under
-// DIR/spec, or the files given) with busted inside the real script host. Each file gets
+// tessel test [DIR] [--pattern P] [--junit FILE]: runs the game's tests (*_test.lua under
+// DIR/tests, or the files given) with busted inside the real script host. Each file gets
 // a fresh engine and a fresh host: every binding, the runtime's base scripts, the game's
 // scripts on the module path (DIR/gameres/script, else DIR/scripts, else DIR) and the
 // tessel.test helpers. Exit status 0 when every test passed, 1 when any failed or a file
@@ -65,7 +65,7 @@ constexpr const char kSdkObjectName[] = "ZendroBridgeSimulator";
 struct TestOptions {
     std::string dir = ".";
     std::vector<std::string> files;
-    std::string pattern = "_spec";
+    std::string pattern = "_test";
     std::string junit;
     std::string key;
 };
@@ -90,12 +90,12 @@ std::optional<std::string> ReadFileText(const fs::path& path) {
 }
 
 // Every script a test state asks for: the test entry and helpers, the base scripts, the
-// game's scripts, the spec files by their path and the Lua modules busted is made of.
+// game's scripts, the test files by their path and the Lua modules busted is made of.
 class TestLoader final : public script::FileLoader {
   public:
     TestLoader(const fs::path& game, std::optional<Tessel::LuaScript> package,
-               std::set<std::string> specs)
-        : package_(std::move(package)), specs_(std::move(specs)) {
+               std::set<std::string> tests)
+        : package_(std::move(package)), testFiles_(std::move(tests)) {
         for (const char* sub : {"scripts", ""}) {
             const fs::path dir = sub[0] ? game / sub : game;
             if (fs::is_directory(dir))
@@ -110,7 +110,7 @@ class TestLoader final : public script::FileLoader {
             return std::string(kTestModuleSource);
         if (name == "tessel/test/output.lua")
             return std::string(kTestOutputSource);
-        if (specs_.contains(name))
+        if (testFiles_.contains(name))
             return ReadFileText(name);
         if (!IsContained(name))
             return std::nullopt;
@@ -134,7 +134,7 @@ class TestLoader final : public script::FileLoader {
 
   private:
     std::optional<Tessel::LuaScript> package_;
-    std::set<std::string> specs_;
+    std::set<std::string> testFiles_;
     std::vector<fs::path> sourceDirs_;
 };
 
@@ -196,7 +196,7 @@ int NativeDrag(lua_State* L) {
 }
 
 // The SDK simulator of the file being run: answers on the main thread, in the frame after
-// the call, as the defaults say until a spec changes them.
+// the call, as the defaults say until a test file changes them.
 java::SdkSimulatorConfig sdkConfig;
 
 void InstallSdk(java::SdkSimulatorConfig config) {
@@ -239,7 +239,7 @@ int NativeSdkAnswer(lua_State* L) {
 // The game directory of the file being run: screenshot paths are below it.
 fs::path gameDir;
 
-// A screenshot path from a spec: relative, below the game directory, without "..".
+// A screenshot path from a test file: relative, below the game directory, without "..".
 fs::path SpecImagePath(lua_State* L, int index) {
     const std::string name = luaL_checkstring(L, index);
     if (!IsContained(name))
@@ -368,10 +368,10 @@ std::vector<std::string> SpecFiles(const TestOptions& options) {
             files.push_back(fs::absolute(file).lexically_normal().string());
         return files;
     }
-    const fs::path spec = fs::absolute(options.dir) / "spec";
-    if (!fs::is_directory(spec))
+    const fs::path tests = fs::absolute(options.dir) / "tests";
+    if (!fs::is_directory(tests))
         return files;
-    for (const auto& entry : fs::recursive_directory_iterator(spec)) {
+    for (const auto& entry : fs::recursive_directory_iterator(tests)) {
         const std::string name = entry.path().filename().string();
         if (entry.is_regular_file() && name.ends_with(".lua") &&
             name.find(options.pattern) != std::string::npos)
@@ -384,8 +384,8 @@ std::vector<std::string> SpecFiles(const TestOptions& options) {
 void RunTests(const TestOptions& options) {
     const std::vector<std::string> files = SpecFiles(options);
     if (files.empty()) {
-        std::cerr << "tessel: test: no spec files (*" << options.pattern << "*.lua under "
-                  << (fs::path(options.dir) / "spec").string() << ")\n";
+        std::cerr << "tessel: test: no test files (*" << options.pattern << "*.lua under "
+                  << (fs::path(options.dir) / "tests").string() << ")\n";
         throw ExitWithStatus(kNothingToRunExit);
     }
     engine::Log::SetStderrEnabled(false);
@@ -405,14 +405,14 @@ void RunTests(const TestOptions& options) {
 void AddTestCommand(CLI::App& app) {
     auto options = std::make_shared<TestOptions>();
     CLI::App* command =
-        app.add_subcommand("test", "Run the game's specs with busted inside the script host");
+        app.add_subcommand("test", "Run the game's tests with busted inside the script host");
     command->add_option("DIR", options->dir, "Game directory (default: the working directory)")
         ->check(CLI::ExistingDirectory);
-    command->add_option("--file", options->files, "Run these spec files instead of DIR/spec")
+    command->add_option("--file", options->files, "Run these test files instead of DIR/tests")
         ->check(CLI::ExistingFile);
     command
         ->add_option("--pattern", options->pattern,
-                     "Run the files under DIR/spec whose name holds this text")
+                     "Run the files under DIR/tests whose name holds this text")
         ->capture_default_str();
     command->add_option("--junit", options->junit, "Also write the results as JUnit XML");
     AddKeyOption(command, options->key);

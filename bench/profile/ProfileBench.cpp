@@ -3,7 +3,7 @@
 // timed path, and as scripted components, the sampled one). Each runs plain, the
 // baseline, and with the profiler around every frame; only the frames after the launch
 // are timed. The profiled runs report their ratio to the baseline of the same run. Last,
-// tessel test's time per spec file.
+// tessel test's time per test file.
 
 #include <benchmark/benchmark.h>
 
@@ -193,21 +193,21 @@ BENCHMARK_CAPTURE(ScriptedComponents, profiled, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// tessel test's cost per spec file (a fresh engine and host, busted loaded, one trivial
+// tessel test's cost per test file (a fresh engine and host, busted loaded, one trivial
 // test), against starting the tool alone (`tessel --version`), both as processes.
-class SpecDir {
+class TestFilesDir {
   public:
-    SpecDir()
+    TestFilesDir()
         : path_(fs::temp_directory_path() / ("tessel-test-bench-" + std::to_string(getpid()))) {
-        fs::create_directories(path_ / "spec");
-        for (int i = 0; i < kSpecFiles; ++i)
-            std::ofstream(path_ / "spec" / ("f" + std::to_string(i) + "_spec.lua"))
+        fs::create_directories(path_ / "tests");
+        for (int i = 0; i < kTestFiles; ++i)
+            std::ofstream(path_ / "tests" / ("f" + std::to_string(i) + "_test.lua"))
                 << "describe(\"x\", function() it(\"y\", function() assert.is_true(true) end) "
                    "end)\n";
     }
-    ~SpecDir() { fs::remove_all(path_); }
+    ~TestFilesDir() { fs::remove_all(path_); }
     std::string path() const { return path_.string(); }
-    static constexpr int kSpecFiles = 20;
+    static constexpr int kTestFiles = 20;
 
   private:
     fs::path path_;
@@ -234,9 +234,9 @@ void ToolStart(benchmark::State& run) {
 }
 
 void TestFiles(benchmark::State& run) {
-    static SpecDir specs;
-    const double seconds = RunCommand(run, "test " + specs.path());
-    run.counters["ms_per_file"] = (seconds - toolStartSeconds) * 1e3 / SpecDir::kSpecFiles;
+    static TestFilesDir tests;
+    const double seconds = RunCommand(run, "test " + tests.path());
+    run.counters["ms_per_file"] = (seconds - toolStartSeconds) * 1e3 / TestFilesDir::kTestFiles;
 }
 
 BENCHMARK(ToolStart)->Unit(benchmark::kMillisecond);

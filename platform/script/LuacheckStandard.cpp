@@ -121,7 +121,7 @@ std::string WriteLuacheckStandard(const ClassRegistry& registry) {
         "-- Hooks and handlers are called with self whether they use it or not.\n"
         "self = false\n"
         "-- Test files run with the test framework's globals too.\n"
-        "files[\"spec/**/*.lua\"] = { std = \"+busted\" }\n";
+        "files[\"tests/**/*.lua\"] = { std = \"+busted\" }\n";
     return out;
 }
 

@@ -45,7 +45,7 @@ TEST(CheckCommandTest, FindsWhatTheScriptSurfaceDoesNotHave) {
          "(W122) setting read-only field 'LuaManager' of global 'Tessel'"},
         {"syntax-error", "GameLaunch.lua", "function GameStart(\n", 1,
          "GameLaunch.lua:2:1: (E011)"},
-        {"spec", "spec/hero_spec.lua",
+        {"tests", "tests/hero_test.lua",
          "describe('hero', function() it('has hit points', function() assert.are.equal(1, 1) "
          "end) end)\n",
          0, ""},

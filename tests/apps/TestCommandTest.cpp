@@ -1,4 +1,4 @@
-// tessel test: specs run with busted inside the script host, one fresh host per file; the
+// tessel test: tests run with busted inside the script host, one fresh host per file; the
 // helpers move the virtual clock and click UI objects; results come back as exit codes,
 // busted's terminal output and JUnit XML.
 
@@ -24,8 +24,8 @@ class TestCommandTest : public ::testing::Test {
     std::string Path(const std::string& relative) const {
         return (dir_.path() / relative).string();
     }
-    void Spec(const std::string& name, const std::string& source) {
-        dir_.Write("game/spec/" + name, source);
+    void TestFile(const std::string& name, const std::string& source) {
+        dir_.Write("game/tests/" + name, source);
     }
     Outcome Test(const std::string& arguments = "") const {
         return testing::RunTessel(dir_.path(), "test " + Path("game") + " " + arguments);
@@ -128,7 +128,7 @@ class XmlReader {
     std::size_t pos_ = 0;
 };
 
-constexpr const char kMixedSpec[] = R"(describe("maths", function()
+constexpr const char kMixedTests[] = R"(describe("maths", function()
   it("adds", function() assert.are.equal(2, 1 + 1) end)
   it("subtracts wrongly", function()
     assert.are.equal(5, 3 - 1)
@@ -138,18 +138,18 @@ end)
 )";
 
 TEST_F(TestCommandTest, ExitStatusOutputAndJUnitFollowTheResults) {
-    Spec("pass_spec.lua",
-         R"(describe("ok", function() it("holds", function() assert.is_true(true) end) end))");
+    TestFile("pass_test.lua",
+             R"(describe("ok", function() it("holds", function() assert.is_true(true) end) end))");
     const Outcome passing = Test("--junit " + Path("pass.xml"));
     EXPECT_EQ(passing.exitCode, 0) << passing.out << passing.err;
     EXPECT_NE(passing.out.find("1 success / 0 failures / 0 errors"), std::string::npos)
         << passing.out;
 
-    Spec("mixed_spec.lua", kMixedSpec);
+    TestFile("mixed_test.lua", kMixedTests);
     const Outcome mixed = Test("--junit " + Path("mixed.xml"));
     EXPECT_EQ(mixed.exitCode, 1) << mixed.out << mixed.err;
     // Busted's own report: the failure, its file and line.
-    EXPECT_NE(mixed.out.find("mixed_spec.lua:4: Expected objects to be equal."), std::string::npos)
+    EXPECT_NE(mixed.out.find("mixed_test.lua:4: Expected objects to be equal."), std::string::npos)
         << mixed.out;
     EXPECT_NE(mixed.out.find("tessel: test: 2 files, 2 passed, 1 failed, 0 errors, 1 pending"),
               std::string::npos)
@@ -177,17 +177,17 @@ TEST_F(TestCommandTest, ExitStatusOutputAndJUnitFollowTheResults) {
     EXPECT_EQ(failure.name, "failure");
     EXPECT_NE(failure.attributes.at("message").find("Expected objects to be equal.\nPassed in:"),
               std::string::npos);
-    EXPECT_NE(failure.text.find("mixed_spec.lua:4"), std::string::npos) << failure.text;
+    EXPECT_NE(failure.text.find("mixed_test.lua:4"), std::string::npos) << failure.text;
 }
 
-// Each case: a spec's source, what the output must hold, and whether the run passes.
+// Each case: a test file's source, what the output must hold, and whether the run passes.
 TEST_F(TestCommandTest, TheRuntimeMovesOnlyWhenTheSpecSaysSo) {
     struct Case {
         const char* name;
         const char* source;
     };
     const Case cases[] = {
-        {"cooldown_spec.lua", R"(local test = require("tessel.test")
+        {"cooldown_test.lua", R"(local test = require("tessel.test")
 describe("a cooldown", function()
   it("finishes once its time has passed", function()
     local timer, ticks, done = Tessel.CSTimer.Instance, 0, false
@@ -210,7 +210,7 @@ describe("a cooldown", function()
   end)
 end)
 )"},
-        {"coroutine_spec.lua", R"(local test = require("tessel.test")
+        {"coroutine_test.lua", R"(local test = require("tessel.test")
 describe("a coroutine", function()
   it("wakes after its seconds and the frames count", function()
     local step = 0
@@ -227,7 +227,7 @@ describe("a coroutine", function()
   end)
 end)
 )"},
-        {"click_spec.lua", R"(local test = require("tessel.test")
+        {"click_test.lua", R"(local test = require("tessel.test")
 describe("a click", function()
   it("reaches the button's handler, and a wrong path is an error naming it", function()
     local canvas = Engine.SceneObject.New("Canvas")
@@ -250,7 +250,7 @@ describe("a click", function()
   end)
 end)
 )"},
-        {"sdk_spec.lua", R"(local test = require("tessel.test")
+        {"sdk_test.lua", R"(local test = require("tessel.test")
 local cjson = require("cjson")
 local function Sdk()
   local received = {}
@@ -288,7 +288,7 @@ describe("the SDK", function()
   end)
 end)
 )"},
-        {"screenshot_spec.lua", R"(local test = require("tessel.test")
+        {"screenshot_test.lua", R"(local test = require("tessel.test")
 local function Panel(r, g, b)
   local canvas = Engine.SceneObject.New("Canvas")
   canvas:AddComponent(Engine.UI.Canvas).referenceResolution = Vector2.New(64, 32)
@@ -317,7 +317,7 @@ end)
 )"},
     };
     for (const Case& test : cases)
-        Spec(test.name, test.source);
+        TestFile(test.name, test.source);
     const Outcome run = Test();
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(std::filesystem::is_regular_file(Path("game/out/red.png")));
@@ -333,13 +333,14 @@ TEST_F(TestCommandTest, FilesRunInFreshHostsAndSeeTheGameScripts) {
                "return Score.total end\nreturn Score\n");
     // The first file leaves a global, a module's state, a cooldown and a scene object;
     // the second sees none of them.
-    Spec("a_spec.lua", R"(describe("first", function() it("leaves things behind", function()
+    TestFile("a_test.lua", R"(describe("first", function() it("leaves things behind", function()
   Leaked = true
   assert.are.equal(5, require("game.Score").Add(5))
   Tessel.CSTimer.Instance:SetupCoolDown("left", 100, function() end, function() end, 1, true)
   Engine.SceneObject.New("Left")
 end) end))");
-    Spec("b_spec.lua", R"(describe("second", function() it("finds nothing of the first", function()
+    TestFile("b_test.lua",
+             R"(describe("second", function() it("finds nothing of the first", function()
   assert.is_nil(Leaked)
   assert.are.equal(5, require("game.Score").Add(5))
   assert.is_false(Tessel.CSTimer.Instance:IsCdExist("left"))
@@ -356,13 +357,13 @@ end) end))");
 }
 
 TEST_F(TestCommandTest, BrokenFilesAndUsageMistakesAreReported) {
-    Spec("syntax_spec.lua",
-         "describe(\"broken\", function()\n  it(\"never\", function()\n    local x = = 1\n  "
-         "end)\nend)\n");
-    Spec("ok_spec.lua", R"(describe("ok", function() it("runs", function() end) end))");
+    TestFile("syntax_test.lua",
+             "describe(\"broken\", function()\n  it(\"never\", function()\n    local x = = 1\n  "
+             "end)\nend)\n");
+    TestFile("ok_test.lua", R"(describe("ok", function() it("runs", function() end) end))");
     const Outcome broken = Test("--junit " + Path("broken.xml"));
     EXPECT_EQ(broken.exitCode, 1) << broken.out << broken.err;
-    EXPECT_NE(broken.out.find("syntax_spec.lua:3: unexpected symbol near '='"), std::string::npos)
+    EXPECT_NE(broken.out.find("syntax_test.lua:3: unexpected symbol near '='"), std::string::npos)
         << broken.out;
     // The other file still ran.
     EXPECT_NE(broken.out.find("2 files, 1 passed, 0 failed, 1 errors"), std::string::npos)
@@ -375,7 +376,7 @@ TEST_F(TestCommandTest, BrokenFilesAndUsageMistakesAreReported) {
         std::string error;
     };
     const Usage usages[] = {
-        {"--pattern nothing_matches", "no spec files"},
+        {"--pattern nothing_matches", "no test files"},
         {"--frobnicate", "frobnicate"},
     };
     for (const Usage& usage : usages) {
@@ -393,10 +394,10 @@ TEST_F(TestCommandTest, TheDocumentedHelperExamplesPass) {
     const auto start = doc.find(open);
     ASSERT_NE(start, std::string::npos);
     const auto end = doc.find("```", start + open.size());
-    dir_.Write("docs_spec.lua", doc.substr(start + open.size(), end - start - open.size()));
+    dir_.Write("docs_test.lua", doc.substr(start + open.size(), end - start - open.size()));
     const Outcome run =
         testing::RunTessel(dir_.path(), "test " + testing::SourceDir() + "/examples/game --file " +
-                                            Path("docs_spec.lua"));
+                                            Path("docs_test.lua"));
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("1 file, 6 passed, 0 failed, 0 errors"), std::string::npos) << run.out;
 }

@@ -1,4 +1,4 @@
--- tessel.test: what only the runtime can do, for the game's specs under `tessel test`.
+-- tessel.test: what only the runtime can do, for the game's tests under `tessel test`.
 --   test.frames(n)           runs n frames of 1/60 s on the virtual clock
 --   test.advance(seconds)    runs frames until that much game time has passed (the last
 --                            frame takes the remainder): timers, cooldowns, coroutines,

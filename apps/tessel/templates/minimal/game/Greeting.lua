@@ -1,4 +1,4 @@
--- The title's text: plain Lua, so the specs can test it without the engine.
+-- The title's text: plain Lua, so the tests can check it without the engine.
 local Greeting = {}
 
 function Greeting.Text(name)

@@ -1,5 +1,5 @@
 -- The game's arguments (`arg`): words "server=HOST:PORT" and "json=URL". Plain Lua, so
--- the specs test it alone.
+-- the tests check it alone.
 local Options = {}
 
 -- HOST:PORT with a numeric IPv4 address (the socket takes no host names), or nil and why.

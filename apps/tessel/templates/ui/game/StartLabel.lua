@@ -1,4 +1,4 @@
--- The Start button's text after some clicks: plain Lua, so the specs test it alone.
+-- The Start button's text after some clicks: plain Lua, so the tests check it alone.
 local StartLabel = {}
 
 function StartLabel.Text(clicks)
