@@ -149,3 +149,20 @@ function(tessel_bench name)
     tessel_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()
+
+# tessel_embed_files(OUTPUT BASE_DIR): writes OUTPUT, an include file of one
+# {"relative/path", R"tessel_file(<text>)tessel_file"} entry per file below BASE_DIR, in
+# name order, for a std::map initializer. A file added, removed or edited configures again;
+# OUTPUT is rewritten only when its text changes.
+function(tessel_embed_files output base_dir)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${base_dir} ${base_dir}/*)
+    list(SORT files)
+    set(entries "")
+    foreach(file ${files})
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${base_dir}/${file})
+        file(READ ${base_dir}/${file} text)
+        string(APPEND entries "    {\"${file}\", R\"tessel_file(${text})tessel_file\"},\n")
+    endforeach()
+    file(WRITE ${output}.new "${entries}")
+    configure_file(${output}.new ${output} COPYONLY)
+endfunction()
