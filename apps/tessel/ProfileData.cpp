@@ -52,6 +52,21 @@ std::vector<Span> SpansOf(const ProfileData& data, const ProfileFrame& frame) {
     return spans;
 }
 
+// The sampled entries' estimates (whole sampling intervals) fitted into the part of the
+// frame that no exact span covers, so a frame's parts never add up to more than it took.
+std::map<int, double> SampledShares(const ProfileFrame& frame, double exactMs) {
+    double sampled = 0;
+    for (const auto& [entry, ms] : frame.sampledMs)
+        sampled += ms;
+    const double untimed = std::max(0.0, frame.Ms() - exactMs);
+    if (sampled <= untimed)
+        return frame.sampledMs;
+    std::map<int, double> shares;
+    for (const auto& [entry, ms] : frame.sampledMs)
+        shares[entry] = ms * untimed / sampled;
+    return shares;
+}
+
 void AddTo(NamedMs& list, const std::string& name, double ms) {
     for (auto& [existing, total] : list)
         if (existing == name) {
@@ -329,7 +344,7 @@ NamedMs FrameKinds(const ProfileData& data, const ProfileFrame& frame) {
         AddTo(kinds, data.entries[static_cast<std::size_t>(span.entry)].kind, ms);
         covered += ms;
     }
-    for (const auto& [entry, ms] : frame.sampledMs) {
+    for (const auto& [entry, ms] : SampledShares(frame, covered)) {
         AddTo(kinds, data.entries[static_cast<std::size_t>(entry)].kind, ms);
         covered += ms;
     }
@@ -352,7 +367,7 @@ NamedMs HeaviestEntries(const ProfileData& data, const ProfileFrame& frame, std:
         if (span.depth == 1)
             covered += ms;
     }
-    for (const auto& [entry, ms] : frame.sampledMs) {
+    for (const auto& [entry, ms] : SampledShares(frame, covered)) {
         AddTo(entries, data.entries[static_cast<std::size_t>(entry)].Name() + " (sampled)", ms);
         covered += ms;
     }
