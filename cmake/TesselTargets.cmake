@@ -48,36 +48,46 @@ function(tessel_defaults target)
     endif()
 endfunction()
 
-# tessel_library(NAME SOURCES ... DEPS ...): one static library per layer.
+# tessel_library(NAME SOURCES ... DEPS ... [ALONE ...]): one static library per layer,
+# compiled in batches; the sources listed under ALONE (also in SOURCES) repeat file-local
+# names of another source and compile alone.
 function(tessel_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ALONE" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     tessel_defaults(${name})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    tessel_batch_build(${name} ALONE ${ARG_ALONE})
 endfunction()
 
 # Batch builds compile a target's sources in groups, so the headers and the template and
 # inline code they share are compiled once per batch instead of once per source. Sources
 # of one batch share one translation unit: file-local names must not repeat among them.
-option(TESSEL_BATCH_BUILD "Compile the test programs and the tessel command in batches" ON)
+option(TESSEL_BATCH_BUILD "Compile the libraries, the test programs and the tessel command in batches" ON)
 set(TESSEL_BATCH_SIZE 8)
 
-# tessel_batch_build(TARGET): a batch build for one target, if it exists. The batch files
-# name each source by its path below the source root (found through the root include
-# directory), not by an absolute path, so a clone in another folder compiles the same
-# text and ccache hits.
+# tessel_batch_build(TARGET [ALONE sources...]): a batch build for one target, if it
+# exists; the ALONE sources keep their own translation units. The batch files name each
+# source by its path below the source root (found through the root include directory),
+# not by an absolute path, so a clone in another folder compiles the same text and
+# ccache hits.
 function(tessel_batch_build target)
+    cmake_parse_arguments(ARG "" "" "ALONE" ${ARGN})
     if(NOT TESSEL_BATCH_BUILD OR NOT TARGET ${target})
         return()
     endif()
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
     get_target_property(binary_dir ${target} BINARY_DIR)
+    set(alone)
+    foreach(source IN LISTS ARG_ALONE)
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE)
+        list(APPEND alone ${source})
+    endforeach()
     set(members)
     foreach(source IN LISTS sources)
         cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE)
         cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${source} NORMALIZE in_tree)
-        if(source MATCHES "\\.cpp$" AND in_tree)
+        if(source MATCHES "\\.cpp$" AND in_tree AND NOT source IN_LIST alone)
             list(APPEND members ${source})
         endif()
     endforeach()
@@ -99,6 +109,12 @@ function(tessel_batch_build target)
         set(file ${binary_dir}/${target}_batches/batch_${batch}.cpp)
         file(CONFIGURE OUTPUT ${file} CONTENT "${text}")
         target_sources(${target} PRIVATE ${file})
+        # GCC takes every included source for a header and warns when a coroutine's frame
+        # holds a file-local type; one batch is one translation unit, so nothing is shared.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            set_source_files_properties(${file} TARGET_DIRECTORY ${target}
+                                        PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+        endif()
         math(EXPR batch "${batch} + 1")
     endforeach()
 endfunction()

@@ -64,9 +64,11 @@ struct ComponentRegistration {
 
 // Registers a component type at start-up from the file that defines it. (A static
 // library drops files nothing refers to; call Register directly where that matters.)
-#define TESSEL_REGISTER_COMPONENT(Type, name)                                                     \
-    static const ::engine::detail::ComponentRegistration<Type> TESSEL_REGISTRATION_ID(__LINE__) { \
-        name                                                                                      \
+// The counter keeps the names apart where several sources share a translation unit.
+#define TESSEL_REGISTER_COMPONENT(Type, name)                                          \
+    static const ::engine::detail::ComponentRegistration<Type> TESSEL_REGISTRATION_ID( \
+        __COUNTER__) {                                                                 \
+        name                                                                           \
     }
-#define TESSEL_REGISTRATION_ID(line) TESSEL_REGISTRATION_ID_(line)
-#define TESSEL_REGISTRATION_ID_(line) tesselComponentRegistration_##line
+#define TESSEL_REGISTRATION_ID(count) TESSEL_REGISTRATION_ID_(count)
+#define TESSEL_REGISTRATION_ID_(count) tesselComponentRegistration_##count
