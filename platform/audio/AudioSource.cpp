@@ -5,6 +5,7 @@
 
 #include "platform/assets/Prefab.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Time.h"
 
 namespace engine {
@@ -99,6 +100,18 @@ bool AudioSource::ClipPositionAt(double mixerTime, double& seconds) const {
 int AudioSource::timeSamples() const {
     AudioClip* clip = clip_.get();
     return clip ? static_cast<int>(time() * clip->frequency()) : 0;
+}
+
+int AudioSource::RestartSourcesOf(const AudioClip& clip) {
+    int restarted = 0;
+    for (AudioSource* source : Engine::FindObjectsOfType<AudioSource>()) {
+        if (source->clip() != &clip || !source->playing_)
+            continue;
+        source->pausedPosition_ = 0.0;
+        source->startedAt_ = AudioMixer::dspTime();
+        ++restarted;
+    }
+    return restarted;
 }
 
 void AudioSource::OnEnable() {

@@ -46,6 +46,11 @@ class AudioSource : public Component {
     // (stopped, paused, without a clip).
     bool ClipPositionAt(double mixerTime, double& seconds) const;
 
+    // After `clip` took new contents (its file changed and was reloaded): every source
+    // playing it starts it over from its beginning, a paused one waits at the beginning;
+    // returns how many.
+    static int RestartSourcesOf(const AudioClip& clip);
+
   protected:
     void OnEnable() override;
     void OnDisable() override;
