@@ -30,6 +30,10 @@ void AudioSource::SetVolume(float volume) {
     volume_ = std::clamp(volume, 0.f, 1.f);
 }
 
+void AudioSource::SetPanStereo(float pan) {
+    panStereo_ = std::isnan(pan) ? 0.f : std::clamp(pan, -1.f, 1.f);
+}
+
 void AudioSource::Play() {
     if (!clip_ || !isActiveAndEnabled())
         return;
@@ -137,6 +141,8 @@ bool ApplyAudioSourceProperty(Component& component, std::string_view key, std::s
         source.SetPlayOnAwake(flag);
     else if (key == "volume" && ParseFloatProperty(value, number))
         source.SetVolume(number);
+    else if (key == "panStereo" && ParseFloatProperty(value, number))
+        source.SetPanStereo(number);
     else
         return false;
     return true;
