@@ -1,7 +1,5 @@
 #include "platform/render/Font.h"
 
-#include "platform/assets/FontAsset.h"
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -40,20 +38,6 @@ std::unique_ptr<Font> Font::Load(const std::string& path, std::string* error) {
 Font* Font::Default() {
     static const std::unique_ptr<Font> font = Load(TESSEL_DEFAULT_FONT);
     return font.get();
-}
-
-Font* Font::Of(const FontAsset& asset) {
-    struct Made {
-        std::shared_ptr<const bool> alive;
-        std::unique_ptr<Font> font;
-    };
-    static std::unordered_map<int, Made> made;  // by instance id
-    std::erase_if(made, [](const auto& item) { return !*item.second.alive; });
-    auto found = made.find(asset.instanceId());
-    if (found == made.end())
-        found = made.emplace(asset.instanceId(), Made{asset.aliveToken(), FromBytes(asset.bytes())})
-                    .first;
-    return found->second.font.get();
 }
 
 Font::Font(std::unique_ptr<Face> face) : face_(std::move(face)) {}
