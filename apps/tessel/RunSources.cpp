@@ -17,6 +17,9 @@
 #include "assets/ResVersion.h"
 #include "core/FileHelper.h"
 #include "core/MD5Helper.h"
+#include "platform/assets/AssetBundle.h"
+#include "platform/assets/AudioClip.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/engine/Log.h"
 
 namespace tessel_tool {
@@ -166,9 +169,21 @@ void SourceAssetWatch::Poll(long frame) {
         return;
     }
     Tessel::ResConfigManager::Instance().LoadConfig();
-    engine::Log::Info(
-        "rebuilt the bundles: bundles loaded from now on have the changed assets, loaded ones "
-        "keep theirs until they are unloaded");
+    const int swapped = SwapChangedAssets();
+    engine::Log::Info("rebuilt the bundles: " + std::to_string(swapped) +
+                      " loaded textures, sprites and clips swapped in place; other loaded "
+                      "assets keep theirs until their bundle is unloaded");
+}
+
+int SwapChangedAssets() {
+    int swapped = 0;
+    for (engine::AssetBundle* bundle : engine::AssetBundle::GetAllLoadedAssetBundles())
+        for (engine::Asset* asset : bundle->ReloadFile()) {
+            if (const auto* clip = dynamic_cast<const engine::AudioClip*>(asset))
+                engine::AudioSource::RestartSourcesOf(*clip);
+            ++swapped;
+        }
+    return swapped;
 }
 
 }  // namespace tessel_tool

@@ -27,9 +27,15 @@ std::filesystem::path BuildSourceGame(const std::filesystem::path& sourceDir,
 // scripts, which the script watch reloads) are looked at every kFramesBetweenLooks frames.
 // When they changed, the bundles are built again into the game directory (each file
 // replaced whole, so a load never reads half of one) and the resource configuration is
-// read again: bundles loaded from then on have the changed assets; a bundle already
-// loaded keeps its assets until it is unloaded. A build that fails is logged and changes
-// nothing.
+// read again: bundles loaded from then on have the changed assets, and in the bundles
+// already loaded the changed textures, sprites and audio clips are swapped in place
+// (SwapChangedAssets); their other assets keep theirs until they are unloaded. A build
+// that fails is logged and changes nothing.
+// Reads every loaded bundle's file again and swaps its changed textures, sprites and
+// clips in place (AssetBundle::ReloadFile); sources playing a swapped clip start it over.
+// Returns how many assets were swapped.
+int SwapChangedAssets();
+
 class SourceAssetWatch {
   public:
     static constexpr long kFramesBetweenLooks = 30;

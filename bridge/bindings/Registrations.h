@@ -47,6 +47,7 @@ void BindWorldRender(script::LuaState& state);
 void BindInput(script::LuaState& state);
 // The UI tweens and the start and step callbacks of Engine.Tween.
 void BindUiTweens(script::LuaState& state);
+void BindSoundAndText(script::LuaState& state);  // AudioSource.panStereo, text measures and fonts
 // Tessel.HotUpdate and Tessel.HotUpdateInfo.
 void BindHotUpdate(script::LuaState& state);
 

@@ -1,7 +1,8 @@
 // Two modes, chosen by the first byte:
 // - the rest is text: it is decoded (every codepoint a valid scalar value) and laid out
-//   with the default font at a size and width from the next bytes; every character is on
-//   some line, apart from spaces dropped at breaks;
+//   with the default font at a size and width from the next bytes, plain and with its
+//   rich-text tags read; every character is on some line, apart from spaces dropped at
+//   breaks;
 // - the rest gives a rectangle, an affine map, a UV rectangle and a tint as floats (any
 //   bits, so also infinities and NaNs) and a small source: drawing into a small frame
 //   must stay inside it (the address sanitizer watches) and leave its size alone.
@@ -43,6 +44,21 @@ void LayOut(const std::uint8_t* data, std::size_t size) {
     for (const TextLine& line : LayoutText(text, *font, pixelSize, width, data[0] & 0x80))
         for (const PlacedGlyph& glyph : line.glyphs)
             placed += glyph.codepoint != U' ';
+    Check(placed == nonSpace);
+    // The same text with its rich-text tags read: every character left after the tags is
+    // on some line, each glyph's style is one of the text's.
+    const StyledText styled = ParseRichText(text, {pixelSize}, 1.5f);
+    Check(styled.styleOf.size() == styled.codepoints.size() && !styled.styles.empty() &&
+          styled.styles.size() <= kMaxStyles);
+    nonSpace = 0;
+    for (char32_t c : styled.codepoints)
+        nonSpace += c != U' ' && c != U'\n';
+    placed = 0;
+    for (const TextLine& line : LayoutText(styled, *font, width, data[0] & 0x80))
+        for (const PlacedGlyph& glyph : line.glyphs) {
+            Check(glyph.style < styled.styles.size());
+            placed += glyph.codepoint != U' ';
+        }
     Check(placed == nonSpace);
 }
 

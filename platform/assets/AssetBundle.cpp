@@ -1,12 +1,15 @@
 #include "platform/assets/AssetBundle.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "platform/assets/AssetRequests.h"
+#include "platform/assets/AudioClip.h"
 #include "platform/assets/LoadWorker.h"
 #include "platform/assets/SceneAsset.h"
+#include "platform/assets/Sprite.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 
@@ -222,6 +225,7 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::StartLoad(
     auto request = std::make_shared<AssetBundleRequest>();
     request->bundle_ = this;
     auto state = request->state_;
+    state->file = file_;
     LoadWorker::Submit(state->priority, [state, entries, file = file_] {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             AssetBundleRequest::Prepared prepared{entries[i], {}, {}};
@@ -239,6 +243,72 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::StartLoad(
         state->done.store(true, std::memory_order_release);
     });
     return request;
+}
+
+bool AssetBundle::Swap(const std::string& name, Asset& asset) {
+    auto* texture = dynamic_cast<Texture2D*>(&asset);
+    auto* sprite = dynamic_cast<Sprite*>(&asset);
+    auto* clip = dynamic_cast<AudioClip*>(&asset);
+    if (!texture && !sprite && !clip)
+        return false;  // other kinds keep what they were loaded with
+    const BundleEntry* entry = file_->Find(name);
+    try {
+        std::unique_ptr<Asset> fresh =
+            FindAssetDecoder(entry->type)->prepare(entry->name, file_->Payload(*entry))(*this);
+        if (texture)
+            texture->ReplaceWith(std::move(dynamic_cast<Texture2D&>(*fresh)));
+        else if (sprite)
+            sprite->ReplaceWith(dynamic_cast<const Sprite&>(*fresh));
+        else
+            clip->ReplaceWith(std::move(dynamic_cast<AudioClip&>(*fresh)));
+        return true;
+    } catch (const std::exception& e) {
+        Log::Error("AssetBundle '" + path_ + "': cannot reload '" + name + "': " + e.what());
+        return false;
+    }
+}
+
+std::vector<Asset*> AssetBundle::ReloadFile() {
+    if (!alive())
+        return {};
+    auto result = BundleFile::ReadFile(path_);
+    if (!result.file) {
+        Log::Error("AssetBundle: cannot reload: " + result.error);
+        return {};
+    }
+    std::shared_ptr<const BundleFile> before = file_;
+    file_ = std::make_shared<const BundleFile>(std::move(*result.file));
+    // Loaded assets whose entry is there before and after, of the same type; textures
+    // first, so that sprites read again find theirs swapped already.
+    struct Candidate {
+        std::string name;
+        Asset* asset;
+        bool changed;
+    };
+    std::vector<Candidate> textures, others;
+    for (const auto& [name, asset] : loaded_) {
+        const BundleEntry* old = before->Find(name);
+        const BundleEntry* now = file_->Find(name);
+        if (!asset->alive() || !old || !now || old->type != now->type)
+            continue;
+        const bool changed = old->crc32 != now->crc32 || old->size != now->size;
+        (dynamic_cast<Texture2D*>(asset.get()) ? textures : others)
+            .push_back({name, asset.get(), changed});
+    }
+    std::vector<Asset*> swapped;
+    for (const Candidate& texture : textures)
+        if (texture.changed && Swap(texture.name, *texture.asset))
+            swapped.push_back(texture.asset);
+    for (const Candidate& other : others) {
+        // An unchanged sprite is read again when its texture was swapped: its rectangle
+        // may be the whole texture's.
+        const auto* sprite = dynamic_cast<const Sprite*>(other.asset);
+        const bool ofSwapped =
+            sprite && std::find(swapped.begin(), swapped.end(), sprite->texture()) != swapped.end();
+        if ((other.changed || ofSwapped) && Swap(other.name, *other.asset))
+            swapped.push_back(other.asset);
+    }
+    return swapped;
 }
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {

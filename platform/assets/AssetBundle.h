@@ -56,6 +56,15 @@ class AssetBundle final : public Object {
 
     void Unload(bool unloadAllLoadedObjects);
 
+    // Reads the bundle's file again (after it was rebuilt). Each loaded texture, sprite
+    // and audio clip whose entry changed, and each loaded sprite of a changed texture,
+    // takes the new contents in place: the same objects, so whatever uses them shows or
+    // plays the new ones from the next frame. Other loaded assets keep theirs; entries not
+    // loaded yet load from the new file. Returns the assets swapped; when the file cannot
+    // be read (logged) or an entry cannot be decoded (logged, that asset kept), less or
+    // nothing changes.
+    std::vector<Asset*> ReloadFile();
+
     AssetBundle(std::string path, std::string key, std::shared_ptr<const BundleFile> file);
 
   protected:
@@ -72,6 +81,8 @@ class AssetBundle final : public Object {
     Asset* Keep(const BundleEntry& entry, const AssetFinisher& finisher);
     Asset* LoadEntry(const BundleEntry& entry);
     std::shared_ptr<AssetBundleRequest> StartLoad(std::vector<const BundleEntry*> entries);
+    // Decodes the entry of `name` in the current file and has `asset` take its contents.
+    bool Swap(const std::string& name, Asset& asset);
 
     std::string path_;
     std::string key_;  // the registry key: the file's canonical path

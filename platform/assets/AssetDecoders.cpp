@@ -6,6 +6,8 @@
 #include "platform/assets/AnimationClip.h"
 #include "platform/assets/AssetBundle.h"
 #include "platform/assets/AudioClip.h"
+#include "platform/assets/FontAsset.h"
+#include "platform/assets/FontFile.h"
 #include "platform/assets/ImageCodec.h"
 #include "platform/assets/Prefab.h"
 #include "platform/assets/SceneAsset.h"
@@ -38,6 +40,14 @@ AssetFinisher PrepareClip(std::string name, std::span<const std::uint8_t> payloa
     if (!data->wav && !data->stream)
         throw std::runtime_error(data->error);
     return [name, data](AssetBundle&) { return std::make_unique<AudioClip>(name, *data); };
+}
+
+AssetFinisher PrepareFont(std::string name, std::span<const std::uint8_t> payload) {
+    FontCheckResult checked = CheckTrueTypeFont(payload);
+    if (!checked.bytes)
+        throw std::runtime_error(checked.error);
+    auto bytes = Share(std::move(*checked.bytes));
+    return [name, bytes](AssetBundle&) { return std::make_unique<FontAsset>(name, *bytes); };
 }
 
 AssetFinisher PrepareText(std::string name, std::span<const std::uint8_t> payload) {
@@ -122,11 +132,12 @@ AssetFinisher PrepareController(std::string name, std::span<const std::uint8_t> 
 }  // namespace
 
 const AssetDecoder* FindAssetDecoder(std::string_view typeName) {
-    static const std::array<std::pair<std::string_view, AssetDecoder>, 7> decoders = {{
+    static const std::array<std::pair<std::string_view, AssetDecoder>, 8> decoders = {{
         {"Texture2D", {&Texture2D::StaticType(), PrepareTexture}},
         {"Sprite", {&Sprite::StaticType(), PrepareSprite}},
         {"AudioClip", {&AudioClip::StaticType(), PrepareClip}},
         {"TextAsset", {&TextAsset::StaticType(), PrepareText}},
+        {"Font", {&FontAsset::StaticType(), PrepareFont}},
         {"Prefab", {&Prefab::StaticType(), PreparePrefab}},
         {"SceneAsset", {&SceneAsset::StaticType(), PrepareScene}},
         {"AnimatorController", {&RuntimeAnimatorController::StaticType(), PrepareController}},

@@ -25,7 +25,7 @@ struct AssetDecoder {
 };
 
 // The decoder of an entry type name ("Texture2D", "Sprite", "AudioClip", "TextAsset",
-// "Prefab", "SceneAsset"); nullptr for a type this engine does not know.
+// "Font", "Prefab", "SceneAsset"); nullptr for a type this engine does not know.
 const AssetDecoder* FindAssetDecoder(std::string_view typeName);
 
 }  // namespace engine

@@ -71,6 +71,7 @@ class AssetBundleRequest final : public AsyncOperation {
         std::string error;
     };
     struct State : detail::LoadState {
+        std::shared_ptr<const BundleFile> file;  // the entries', kept while the bundle reloads
         std::vector<Prepared> prepared;
     };
     void Finish() const;

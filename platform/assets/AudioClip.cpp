@@ -81,6 +81,13 @@ void AudioClip::ReadFrames(int first, std::span<float> out) const {
     std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(start), count, out.begin());
 }
 
+void AudioClip::ReplaceWith(AudioClip&& fresh) {
+    channels_ = fresh.channels_;
+    frequency_ = fresh.frequency_;
+    data_ = std::move(fresh.data_);
+    stream_ = std::move(fresh.stream_);
+}
+
 AudioClip* AudioClip::Create(std::string name, int frames, int channels, int frequency) {
     if (frames < 0 || channels <= 0 || frequency <= 0)
         throw std::invalid_argument("audio clip '" + name + "': bad length, channels or frequency");

@@ -57,6 +57,11 @@ class AudioClip final : public Asset {
     // silence. A streamed clip decodes them (main thread only).
     void ReadFrames(int first, std::span<float> out) const;
 
+    // Takes the channels, frequency and samples (or stream) of `fresh` (the same clip
+    // decoded from a changed file). Sources that play it hear the new sound at once, at
+    // their position in seconds (AudioSource::RestartSourcesOf starts them over).
+    void ReplaceWith(AudioClip&& fresh);
+
   private:
     AudioClip(std::string name, int channels, int frequency, std::vector<float> data);
     bool InRange(std::size_t count, int offsetFrames) const;

@@ -26,6 +26,13 @@ Sprite::Sprite(std::string name, Texture2D* texture, Rect rect, Vector2 pivot, f
                                     "' pixels per unit must be positive");
 }
 
+void Sprite::ReplaceWith(const Sprite& fresh) {
+    texture_ = fresh.texture_;
+    rect_ = fresh.rect_;
+    pivot_ = fresh.pivot_;
+    pixelsPerUnit_ = fresh.pixelsPerUnit_;
+}
+
 Sprite* Sprite::Create(Texture2D* texture, Rect rect, Vector2 pivot, float pixelsPerUnit) {
     return AssetStore::Adopt(std::make_unique<Sprite>(IsAlive(texture) ? texture->name() : "Sprite",
                                                       texture, rect, pivot, pixelsPerUnit));

@@ -32,6 +32,10 @@ class Sprite final : public Asset {
     Vector2 pivot() const { return pivot_; }  // relative, 0 to 1
     float pixelsPerUnit() const { return pixelsPerUnit_; }
 
+    // Takes the texture, rectangle, pivot and pixels per unit of `fresh` (the same sprite
+    // read from a changed file): whatever shows this sprite shows the new one.
+    void ReplaceWith(const Sprite& fresh);
+
   private:
     Weak<Texture2D> texture_;
     Rect rect_;

@@ -57,6 +57,16 @@ std::unique_ptr<Texture2D> Texture2D::Decode(std::string name, std::span<const s
     return std::make_unique<Texture2D>(std::move(name), std::move(*decoded.image));
 }
 
+void Texture2D::ReplaceWith(Texture2D&& fresh) {
+    width_ = fresh.width_;
+    height_ = fresh.height_;
+    format_ = fresh.format_;
+    mipChain_ = fresh.mipChain_;
+    readable_ = true;
+    pendingChanges_ = false;
+    pixels_ = std::move(fresh.pixels_);
+}
+
 void Texture2D::CheckReadable() const {
     if (!readable_)
         throw std::runtime_error("texture '" + name() + "' is not readable");

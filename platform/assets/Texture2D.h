@@ -53,6 +53,11 @@ class Texture2D final : public Texture {
 
     std::span<const std::uint8_t> rawPixels() const { return pixels_; }
 
+    // Takes the size, format and pixels of `fresh` (the same texture decoded from a changed
+    // file), readable again; filter and wrap modes stay. Whatever holds this texture shows
+    // the new pixels from the next frame.
+    void ReplaceWith(Texture2D&& fresh);
+
   private:
     Texture2D(std::string name, int width, int height, TextureFormat format, bool mipChain);
     void CheckReadable() const;

@@ -1,7 +1,9 @@
 #include "platform/audio/AudioMixer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "platform/audio/AudioSource.h"
@@ -48,10 +50,22 @@ class ClipReader {
     int blockStart_ = -1;
 };
 
-// Adds `clip` at `volume` from clip position `position` (seconds), `step` seconds per
-// output frame, to `out`; positions past the end wrap when looping, else are silent.
-void AddClip(const AudioClip& clip, double position, double step, bool loop, float volume,
-             std::span<float> out) {
+// The weights of the left and right side for a source at `volume` panned to `pan`
+// (AudioSource::panStereo): equal-power, both sides whole at the centre.
+std::array<float, 2> SideGains(float volume, float pan) {
+    if (pan == 0.f)
+        return {volume, volume};
+    const double angle = (static_cast<double>(pan) + 1.0) * std::numbers::pi / 4.0;
+    const double whole = std::numbers::sqrt2 * volume;
+    return {static_cast<float>(whole * std::cos(angle)),
+            static_cast<float>(whole * std::sin(angle))};
+}
+
+// Adds `clip` weighted by `gains` (left, right) from clip position `position` (seconds),
+// `step` seconds per output frame, to `out`; positions past the end wrap when looping,
+// else are silent.
+void AddClip(const AudioClip& clip, double position, double step, bool loop,
+             std::array<float, 2> gains, std::span<float> out) {
     const int channels = clip.channels();
     const int frames = clip.samples();
     const double length =
@@ -81,7 +95,7 @@ void AddClip(const AudioClip& clip, double position, double step, bool loop, flo
         const float t = static_cast<float>(exact - frame);
         for (int side = 0; side < 2; ++side) {
             const float a = sample(frame, side), b = sample(frame + 1, side);
-            out[i + static_cast<std::size_t>(side)] += (a + (b - a) * t) * volume;
+            out[i + static_cast<std::size_t>(side)] += (a + (b - a) * t) * gains[side];
         }
     }
 }
@@ -101,7 +115,8 @@ void AudioMixer::Mix(double start, int frequency, std::span<float> out) {
         double position = 0.0;
         if (!clip || source->mute() || !source->ClipPositionAt(start, position))
             continue;
-        AddClip(*clip, position, 1.0 / frequency, source->loop(), source->volume(), out);
+        AddClip(*clip, position, 1.0 / frequency, source->loop(),
+                SideGains(source->volume(), source->panStereo()), out);
     }
     for (float& sample : out)
         sample = std::clamp(sample, -1.f, 1.f);

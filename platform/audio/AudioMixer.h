@@ -29,8 +29,8 @@ class AudioMixer {
 
     // Mixes into `out` (interleaved stereo, `frequency` frames per second) what the
     // playing sources sound like from mixer time `start`: each clip resampled linearly,
-    // times its source's volume (silent when muted), mono clips on both sides, summed
-    // and clipped to -1..1.
+    // times its source's volume (silent when muted), mono clips on both sides, each side
+    // weighted by the source's panStereo, summed and clipped to -1..1.
     static void Mix(double start, int frequency, std::span<float> out);
 
     // Plays through `device` from now on (nullptr: back to the engine's clock). The

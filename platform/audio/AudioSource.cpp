@@ -5,6 +5,7 @@
 
 #include "platform/assets/Prefab.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Time.h"
 
 namespace engine {
@@ -27,6 +28,10 @@ void AudioSource::SetLoop(bool loop) {
 
 void AudioSource::SetVolume(float volume) {
     volume_ = std::clamp(volume, 0.f, 1.f);
+}
+
+void AudioSource::SetPanStereo(float pan) {
+    panStereo_ = std::isnan(pan) ? 0.f : std::clamp(pan, -1.f, 1.f);
 }
 
 void AudioSource::Play() {
@@ -101,6 +106,18 @@ int AudioSource::timeSamples() const {
     return clip ? static_cast<int>(time() * clip->frequency()) : 0;
 }
 
+int AudioSource::RestartSourcesOf(const AudioClip& clip) {
+    int restarted = 0;
+    for (AudioSource* source : Engine::FindObjectsOfType<AudioSource>()) {
+        if (source->clip() != &clip || !source->playing_)
+            continue;
+        source->pausedPosition_ = 0.0;
+        source->startedAt_ = AudioMixer::dspTime();
+        ++restarted;
+    }
+    return restarted;
+}
+
 void AudioSource::OnEnable() {
     if (playOnAwake_)
         Play();
@@ -124,6 +141,8 @@ bool ApplyAudioSourceProperty(Component& component, std::string_view key, std::s
         source.SetPlayOnAwake(flag);
     else if (key == "volume" && ParseFloatProperty(value, number))
         source.SetVolume(number);
+    else if (key == "panStereo" && ParseFloatProperty(value, number))
+        source.SetPanStereo(number);
     else
         return false;
     return true;

@@ -22,6 +22,12 @@ class AudioSource : public Component {
     void SetLoop(bool loop);
     float volume() const { return volume_; }
     void SetVolume(float volume);  // clamped to 0..1
+    // Where the sound sits between the left (-1) and right (1) speaker, equal-power: the
+    // mixer weighs the left side by sqrt(2) cos(a) and the right by sqrt(2) sin(a), a
+    // running from 0 to pi/2 over the range. The centre (0) leaves both sides as they are;
+    // the sum of the squared weights is 2 everywhere, so a sound keeps its power as it moves.
+    float panStereo() const { return panStereo_; }
+    void SetPanStereo(float pan);  // clamped to -1..1
     bool mute() const { return mute_; }
     void SetMute(bool mute) { mute_ = mute; }
     // Plays the clip when the component is enabled.
@@ -46,6 +52,11 @@ class AudioSource : public Component {
     // (stopped, paused, without a clip).
     bool ClipPositionAt(double mixerTime, double& seconds) const;
 
+    // After `clip` took new contents (its file changed and was reloaded): every source
+    // playing it starts it over from its beginning, a paused one waits at the beginning;
+    // returns how many.
+    static int RestartSourcesOf(const AudioClip& clip);
+
   protected:
     void OnEnable() override;
     void OnDisable() override;
@@ -57,6 +68,7 @@ class AudioSource : public Component {
     Weak<AudioClip> clip_;
     bool loop_ = false;
     float volume_ = 1.f;
+    float panStereo_ = 0.f;
     bool mute_ = false;
     bool playOnAwake_ = true;
     bool playing_ = false;
@@ -66,7 +78,7 @@ class AudioSource : public Component {
 };
 
 // Registers AudioSource with the component registry and its prefab properties
-// ("loop", "volume", "mute", "playOnAwake").
+// ("loop", "volume", "panStereo", "mute", "playOnAwake").
 void RegisterAudioComponents();
 
 }  // namespace engine

@@ -15,22 +15,24 @@ struct Font::Face {
     stbtt_fontinfo info{};
 };
 
-std::unique_ptr<Font> Font::Load(const std::string& path, std::string* error) {
-    auto fail = [&](const std::string& reason) {
-        if (error)
-            *error = reason;
-        return std::unique_ptr<Font>();
-    };
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return fail("cannot open the font " + path);
+std::unique_ptr<Font> Font::FromBytes(std::vector<std::uint8_t> bytes) {
     auto face = std::make_unique<Face>();
-    face->bytes.assign(std::istreambuf_iterator<char>(in), {});
+    face->bytes = std::move(bytes);
+    if (face->bytes.size() < 12)
+        return nullptr;
     const int offset = stbtt_GetFontOffsetForIndex(face->bytes.data(), 0);
-    if (face->bytes.size() < 12 || offset < 0 ||
-        !stbtt_InitFont(&face->info, face->bytes.data(), offset))
-        return fail("not a TrueType font: " + path);
+    if (offset < 0 || !stbtt_InitFont(&face->info, face->bytes.data(), offset))
+        return nullptr;
     return std::unique_ptr<Font>(new Font(std::move(face)));
+}
+
+std::unique_ptr<Font> Font::Load(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    std::unique_ptr<Font> font =
+        in ? FromBytes({std::istreambuf_iterator<char>(in), {}}) : std::unique_ptr<Font>();
+    if (!font && error)
+        *error = in ? "not a TrueType font: " + path : "cannot open the font " + path;
+    return font;
 }
 
 Font* Font::Default() {
@@ -40,6 +42,11 @@ Font* Font::Default() {
 
 Font::Font(std::unique_ptr<Face> face) : face_(std::move(face)) {}
 Font::~Font() = default;
+
+int Font::GlyphIndex(char32_t codepoint) const {
+    const int glyph = stbtt_FindGlyphIndex(&face_->info, static_cast<int>(codepoint));
+    return glyph > 0 && glyph < face_->info.numGlyphs ? glyph : 0;
+}
 
 float Font::ScaleFor(int pixelSize) const {
     return stbtt_ScaleForPixelHeight(&face_->info, static_cast<float>(pixelSize));
@@ -51,13 +58,18 @@ const Glyph& Font::GlyphOf(char32_t codepoint, int pixelSize) {
         return found->second;
     Glyph glyph;
     const float scale = ScaleFor(pixelSize);
-    const int cp = static_cast<int>(codepoint);
+    const int index = GlyphIndex(codepoint);
     int advance = 0, bearing = 0;
-    stbtt_GetCodepointHMetrics(&face_->info, cp, &advance, &bearing);
+    stbtt_GetGlyphHMetrics(&face_->info, index, &advance, &bearing);
     glyph.advance = advance * scale;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetGlyphBitmapBox(&face_->info, index, scale, scale, &x0, &y0, &x1, &y1);
+    const long pixels = static_cast<long>(x1 - x0) * (y1 - y0);
     int width = 0, height = 0, xoff = 0, yoff = 0;
     unsigned char* bitmap =
-        stbtt_GetCodepointBitmap(&face_->info, 0, scale, cp, &width, &height, &xoff, &yoff);
+        pixels > 0 && pixels <= kMaxGlyphPixels
+            ? stbtt_GetGlyphBitmap(&face_->info, 0, scale, index, &width, &height, &xoff, &yoff)
+            : nullptr;
     if (bitmap && width > 0 && height > 0) {
         glyph.width = width;
         glyph.height = height;
@@ -76,8 +88,7 @@ const Glyph& Font::GlyphOf(char32_t codepoint, int pixelSize) {
 }
 
 float Font::Kerning(char32_t left, char32_t right, int pixelSize) const {
-    return stbtt_GetCodepointKernAdvance(&face_->info, static_cast<int>(left),
-                                         static_cast<int>(right)) *
+    return stbtt_GetGlyphKernAdvance(&face_->info, GlyphIndex(left), GlyphIndex(right)) *
            ScaleFor(pixelSize);
 }
 

@@ -192,43 +192,66 @@ void UiRenderer::DrawRawImage(const ui::RawImage& image, const Rect& rect, const
     target.Quad(toPixels, {rect, image.uvRect(), image.color()}, source);
 }
 
+Font* UiRenderer::FontOf(const ui::Text& text) const {
+    if (const FontAsset* asset = text.font())
+        if (Font* font = Font::Of(*asset))
+            return font;
+    return font_;
+}
+
 void UiRenderer::DrawText(const ui::Text& text, const Rect& rect, const Affine2D& toPixels,
                           DrawList& target) {
     const float scale = toPixels.linearScale();
     const int pixelSize = static_cast<int>(std::lround(text.fontSize() * scale));
-    if (!font_ || text.text().empty() || pixelSize < 1 || pixelSize > 1024)
+    Font* font = FontOf(text);
+    if (!font || text.text().empty() || pixelSize < 1 || pixelSize > kMaxPixelSize)
         return;
     // Laid out in target pixels, so glyphs are rasterised at the size they are shown.
     const float boxWidth = rect.width * scale;
     const float boxHeight = rect.height * scale;
-    const std::vector<TextLine> lines =
-        LayoutText(text.text(), *font_, pixelSize, boxWidth,
-                   text.horizontalOverflow() == ui::HorizontalWrapMode::Wrap);
-    const LineMetrics metrics = font_->Metrics(pixelSize);
-    const float blockHeight = metrics.lineHeight * static_cast<float>(lines.size());
+    const StyledText styled = ParseRichText(text.text(), {pixelSize, text.color()}, scale);
+    const std::vector<TextLine> lines = LayoutText(
+        styled, *font, boxWidth, text.horizontalOverflow() == ui::HorizontalWrapMode::Wrap);
+    const float blockHeight = MeasureLines(lines).y;
     const int anchor = static_cast<int>(text.alignment());
     const int column = anchor % 3, row = anchor / 3;
     const float blockTop = row == 0   ? boxHeight
                            : row == 1 ? (boxHeight + blockHeight) / 2.f
                                       : blockHeight;
-    float baseline = std::round(blockTop - metrics.ascent);
+    float lineTop = blockTop;
     for (const TextLine& line : lines) {
+        const float baseline = std::round(lineTop - line.ascent);
         const float start = std::round(column == 0   ? 0.f
                                        : column == 1 ? (boxWidth - line.width) / 2.f
                                                      : boxWidth - line.width);
         for (const PlacedGlyph& placed : line.glyphs) {
-            const Glyph& glyph = font_->GlyphOf(placed.codepoint, pixelSize);
+            const TextStyle& style = styled.styles[placed.style];
+            if (style.pixelSize > kMaxPixelSize)
+                continue;
+            const Glyph& glyph = font->GlyphOf(placed.codepoint, style.pixelSize);
             if (glyph.alpha.empty())
                 continue;
             const float x = start + std::round(placed.x) + glyph.left;
             const float y = baseline + glyph.bottom;
-            const Rect local{rect.x + x / scale, rect.y + y / scale,
-                             static_cast<float>(glyph.width) / scale,
-                             static_cast<float>(glyph.height) / scale};
-            target.CopyQuad(toPixels, {local, {0.f, 0.f, 1.f, 1.f}, text.color()},
-                            {glyph.alpha.data(), glyph.width, glyph.height, 1, false});
+            Rect local{rect.x + x / scale, rect.y + y / scale,
+                       static_cast<float>(glyph.width) / scale,
+                       static_cast<float>(glyph.height) / scale};
+            // Italics lean right above the baseline; bold is the glyph drawn again a little
+            // to the right.
+            const float baselineY = rect.y + baseline / scale;
+            const Affine2D map =
+                style.italic
+                    ? toPixels *
+                          Affine2D{1.f, 0.f, kItalicSlant, 1.f, -kItalicSlant * baselineY, 0.f}
+                    : toPixels;
+            const PixelSource source{glyph.alpha.data(), glyph.width, glyph.height, 1, false};
+            target.CopyQuad(map, {local, {0.f, 0.f, 1.f, 1.f}, style.color}, source);
+            if (style.bold) {
+                local.x += BoldWidening(style.pixelSize) / scale;
+                target.CopyQuad(map, {local, {0.f, 0.f, 1.f, 1.f}, style.color}, source);
+            }
         }
-        baseline -= std::round(metrics.lineHeight);
+        lineTop -= std::round(line.height);
     }
 }
 

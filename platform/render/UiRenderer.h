@@ -58,6 +58,10 @@ class UiRenderer {
     void DrawText(const ui::Text& text, const Rect& rect, const Affine2D& toPixels,
                   DrawList& target);
 
+    // The text's own font when it has one that reads, else the renderer's.
+    Font* FontOf(const ui::Text& text) const;
+    static constexpr int kMaxPixelSize = 1024;
+
     Font* font_;
     int threads_ = 1;
 };

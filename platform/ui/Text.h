@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/assets/FontAsset.h"
 #include "platform/ui/Graphic.h"
 
 namespace engine::ui {
@@ -35,6 +36,9 @@ class Text : public Graphic {
     void SetAlignment(TextAnchor alignment) { alignment_ = alignment; }
     HorizontalWrapMode horizontalOverflow() const { return horizontalOverflow_; }
     void SetHorizontalOverflow(HorizontalWrapMode mode) { horizontalOverflow_ = mode; }
+    // The font asset it is drawn with; nullptr (unset or destroyed): the renderer's default.
+    FontAsset* font() const { return font_.get(); }
+    void SetFont(FontAsset* font) { font_ = font; }
 
     std::string_view TypeName() const override { return kTypeName; }
 
@@ -43,6 +47,7 @@ class Text : public Graphic {
     int fontSize_ = 14;
     TextAnchor alignment_ = TextAnchor::UpperLeft;
     HorizontalWrapMode horizontalOverflow_ = HorizontalWrapMode::Wrap;
+    Weak<FontAsset> font_;
 };
 
 // Registers the UI components (text, rect nodes, canvas, event system and controls) with

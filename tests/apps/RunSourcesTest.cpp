@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "platform/assets/ImageCodec.h"
 #include "tests/launch/Command.h"
 #include "tests/scripts/ScriptFixtures.h"
 
@@ -201,6 +206,120 @@ TEST(RunSourcesTest, AWatchedSourceRunRebuildsItsBundlesWhenTheirSourcesChange) 
             EXPECT_NE(run.out.find("rebuilt the bundles"), std::string::npos) << run.out;
         else
             EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
+}
+
+// A w x h PNG of one colour.
+std::string PlainPng(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    engine::RgbaImage image{width, height, {}};
+    for (int i = 0; i < width * height; ++i)
+        image.rgba.insert(image.rgba.end(), {r, g, b, 255});
+    const std::vector<std::uint8_t> png = engine::EncodePng(image);
+    return {png.begin(), png.end()};
+}
+
+// An 8-bit mono WAV at 8000 Hz of `frames` samples.
+std::string SilentWav(std::uint32_t frames) {
+    std::string wav = "RIFF";
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    put(36 + frames, 4);
+    wav += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(8000, 4);
+    put(8000, 4);
+    put(1, 2);
+    put(8, 2);
+    wav += "data";
+    put(frames, 4);
+    wav += std::string(frames, '\x80');
+    return wav;
+}
+
+// The game shows the sprite "pic" over the whole screen and loops the clip "tone"; in
+// frame 5 it overwrites their files with next.png and next.wav, and in frame 45 (after
+// the watch looked again in frame 30) reports what the objects it held since frame 1 hold.
+constexpr const char kSwappedGame[] = R"(local res = Tessel.RESLoad.Instance
+function GameStart()
+  local bundle = res:Load("ui/art")
+  local sprite = bundle:LoadAsset("pic", Engine.Sprite)
+  local clip = bundle:LoadAsset("tone", Engine.AudioClip)
+  local canvas = Engine.SceneObject.New("Canvas")
+  canvas:AddComponent(Engine.UI.Canvas)
+  local picture = Engine.SceneObject.New("Picture")
+  picture.transform:SetParent(canvas.transform)
+  local rect = picture:AddComponent(Engine.UI.RectTransform)
+  rect.anchorMin, rect.anchorMax = Vector2.New(0, 0), Vector2.New(1, 1)
+  rect.sizeDelta = Vector2.New(0, 0)
+  local image = picture:AddComponent(Engine.UI.Image)
+  image.sprite = sprite
+  local source = Engine.SceneObject.New("Speaker"):AddComponent(Engine.AudioSource)
+  source.loop = true
+  source.clip = clip
+  source:Play()
+  local function copy(from, to)
+    local data = assert(io.open(arg[1] .. "/" .. from, "rb")):read("*a")
+    local out = assert(io.open(arg[1] .. "/" .. to, "wb"))
+    out:write(data)
+    out:close()
+  end
+  local frames = 0
+  UpdateBeat:Add(function()
+    frames = frames + 1
+    if frames == 5 then
+      copy("next.png", "pic.png")
+      copy("next.wav", "tone.wav")
+    elseif frames == 45 then
+      print(string.format("texture %dx%d, sprite %gx%g, same sprite %s, clip %d frames, " ..
+        "playing %s, restarted %s", sprite.texture.width, sprite.texture.height,
+        sprite.rect.width, sprite.rect.height, tostring(image.sprite == sprite), clip.samples,
+        tostring(source.isPlaying), tostring(source.time < 0.5)))
+    end
+  end)
+end
+)";
+
+TEST(RunSourcesTest, AWatchedRunSwapsChangedTexturesSpritesAndClipsInPlace) {
+    TempDir dir;
+    const fs::path source = dir.path() / "src";
+    dir.Write("src/GameLaunch.lua", kSwappedGame);
+    dir.Write("src/pic.png", PlainPng(1, 1, 255, 0, 0));
+    dir.Write("src/next.png", PlainPng(2, 2, 0, 0, 255));
+    dir.Write("src/tone.wav", SilentWav(8000));
+    dir.Write("src/next.wav", SilentWav(16000));
+    dir.Write("src/bundles.json", R"({"bundles": {"ui/art": {"assets": [
+        {"name": "pic_texture", "type": "Texture2D", "file": "pic.png"},
+        {"name": "pic", "type": "Sprite", "json": {"texture": "pic_texture"}},
+        {"name": "tone", "type": "AudioClip", "file": "tone.wav"}]}}})");
+    const fs::path shot = dir.path() / "shot.png";
+    const Outcome run = testing::RunTessel(
+        dir.path(), "run " + source.string() + " --watch --fast --frames 60 --cache " +
+                        (dir.path() / "cache").string() + " --persistent " +
+                        (dir.path() / "p").string() + " --screenshot " + shot.string() +
+                        " --at 3,50 --size 16x8 -- " + source.string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("rebuilt the bundles: 3 loaded textures, sprites and clips swapped"),
+              std::string::npos)
+        << run.out;
+    // A 1 s clip that had not been started over would be 0.73 s in by frame 45.
+    EXPECT_NE(run.out.find("texture 2x2, sprite 2x2, same sprite true, clip 16000 frames, "
+                           "playing true, restarted true"),
+              std::string::npos)
+        << run.out;
+    const std::pair<const char*, std::uint8_t> shots[] = {{"shot-3.png", 0}, {"shot-50.png", 255}};
+    for (const auto& [name, blue] : shots) {
+        SCOPED_TRACE(name);
+        std::ifstream in(dir.path() / name, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        const engine::ImageDecodeResult image = engine::DecodeImage(bytes);
+        ASSERT_TRUE(image.image);
+        const std::size_t centre = (4 * 16 + 8) * 4;
+        EXPECT_EQ(image.image->rgba[centre + 0], 255 - blue);
+        EXPECT_EQ(image.image->rgba[centre + 2], blue);
     }
 }
 

@@ -133,6 +133,80 @@ TEST_F(AssetBundleTest, DamagedPayloadsAreSkippedWithAnError) {
     EXPECT_NE(errors.find("texture 'nowhere' is not in the bundle"), std::string::npos);
 }
 
+// A rebuilt file swaps changed textures, sprites and clips into the same objects; what
+// cannot be swapped keeps what it had.
+TEST_F(AssetBundleTest, ReloadFileSwapsChangedAssetsInPlace) {
+    const auto build = [](const std::vector<std::uint8_t>& texture, int clipFrames,
+                          std::string_view note, std::string_view partType, std::string_view part) {
+        engine::BundleWriter writer;
+        writer.Add("hero", "Texture2D", texture);
+        writer.Add("whole", "Sprite", std::string_view(R"({"texture": "hero"})"));
+        writer.Add("corner", "Sprite",
+                   std::string_view(R"({"texture": "hero", "rect": [0, 0, 1, 1]})"));
+        writer.Add("click", "AudioClip", MonoWav(8000, clipFrames));
+        writer.Add("notes", "TextAsset", note);
+        writer.Add("part", std::string(partType), part);
+        return writer;
+    };
+    const std::string path =
+        Write("reload.bundle", build(GradientPng(4, 2), 800, "hello", "Texture2D", "x"));
+    AssetBundle* bundle = AssetBundle::LoadFromFile(path);
+    ASSERT_NE(bundle, nullptr);
+    auto* texture = bundle->LoadAsset<engine::Texture2D>("hero");
+    auto* whole = bundle->LoadAsset<engine::Sprite>("whole");
+    auto* corner = bundle->LoadAsset<engine::Sprite>("corner");
+    auto* clip = bundle->LoadAsset<engine::AudioClip>("click");
+    auto* notes = bundle->LoadAsset<engine::TextAsset>("notes");
+    ASSERT_TRUE(texture && whole && corner && clip && notes);
+    EXPECT_EQ(bundle->LoadAsset("part"), nullptr) << "not an image";
+
+    struct Case {
+        const char* what;
+        engine::BundleWriter file;
+        std::vector<engine::Asset*> swapped;
+        int textureWidth;
+        int clipFrames;
+    };
+    Case cases[] = {
+        {"nothing changed", build(GradientPng(4, 2), 800, "hello", "Texture2D", "x"), {}, 4, 800},
+        {"a wider texture: its whole-texture sprite follows, the corner one is read again",
+         build(GradientPng(6, 2), 800, "hello", "Texture2D", "x"),
+         {texture, corner, whole},
+         6,
+         800},
+        {"a longer clip; a changed text asset keeps its text",
+         build(GradientPng(6, 2), 1600, "changed", "Texture2D", "x"),
+         {clip},
+         6,
+         1600},
+        {"a texture that no longer decodes keeps its pixels (logged)",
+         build({'n', 'o', 't'}, 1600, "changed", "Texture2D", "x"),
+         {},
+         6,
+         1600},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("reload.bundle", c.file);
+        EXPECT_EQ(bundle->ReloadFile(), c.swapped);
+        EXPECT_EQ(bundle->LoadAsset<engine::Texture2D>("hero"), texture);
+        EXPECT_EQ(texture->width(), c.textureWidth);
+        EXPECT_EQ(whole->rect().width, static_cast<float>(c.textureWidth));
+        EXPECT_EQ(corner->rect().width, 1.f);
+        EXPECT_EQ(corner->texture(), texture);
+        EXPECT_EQ(clip->samples(), c.clipFrames);
+        EXPECT_EQ(notes->text(), "hello");
+    }
+    EXPECT_NE(Logged(LogSeverity::Error).find("cannot reload 'hero'"), std::string::npos);
+
+    // Entries loaded after a reload come from the new file.
+    Write("reload.bundle", build(GradientPng(6, 2), 1600, "changed", "TextAsset", "new part"));
+    bundle->ReloadFile();
+    auto* part = bundle->LoadAsset<engine::TextAsset>("part");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->text(), "new part");
+}
+
 TEST_F(AssetBundleTest, UnloadTrueDestroysLoadedObjectsUnloadFalseKeepsThem) {
     for (bool unloadAll : {true, false}) {
         SCOPED_TRACE(unloadAll ? "Unload(true)" : "Unload(false)");

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "platform/audio/AudioSource.h"
@@ -108,6 +110,41 @@ TEST_F(AudioMixerTest, ClipsAreResampledSummedAndClipped) {
     // Three at 0.6: 1.8 clips to 1 (and -1 on the right).
     EXPECT_THAT(Mix(0.75, 1), Pointwise(FloatNear(1e-6f), std::vector<float>{1.f, -1.f}));
     EXPECT_THAT(Mix(0.25, 1), Pointwise(FloatNear(1e-6f), std::vector<float>{.6f, -.6f}));
+}
+
+// Equal-power panning: the squared side weights add up to 2 at every pan, the centre
+// keeps both sides whole, and a stereo clip's sides are weighed alike.
+TEST_F(AudioMixerTest, PanStereoWeighsTheSidesAtEqualPower) {
+    const float r = std::sqrt(2.f);
+    struct Case {
+        const char* name;
+        float pan;
+        int channels;
+        float left, right;  // weights of the clip's sides
+    } cases[] = {
+        {"centre", 0.f, 1, 1.f, 1.f},
+        {"hard left", -1.f, 1, r, 0.f},
+        {"hard right", 1.f, 1, 0.f, r},
+        {"half right", .5f, 1, r * std::cos(3.f * std::numbers::pi_v<float> / 8.f),
+         r * std::sin(3.f * std::numbers::pi_v<float> / 8.f)},
+        {"past the end: clamped to hard left", -3.f, 1, r, 0.f},
+        {"a stereo clip, half left", -.5f, 2, r * std::cos(std::numbers::pi_v<float> / 8.f),
+         r * std::sin(std::numbers::pi_v<float> / 8.f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioSource* source = Speaker(Ramp(c.channels));
+        source->SetVolume(.5f);
+        source->SetPanStereo(c.pan);
+        source->Play();
+        const float sign = c.channels == 2 ? -1.f : 1.f;  // the ramp's right side is negated
+        EXPECT_THAT(
+            Mix(0.25, 2),
+            Pointwise(FloatNear(1e-6f), std::vector<float>{.1f * c.left, sign * .1f * c.right,
+                                                           .15f * c.left, sign * .15f * c.right}));
+        EXPECT_NEAR(c.left * c.left + c.right * c.right, 2.f, 1e-5f);
+        engine::Engine::DestroyImmediate(&source->sceneObject());
+    }
 }
 
 // A device that keeps what it is given and plays as far as the test says.

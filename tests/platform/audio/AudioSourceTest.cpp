@@ -46,6 +46,45 @@ TEST_F(AudioSourceTest, TimeAdvancesWithFramesAndStopsAtTheEnd) {
     EXPECT_FLOAT_EQ(source_->time(), 0.f);
 }
 
+// A clip given new contents starts over in the sources that play it, paused or not;
+// others are left as they are.
+TEST_F(AudioSourceTest, ARestartedClipStartsOverWhereItPlays) {
+    struct Case {
+        const char* what;
+        bool ofTheClip;
+        bool pause, stop;
+        float timeAfter;  // 0.2 s after the restart
+        bool playing;
+    } cases[] = {
+        {"playing", true, false, false, 0.2f, true},
+        {"paused: waits at the beginning", true, true, false, 0.f, false},
+        {"stopped", true, false, true, 0.f, false},
+        {"another clip plays on", false, false, false, 0.5f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::AudioClip* other = engine::AudioClip::Create("other", 1000, 1, 1000);
+        source_->SetClip(c.ofTheClip ? clip_ : other);
+        source_->SetLoop(true);
+        source_->Play();
+        Tick(3);
+        if (c.pause)
+            source_->Pause();
+        if (c.stop)
+            source_->Stop();
+        EXPECT_EQ(AudioSource::RestartSourcesOf(*clip_), c.ofTheClip && !c.stop ? 1 : 0);
+        Tick(2);
+        EXPECT_NEAR(source_->time(), c.timeAfter, 1e-4f);
+        EXPECT_EQ(source_->isPlaying(), c.playing);
+        if (c.pause) {
+            source_->UnPause();
+            Tick(1);
+            EXPECT_NEAR(source_->time(), 0.1f, 1e-4f);
+        }
+        other->Destroy();
+    }
+}
+
 TEST_F(AudioSourceTest, LoopingClipStartsOver) {
     source_->SetLoop(true);
     source_->Play();

@@ -2,7 +2,15 @@
 // renderer draws it.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/assets/BundleWriter.h"
 #include "platform/assets/Sprite.h"
 #include "platform/render/Rasterizer.h"
 #include "platform/render/RenderTargets.h"
@@ -169,6 +177,54 @@ TEST_F(RenderBindingsTest, ScriptsDrawASpriteThroughACamera) {
     EXPECT_EQ(PixelAt(frame, 300, 360), (std::array<int, 4>{0, 0, 0, 255}));
     Lua("camera.clearFlags = Engine.CameraClearFlags.Nothing");
     EXPECT_EQ(PixelAt(Render(), 923, 360), (std::array<int, 4>{0, 0, 0, 255}));
+}
+
+// A font from a bundle: texts drawn and measured with it, and what a text needs to show
+// whole; sources placed between the speakers.
+TEST_F(RenderBindingsTest, ScriptsChooseABundledFontMeasureTextsAndPanSources) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", std::ios::binary);
+    const std::vector<std::uint8_t> serif{std::istreambuf_iterator<char>(in), {}};
+    engine::BundleWriter writer;
+    writer.Add("serif", "Font", serif);
+    const std::filesystem::path bundle = std::filesystem::temp_directory_path() /
+                                         ("fonts-" + std::to_string(::getpid()) + ".bundle");
+    {
+        const std::vector<std::uint8_t> bytes = writer.Build();
+        std::ofstream(bundle, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    Lua("bundlePath = '" + bundle.string() + "'");
+    Lua(R"(
+        local label = Engine.SceneObject.New("Label")
+        label.transform:SetParent(button.transform)
+        label:AddComponent(Engine.UI.RectTransform).sizeDelta = Vector2.New(200, 80)
+        text = label:AddComponent(Engine.UI.Text)
+        text.text = "Wide words wrap here"
+        text.fontSize = 30
+        sansWidth = text.preferredWidth
+        font = Engine.AssetBundle.LoadFromFile(bundlePath):LoadAsset("serif")
+        text.font = font
+        sameFont = text.font == font
+        serifWidth = text.preferredWidth
+        wrappedHeight = text.preferredHeight
+        text.horizontalOverflow = 1
+        lineHeight = text.preferredHeight
+        local source = Engine.SceneObject.New("Speaker"):AddComponent(Engine.AudioSource)
+        source.panStereo = -3
+        pan = source.panStereo
+    )");
+    std::filesystem::remove(bundle);
+    EXPECT_TRUE(G<bool>("sameFont"));
+    EXPECT_GT(G<float>("sansWidth"), 200.f);
+    EXPECT_NE(G<float>("serifWidth"), G<float>("sansWidth"));
+    const float lines = G<float>("wrappedHeight") / G<float>("lineHeight");
+    EXPECT_GE(lines, 2.f);
+    EXPECT_FLOAT_EQ(lines, std::round(lines));
+    EXPECT_EQ(G<float>("pan"), -1.f);
+    const RgbaImage withSerif = Render();
+    Lua("text.font = nil");
+    EXPECT_NE(Render().rgba, withSerif.rgba) << "the bundled font draws other glyphs";
 }
 
 }  // namespace

@@ -140,5 +140,55 @@ TEST_F(UiRendererTest, TextIsPlacedByItsAlignment) {
     }
 }
 
+// The ink of a frame: how many pixels are lit, and their box.
+struct Ink {
+    int pixels = 0;
+    int minX = 1 << 20, maxX = -1, minY = 1 << 20, maxY = -1;
+};
+Ink InkOf(const RgbaImage& frame, bool (*lit)(const Rgba8&)) {
+    Ink ink;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            if (lit(PixelAt(frame, x, y))) {
+                ++ink.pixels;
+                ink.minX = std::min(ink.minX, x), ink.maxX = std::max(ink.maxX, x);
+                ink.minY = std::min(ink.minY, y), ink.maxY = std::max(ink.maxY, y);
+            }
+    return ink;
+}
+bool AnyInk(const Rgba8& c) {
+    return c.r + c.g + c.b > 128;
+}
+
+// Rich-text tags change the colour, size, weight and slant of what they enclose; the
+// rest is drawn as the plain text is.
+TEST_F(UiRendererTest, RichTextTagsStyleTheGlyphs) {
+    auto* box = Element("Box", 20.f, 100.f, 280.f, 60.f);
+    auto* text = box->AddComponent<ui::Text>();
+    text->SetFontSize(24);
+    text->SetColor(kWhite);
+    text->SetText("<color=#ff0000>II</color><color=#0000ff>II</color>");
+    const RgbaImage coloured = Render();
+    const Ink red = InkOf(coloured, [](const Rgba8& c) { return c.r > 128 && c.b < 64; });
+    const Ink blue = InkOf(coloured, [](const Rgba8& c) { return c.b > 128 && c.r < 64; });
+    ASSERT_GT(red.pixels, 0);
+    ASSERT_GT(blue.pixels, 0);
+    EXPECT_LT(red.maxX, blue.minX) << "red on the left, blue on the right";
+
+    text->SetText("IIII");
+    const Ink plain = InkOf(Render(), AnyInk);
+    text->SetText("<b>IIII</b>");
+    const Ink bold = InkOf(Render(), AnyInk);
+    text->SetText("<i>IIII</i>");
+    const Ink italic = InkOf(Render(), AnyInk);
+    text->SetText("<size=48>IIII</size>");
+    const Ink large = InkOf(Render(), AnyInk);
+    EXPECT_GT(bold.pixels, plain.pixels);
+    EXPECT_GT(bold.maxX, plain.maxX);
+    EXPECT_EQ(italic.minY, plain.minY) << "leaning about the baseline";
+    EXPECT_GT(italic.maxX, plain.maxX) << "the tops lean right";
+    EXPECT_GT(large.maxY - large.minY, 3 * (plain.maxY - plain.minY) / 2);
+}
+
 }  // namespace
 }  // namespace rendertest
