@@ -125,19 +125,21 @@ add_custom_target(tessel_test_programs)
 set(TESSEL_TEST_LABEL "" CACHE STRING
     "Build and run only the test programs carrying this CTest label (empty: all of them)")
 
-# tessel_test(NAME SOURCES ... DEPS ... [LABELS ...] [ENVIRONMENT VAR=value] [SEPARATE_SOURCES]):
+# tessel_test(NAME SOURCES ... DEPS ... [LABELS ...] [ENVIRONMENT VAR=value] [ALONE ...]
+#             [SEPARATE_SOURCES]):
 # one GoogleTest program, its cases run by CTest. LABELS become CTest labels ("threaded": the
 # program exercises threads). ENVIRONMENT: one further setting for its cases.
-# SEPARATE_SOURCES: its sources repeat file-local names, so each compiles alone.
+# ALONE: sources that repeat another's file-local names, compiled alone; SEPARATE_SOURCES:
+# every source compiles alone.
 # A program that TESSEL_TEST_LABEL leaves out stays a target, so its folder's further
 # settings still apply, but is neither built by default nor registered with CTest.
 function(tessel_test name)
-    cmake_parse_arguments(ARG "SEPARATE_SOURCES" "ENVIRONMENT" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "SEPARATE_SOURCES" "ENVIRONMENT" "SOURCES;DEPS;LABELS;ALONE" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     tessel_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     if(NOT ARG_SEPARATE_SOURCES)
-        tessel_batch_build(${name})
+        tessel_batch_build(${name} ALONE ${ARG_ALONE})
     endif()
     if(TESSEL_TEST_LABEL AND NOT TESSEL_TEST_LABEL IN_LIST ARG_LABELS)
         set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
