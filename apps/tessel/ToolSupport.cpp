@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string_view>
 
@@ -143,13 +144,19 @@ ToolLog::ToolLog()
           if (!engine::Log::ShouldPrint(severity))
               return;
           // Every line is flushed: what was logged before a hang or a crash is not lost.
+          // Lines come from several threads (the SDK's among them) and the log calls
+          // handlers unlocked, so each entry is written whole under a lock of its own.
+          static std::mutex writing;
           if (severity == engine::LogSeverity::Info) {
-              std::cout << message;
-              if (message.empty() || message.back() != '\n')
-                  std::cout << '\n';
-              std::cout.flush();
+              std::string line = message;
+              if (line.empty() || line.back() != '\n')
+                  line += '\n';
+              std::lock_guard lock(writing);
+              std::cout << line << std::flush;
           } else {
-              std::cerr << FormatLogEntry(message, stackTrace, severity) << std::flush;
+              const std::string entry = FormatLogEntry(message, stackTrace, severity);
+              std::lock_guard lock(writing);
+              std::cerr << entry << std::flush;
           }
       }) {
     engine::Log::SetStderrEnabled(false);
