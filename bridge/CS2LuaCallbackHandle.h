@@ -26,13 +26,11 @@ class CS2LuaCallbackHandle {
     // A script error, or an argument that does not convert, is logged and swallowed.
     template <class... A>
     void Call(const A&... args) const {
-        if (luaHandle_.empty())
-            return;
         try {
             if (luaTarger_.empty())
-                luaHandle_.Call(args...);
+                luaHandle_.TryCall(args...);
             else
-                luaHandle_.Call(luaTarger_, args...);
+                luaHandle_.TryCall(luaTarger_, args...);
         } catch (const std::exception& error) {
             TesselDebug::LogException(error);
         }

@@ -16,6 +16,22 @@ TESSEL_REGISTER_COMPONENT(LuaManager, LuaManager::kTypeName);
 namespace {
 std::string scriptGame;
 std::vector<std::string> scriptArguments;
+
+// Stops the collector while the host builds what lives as long as the state (modules,
+// class tables, base scripts): collecting then would only walk it again and again.
+class CollectorPause {
+  public:
+    explicit CollectorPause(script::LuaState& state) : state_(state) { state_.GC(LUA_GCSTOP, 0); }
+    ~CollectorPause() {
+        if (!state_.disposed())
+            state_.GC(LUA_GCRESTART, 0);
+    }
+    CollectorPause(const CollectorPause&) = delete;
+    CollectorPause& operator=(const CollectorPause&) = delete;
+
+  private:
+    script::LuaState& state_;
+};
 }  // namespace
 
 void LuaManager::SetScriptArguments(std::string game, std::vector<std::string> arguments) {
@@ -41,6 +57,7 @@ void LuaManager::Start() {
         return;
     InitLoader();
     lua_ = std::make_unique<script::LuaState>();
+    CollectorPause pause(*lua_);
     OpenLibs();
     OpenCJson();
     OpenLuaSocket();
@@ -59,7 +76,10 @@ std::shared_ptr<script::FileLoader> LuaManager::InitLoader() {
 void LuaManager::InitStart() {
     if (!lua_)
         return;
-    lua_->Start();
+    {
+        CollectorPause pause(*lua_);
+        lua_->Start();
+    }
     StartMain();
     StartLooper();
 }

@@ -1,9 +1,10 @@
 // Two costs of the script host.
 // 1. Calling a Lua function with two arguments from C++ through CS2LuaCallbackHandle,
-//    against three baselines: a raw lua_pcall of the same function with no error
-//    handling at all (goal: at most 1.2x); the same pcall restoring the stack top; and
+//    against four baselines: a raw lua_pcall of the same function with no error
+//    handling at all; the same pcall restoring the stack top;
 //    the fair one, a raw lua_pcall guarded by a traceback handler and restoring the top,
-//    as the handle's call must be (its errors are logged with their traceback).
+//    as the handle's call must be (its errors are logged with their traceback); and the
+//    floor of the handle's own way, a handler resident in the first slot and checked.
 // 2. Starting the host (state, native modules, binder, base scripts and a one-line
 //    entry script) and closing it again, against creating and closing a bare LuaJIT
 //    state with the standard libraries.
@@ -95,6 +96,29 @@ void RawPcallRestoringTop(benchmark::State& run) {
     lua_close(L);
 }
 BENCHMARK(RawPcallRestoringTop);
+
+// The floor of a call that keeps tracebacks without pushing a handler each time: the
+// handler stays in the first stack slot, and each call first checks that it is still
+// there (code may have cleared the stack, or the call come from inside a Lua call).
+void RawPcallThroughCheckedResidentHandler(benchmark::State& run) {
+    int ref = 0;
+    lua_State* L = NewStateWithTarget(ref);
+    lua_settop(L, 0);
+    lua_pushcfunction(L, Traceback);
+    for (auto _ : run) {
+        if (lua_tocfunction(L, 1) != &Traceback) {
+            run.SkipWithError("the handler left its slot");
+            break;
+        }
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushinteger(L, 1);
+        lua_pushinteger(L, 2);
+        if (lua_pcall(L, 2, 0, 1) != 0)
+            run.SkipWithError(lua_tostring(L, -1));
+    }
+    lua_close(L);
+}
+BENCHMARK(RawPcallThroughCheckedResidentHandler);
 
 void CallbackHandleCall(benchmark::State& run) {
     script::LuaState state;

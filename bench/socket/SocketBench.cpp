@@ -4,6 +4,7 @@
 //   blocking sockets with the same framing done by hand, a writer thread and a reader.
 // - Latency: one 16-byte packet sent, echoed and delivered; baseline: the raw pair. Each
 //   reports p50/p99 in microseconds.
+// - Many clients: messages per second of 100 connections against 10.
 // - A request right after a fire-and-forget packet (the server answers only the request):
 //   SocketClient, whose sockets send without delay; baselines: the raw pair with
 //   TCP_NODELAY and without it (where the request waits for the peer's delayed ACK).
@@ -46,19 +47,23 @@ using Tessel::testing::WireFrame;
 constexpr int kBurst = 256;
 constexpr std::size_t kFrameBytes = 1024;
 
-// A SocketClient connected to an echo server, with the engine frame that completes it.
+// SocketClients (one by default) connected to one echo server, with the engine frames
+// that complete their connects.
 class ConnectedClient {
   public:
-    explicit ConnectedClient(FrameServer::Session session = FrameServer::Echo())
+    explicit ConnectedClient(FrameServer::Session session = FrameServer::Echo(), int count = 1)
         : server_(std::move(session)) {
         engine::Log::SetStderrEnabled(false);
         engine::Engine::Get().Reset();
         engine::SceneObject::Create("launcher")->AddComponent<Tessel::MainThreadRun>();
-        client_ = std::make_unique<Tessel::SocketClient>(
-            1, [this](const std::shared_ptr<Tessel::IMsgPacket>&) { ++received; });
-        client_->Connect(server_.host(), server_.port());
+        for (int i = 0; i < count; ++i) {
+            clients_.push_back(std::make_unique<Tessel::SocketClient>(
+                1, [this](const std::shared_ptr<Tessel::IMsgPacket>&) { ++received; }));
+            clients_.back()->Connect(server_.host(), server_.port());
+        }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!client_->IsConnected()) {
+        while (!std::all_of(clients_.begin(), clients_.end(),
+                            [](const auto& client) { return client->IsConnected(); })) {
             if (std::chrono::steady_clock::now() > deadline)
                 throw std::runtime_error("no connection to the echo server");
             engine::Engine::Get().Tick(0.001f);  // the connect timeout counts game time
@@ -66,21 +71,23 @@ class ConnectedClient {
         }
     }
     ~ConnectedClient() {
-        client_.reset();
+        clients_.clear();
         engine::Engine::Get().Reset();
     }
 
-    void Send(const Bytes& payload, std::uint32_t oid = 1) {
+    int count() const { return static_cast<int>(clients_.size()); }
+    void Send(const Bytes& payload, std::uint32_t oid = 1, int client = 0) {
         auto packet = Tessel::ByteMsgPacket::GetInstance();
         packet->SetOid(oid);
         packet->SetSendData(payload);
-        client_->SendMsg(std::move(packet));
+        clients_[static_cast<std::size_t>(client)]->SendMsg(std::move(packet));
     }
     // The owner's frame loop, as fast as it can go; it yields so that it does not keep
     // the worker threads off a busy machine's cores.
     void DeliverUntil(long count) {
         while (received < count) {
-            client_->Update();
+            for (const auto& client : clients_)
+                client->Update();
             std::this_thread::yield();
         }
     }
@@ -89,7 +96,7 @@ class ConnectedClient {
 
   private:
     FrameServer server_;
-    std::unique_ptr<Tessel::SocketClient> client_;
+    std::vector<std::unique_ptr<Tessel::SocketClient>> clients_;
 };
 
 // A blocking socket connected to an echo server, framing by hand.
@@ -213,6 +220,25 @@ void BM_LatencyRawPair(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_LatencyRawPair)->UseRealTime()->Iterations(20000);
+
+// Many connections at once: every client sends kPerClient small packets per iteration
+// and one frame loop delivers all the echoes; items are messages. The figure is the rate
+// with 100 clients against the rate with 10 in the same run.
+void BM_ManyClients(benchmark::State& state) {
+    constexpr int kPerClient = 20;
+    ConnectedClient clients(FrameServer::Echo(), static_cast<int>(state.range(0)));
+    const Bytes payload(16, 1);
+    for (auto _ : state) {
+        const long target = clients.received + static_cast<long>(clients.count()) * kPerClient;
+        for (int round = 0; round < kPerClient; ++round)
+            for (int client = 0; client < clients.count(); ++client)
+                clients.Send(payload, 1, client);
+        clients.DeliverUntil(target);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * clients.count() *
+                            kPerClient);
+}
+BENCHMARK(BM_ManyClients)->Arg(10)->Arg(100)->UseRealTime();
 
 // Answers every frame but those with oid 1 (fire and forget).
 FrameServer::Session AnswerRequests() {

@@ -1,7 +1,6 @@
 #include "net/socket/AsyncMsgSender.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -13,7 +12,6 @@
 namespace Tessel {
 namespace {
 
-constexpr auto kIdlePoll = std::chrono::milliseconds(1);
 constexpr std::size_t kGatherFrames = 64;
 constexpr std::size_t kGatherBytes = 64 * 1024;
 
@@ -86,7 +84,11 @@ void AsyncMsgSender::Close() {
 }
 
 void AsyncMsgSender::Stop(Shared& shared) {
-    shared.running.store(false);
+    {
+        // Under the lock, so that a send thread between its test and its wait cannot miss it.
+        std::lock_guard guard(shared.lock);
+        shared.running.store(false);
+    }
     shared.queued.notify_one();
 }
 
@@ -96,10 +98,10 @@ void AsyncMsgSender::SendLoop(const std::shared_ptr<Shared>& shared) {
         std::size_t batchBytes = 0;
         std::size_t batchPackets = 0;
         {
-            // Idle: wake on a new packet, or every millisecond to test `running`.
+            // Idle: sleep until a packet is queued or the sender stops (both notify).
             std::unique_lock guard(shared->lock);
-            if (shared->sendQueue.empty())
-                shared->queued.wait_for(guard, kIdlePoll);
+            shared->queued.wait(
+                guard, [&] { return !shared->sendQueue.empty() || !shared->running.load(); });
             if (!shared->running.load())
                 return;
             batch.swap(shared->sendQueue);

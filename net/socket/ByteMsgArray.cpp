@@ -97,11 +97,13 @@ void ByteMsgArray::WriteString(std::string_view value) {
     // Prefix and text fit together or nothing is written.
     if (count > static_cast<std::size_t>(INT32_MAX) - 4 || !Fits(4 + count))
         throw RangeError("string");
-    const std::uint8_t prefix[4] = {
-        static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
-        static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)};
-    Put(prefix, 4);
-    Put(reinterpret_cast<const std::uint8_t*>(value.data()), count);
+    std::uint8_t* out = Storage().data() + mPosition;
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<std::uint8_t>(count >> (8 * i));
+    if (count != 0)
+        std::memmove(out + 4, value.data(), count);  // may be its own bytes
+    mPosition += static_cast<int>(4 + count);
+    mLength = mPosition;
     CheckBuffSize();
 }
 
@@ -143,13 +145,13 @@ ByteMsgArray::Bytes ByteMsgArray::TakeBuff() {
 
 std::string ByteMsgArray::ReadString() {
     NeedReadable(4, "ReadString[0]");
-    const int start = mPosition;
-    const auto count = static_cast<std::int32_t>(GetLittleEndian<std::uint32_t>("ReadString[0]"));
-    mPosition = start;
+    const std::uint8_t* prefix = Loaded() + mPosition;
+    const auto count = static_cast<std::int32_t>(prefix[0] | prefix[1] << 8 | prefix[2] << 16 |
+                                                 static_cast<std::uint32_t>(prefix[3]) << 24);
     if (count < 0)
         throw std::out_of_range(ReadOutEx("ReadString[1]"));
     NeedReadable(static_cast<std::int64_t>(count) + 4, "ReadString[1]");
-    const std::uint8_t* text = Loaded() + mPosition + 4;
+    const std::uint8_t* text = prefix + 4;
     const std::uint8_t* end = text + count;
     // ASCII text is valid as it stands; anything else is checked sequence by sequence.
     std::string value = std::all_of(text, end, [](std::uint8_t byte) { return byte < 0x80; })

@@ -142,8 +142,10 @@ class ByteMsgArray {
     // written to, whose missing tail reads as zero.
     mutable Bytes mDataBuff;
     std::size_t capacity_ = 0;
-    std::shared_ptr<Bytes> adopted_;
+    // Apart from the position: stored side by side, every write would update both with
+    // one wide store that the next write's read of the position cannot be forwarded from.
     int mLength = 0;
+    std::shared_ptr<Bytes> adopted_;
     int mPosition = 0;
 };
 

@@ -219,7 +219,16 @@ class LuaFunction : public LuaRef {
     template <class R = void, class... A>
     R Call(const A&... args) const;
 
+    // Calls like Call<void> when the handle holds a function; an empty handle (never set,
+    // released, or its state closed) calls nothing and gives false. For holders to whom
+    // an empty function means "no callback": one emptiness check on the way in.
+    template <class... A>
+    bool TryCall(const A&... args) const;
+
   private:
+    // The call proper, once the handle is known not to be empty.
+    template <class R, class... A>
+    R CallSet(const A&... args) const;
     // Call with a handler of its own and the stack top restored afterwards: for calls
     // made inside a Lua call or after the stack was cleared, and for arguments whose
     // conversion may throw. Out of line, so the common path stays small.
@@ -270,7 +279,20 @@ template <class R, class... A>
 R LuaFunction::Call(const A&... args) const {
     if (empty())
         throw ScriptError("attempt to call an empty function handle");
-    // The hot path of every call into Lua: one emptiness check, then raw pushes.
+    return CallSet<R>(args...);
+}
+
+template <class... A>
+bool LuaFunction::TryCall(const A&... args) const {
+    if (empty())
+        return false;
+    CallSet<void>(args...);
+    return true;
+}
+
+template <class R, class... A>
+inline R LuaFunction::CallSet(const A&... args) const {
+    // The hot path of every call into Lua: raw pushes into the resident handler's frame.
     lua_State* L = cell_->core->L();
     const int ref = cell_->ref.load(std::memory_order_relaxed);
     constexpr int results = detail::ResultCount<R>::value;

@@ -1,7 +1,10 @@
 #include "platform/script/LuaState.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <map>
+#include <mutex>
 
 #include "platform/engine/Log.h"
 #include "platform/engine/ScriptCaller.h"
@@ -102,6 +105,49 @@ void PushPath(lua_State* L, const std::string& path) {
     }
 }
 
+// The base scripts compiled once per process: every state runs the same files, and
+// loading their bytecode costs a fraction of compiling the source again. The bytecode
+// keeps its debug information (chunk name, lines), so messages and tracebacks read the
+// same. It is used only for exactly the source it was compiled from.
+class CompiledBaseScripts {
+  public:
+    // luaL_loadbuffer of `source` as chunk "@name", through the kept bytecode.
+    int Load(lua_State* L, const std::string& name, const std::string& source) {
+        std::lock_guard lock(mutex_);
+        Compiled& compiled = scripts_[name];
+        if (compiled.source == source && !compiled.bytecode.empty())
+            return luaL_loadbuffer(L, compiled.bytecode.data(), compiled.bytecode.size(),
+                                   ("@" + name).c_str());
+        const int status = luaL_loadbuffer(L, source.data(), source.size(), ("@" + name).c_str());
+        compiled = {};
+        if (status == 0 && lua_dump(L, AppendBytecode, &compiled.bytecode) == 0)
+            compiled.source = source;
+        else
+            compiled.bytecode.clear();
+        return status;
+    }
+
+  private:
+    static int AppendBytecode(lua_State*, const void* data, std::size_t size, void* out) {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
+        return 0;
+    }
+
+    struct Compiled {
+        std::string source;
+        std::string bytecode;
+    };
+    std::mutex mutex_;
+    std::map<std::string, Compiled> scripts_;  // one per base script
+};
+
+CompiledBaseScripts compiledBaseScripts;
+
+bool IsBaseScript(const std::string& name) {
+    const std::vector<std::string>& names = BaseScriptNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 }  // namespace
 
 const std::vector<std::string>& BaseScriptNames() {
@@ -191,6 +237,11 @@ static LoadResult LoadChunk(const LuaState& state, lua_State* L, const std::stri
     }
     if (!bytes)
         return LoadResult::Missing;
+    if (IsBaseScript(name)) {
+        if (compiledBaseScripts.Load(L, name, *bytes) != 0)
+            return LoadResult::Failed;
+        return LoadResult::Loaded;
+    }
     const std::string chunkName = "@" + name;
     if (luaL_loadbuffer(L, bytes->data(), bytes->size(), chunkName.c_str()) != 0)
         return LoadResult::Failed;

@@ -122,6 +122,16 @@ TEST_F(AsyncMsgSenderTest, CloseDiscardsQueuedPackets) {
     EXPECT_EQ(Count(engine::LogSeverity::Error, "send exception"), 0);
 }
 
+// An idle send thread sleeps until told something: Close must wake it, whether it is
+// already waiting or about to (each round closes at a different point of its start).
+TEST_F(AsyncMsgSenderTest, CloseEndsAnIdleSender) {
+    for (int round = 0; round < 50; ++round) {
+        AsyncMsgSender sender(client_);
+        sender.Close();
+        ASSERT_TRUE(WaitUntil([] { return net::RunningBackgroundThreads() == 0; })) << round;
+    }
+}
+
 // The send queue counts the batch being written and what waits behind it; the gate holds
 // the thread inside its batch so the queue fills deterministically.
 TEST_F(AsyncMsgSenderTest, APacketBeyondTheQueueBoundIsRefusedAndLogged) {

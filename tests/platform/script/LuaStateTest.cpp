@@ -321,6 +321,71 @@ TEST_F(LuaStateTest, NativeModulesOpenInHostOrder) {
     EXPECT_EQ(state.GetGlobal("socketType").asString(), "function");
 }
 
+// TryCall is Call for holders to whom no function means no callback: an empty handle
+// calls nothing and throws nothing; a set one passes its arguments as Call does.
+TEST_F(LuaStateTest, TryCallCallsOnlyAHandleThatHoldsAFunction) {
+    Run("calls = 0; function count(a, b) calls = calls + a + b end");
+    LuaFunction released = state.GetFunction("count");
+    released.Release();
+    const struct {
+        const char* name;
+        LuaFunction handle;
+        bool called;
+    } cases[] = {
+        {"never set", LuaFunction(), false},
+        {"released", released, false},
+        {"set", state.GetFunction("count"), true},
+    };
+    for (const auto& c : cases) {
+        const double before = state.GetGlobal("calls").asNumber();
+        EXPECT_EQ(c.handle.TryCall(2, 3), c.called) << c.name;
+        EXPECT_EQ(state.GetGlobal("calls").asNumber() - before, c.called ? 5 : 0) << c.name;
+    }
+    EXPECT_THROW(Function("function() error('boom') end").TryCall(), LuaException);
+    const LuaFunction closed = state.GetFunction("count");
+    state.Dispose();
+    EXPECT_FALSE(closed.TryCall(1, 1));
+}
+
+// Every state runs the base scripts as its loader gives them now (an edited file is not
+// run from an earlier state's copy), keeping their names and lines for messages.
+TEST(LuaStateBaseScripts, EachStateRunsTheBaseScriptsAsTheLoaderGivesThem) {
+    InstalledLoader installed;
+    const std::string original = *installed.loader->ReadFile("runtime/Coroutines.lua");
+    const std::string where =
+        "local i = debug.getinfo(WaitForSeconds, 'S');"
+        "where = i.source .. ':' .. i.linedefined .. '-' .. i.lastlinedefined";
+    const struct {
+        std::string source;
+        bool edited;
+    } rounds[] = {{original, false},
+                  {original, false},
+                  {original + "\nedited = true", true},
+                  {original, false}};
+    std::string first;
+    for (const auto& round : rounds) {
+        installed.loader->files["runtime/Coroutines.lua"] = round.source;
+        LuaState state;
+        state.Start();
+        EXPECT_EQ(state.GetGlobal("edited").asBool(), round.edited);
+        state.DoString(where);
+        const std::string seen = state.GetGlobal("where").asString();
+        EXPECT_EQ(seen.rfind("@runtime/Coroutines.lua:31-", 0), 0u) << seen;
+        if (first.empty())
+            first = seen;
+        EXPECT_EQ(seen, first);
+    }
+    installed.loader->files["runtime/Coroutines.lua"] = "this is not lua";
+    LuaState broken;
+    try {
+        broken.Start();
+        ADD_FAILURE() << "a broken base script started";
+    } catch (const LuaException& error) {
+        EXPECT_NE(error.message().find("runtime/Coroutines.lua:1:"), std::string::npos)
+            << error.message();
+    }
+}
+
 TEST_F(LuaStateTest, DisposeEmptiesEveryHandle) {
     LuaFunction handle = Function("function() end");
     state.Dispose();
