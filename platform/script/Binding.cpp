@@ -272,6 +272,22 @@ int EnumNewIndex(lua_State* L) {
                       lua_tostring(L, lua_upvalueindex(1)), key);
 }
 
+// Names a signature's parameters, and those of its typed callbacks where given.
+void NameSignature(Signature& signature, std::initializer_list<ParamName> names) {
+    signature.paramNames.clear();
+    std::size_t index = 0;
+    for (const ParamName& name : names) {
+        signature.paramNames.push_back(name.name);
+        if (index < signature.params.size() && signature.params[index].callback &&
+            !name.callbackNames.empty()) {
+            auto named = std::make_shared<Signature>(*signature.params[index].callback);
+            named->paramNames = name.callbackNames;
+            signature.params[index].callback = std::move(named);
+        }
+        ++index;
+    }
+}
+
 }  // namespace
 
 Registration::Registration(LuaState& state, const std::string& name, int typeId,
@@ -358,7 +374,7 @@ void Registration::Record(const std::string& member, MemberRole role, const Over
             return;
         }
     }
-    info_->members.push_back({member, role, set});
+    info_->members.push_back({member, role, set, {}});
 }
 
 void Registration::AddMethod(const std::string& member, const OverloadSet& set) {
@@ -405,7 +421,7 @@ void Registration::SetCallHandler(const OverloadSet& set) {
     Record("__call", MemberRole::Call, &set);
 }
 
-void Registration::NameParams(std::initializer_list<const char*> names) {
+void Registration::NameParams(std::initializer_list<ParamName> names) {
     if (info_->members.empty() || info_->members.back().set == nullptr)
         return;
     // Getters and setters of one property share the names; so do overloads of a set.
@@ -414,8 +430,17 @@ void Registration::NameParams(std::initializer_list<const char*> names) {
         if (known.name != member || known.set == nullptr)
             continue;
         for (const auto& overload : known.set->overloads)
-            overload->signature.paramNames.assign(names.begin(), names.end());
+            NameSignature(overload->signature, names);
     }
+}
+
+void Registration::Describe(const char* text) {
+    if (info_->members.empty())
+        return;
+    const std::string member = info_->members.back().name;
+    for (MemberInfo& known : info_->members)
+        if (known.name == member)
+            known.doc = text;
 }
 
 int CreateEnumTable(LuaState& state, const std::string& name) {

@@ -36,6 +36,7 @@ struct MemberInfo {
     std::string name;
     MemberRole role;
     const OverloadSet* set;
+    std::string doc;  // one line of hover text for the stubs (see ClassBuilder::Doc)
 };
 
 struct ClassInfo {

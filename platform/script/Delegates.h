@@ -126,7 +126,11 @@ void RegisterDelegate(LuaState& state, const std::string& name) {
                      [](LuaFunction function, LuaTable self) {
                          return MakeLuaCallback<Sig>(std::move(function), std::move(self));
                      })
-        .Method("Invoke", &detail::DelegateCall<Sig>::Invoke);
+        .Params({"func", "self"})
+        .Doc("A callback calling func (as a method of self when given).")
+        .template Method<&detail::DelegateCall<Sig>::Invoke>("Invoke")
+        .Params({"value"})
+        .Doc("Calls the callback.");
 }
 
 }  // namespace script
