@@ -58,22 +58,29 @@ void Destroy(Object* object, float delay) {
     if (object)
         engine::Engine::Destroy(object, delay);
 }
+void DestroyAtFrameEnd(Object* object) {
+    Destroy(object, 0.f);
+}
+
+void SetParent(Node& node, Node* parent) {
+    node.SetParent(parent);
+}
 
 void BindObjects(script::LuaState& state) {
     script::ClassBuilder<Object>(state, "Engine.Object")
         .Property(
             "name", [](Object& self) { return self.name(); },
             [](Object& self, const std::string& name) { self.SetName(name); })
-        .Method("GetInstanceID", &Object::instanceId);
+        .Method<&Object::instanceId>("GetInstanceID");
 
     script::ClassBuilder<SceneObject>(state, "Engine.SceneObject")
         .Base<Object>()
         .Factory([] { return SceneObject::Create(); },
                  [](const std::string& name) { return SceneObject::Create(name); })
-        .Property("layer", &SceneObject::layer, &SceneObject::SetLayer)
-        .ReadOnly("activeSelf", &SceneObject::activeSelf)
-        .ReadOnly("activeInHierarchy", &SceneObject::activeInHierarchy)
-        .Method("SetActive", &SceneObject::SetActive)
+        .Property<&SceneObject::layer, &SceneObject::SetLayer>("layer")
+        .ReadOnly<&SceneObject::activeSelf>("activeSelf")
+        .ReadOnly<&SceneObject::activeInHierarchy>("activeInHierarchy")
+        .Method<&SceneObject::SetActive>("SetActive")
         .Params({"value"})
         .ReadOnly("transform", [](SceneObject& self) -> Node& { return self.node(); })
         .Method("AddComponent",
@@ -86,8 +93,7 @@ void BindObjects(script::LuaState& state) {
                     return self.GetComponent(type.name);
                 })
         .Params({"type"})
-        .Static(
-            "Destroy", [](Object* object) { Destroy(object, 0.f); }, &Destroy)
+        .Static<&DestroyAtFrameEnd, &Destroy>("Destroy")
         .Params({"object", "delay"})
         .Static("DestroyImmediate",
                 [](Object* object) {
@@ -112,8 +118,8 @@ void BindObjects(script::LuaState& state) {
         .Base<Object>()
         .ReadOnly("sceneObject", [](Component& self) -> SceneObject& { return self.sceneObject(); })
         .ReadOnly("transform", [](Component& self) -> Node& { return self.node(); })
-        .Property("enabled", &Component::enabled, &Component::SetEnabled)
-        .ReadOnly("isActiveAndEnabled", &Component::isActiveAndEnabled)
+        .Property<&Component::enabled, &Component::SetEnabled>("enabled")
+        .ReadOnly<&Component::isActiveAndEnabled>("isActiveAndEnabled")
         .Method("GetComponent",
                 [](Component& self, const script::TypeName& type) {
                     return self.sceneObject().GetComponent(type.name);
@@ -125,22 +131,18 @@ void BindNode(script::LuaState& state) {
     script::ClassBuilder<Node>(state, "Engine.Node")
         .ReadOnly("name", [](Node& self) { return self.sceneObject().name(); })
         .ReadOnly("sceneObject", [](Node& self) -> SceneObject& { return self.sceneObject(); })
-        .Property("parent", &Node::parent, [](Node& self, Node* parent) { self.SetParent(parent); })
-        .Method(
-            "SetParent", [](Node& self, Node* parent) { self.SetParent(parent); },
-            [](Node& self, Node* parent, bool worldPositionStays) {
-                self.SetParent(parent, worldPositionStays);
-            })
+        .Property<&Node::parent, &SetParent>("parent")
+        .Method<&SetParent, &Node::SetParent>("SetParent")
         .Params({"parent", "worldPositionStays"})
-        .Property("position", &Node::position, &Node::SetPosition)
-        .Property("localPosition", &Node::localPosition, &Node::SetLocalPosition)
-        .Property("rotation", &Node::rotation, &Node::SetRotation)
-        .Property("localRotation", &Node::localRotation, &Node::SetLocalRotation)
-        .Property("localScale", &Node::localScale, &Node::SetLocalScale)
-        .Property("eulerAngles", &Node::eulerAngles, &Node::SetEulerAngles)
-        .Property("localEulerAngles", &Node::localEulerAngles, &Node::SetLocalEulerAngles)
-        .ReadOnly("childCount", &Node::childCount)
-        .Method("GetChild", &Node::GetChild)
+        .Property<&Node::position, &Node::SetPosition>("position")
+        .Property<&Node::localPosition, &Node::SetLocalPosition>("localPosition")
+        .Property<&Node::rotation, &Node::SetRotation>("rotation")
+        .Property<&Node::localRotation, &Node::SetLocalRotation>("localRotation")
+        .Property<&Node::localScale, &Node::SetLocalScale>("localScale")
+        .Property<&Node::eulerAngles, &Node::SetEulerAngles>("eulerAngles")
+        .Property<&Node::localEulerAngles, &Node::SetLocalEulerAngles>("localEulerAngles")
+        .ReadOnly<&Node::childCount>("childCount")
+        .Method<&Node::GetChild>("GetChild")
         .Params({"index"})
         .Method("Find", [](Node& self, const std::string& path) { return self.Find(path); })
         .Params({"path"});
@@ -150,10 +152,10 @@ void BindNode(script::LuaState& state) {
 void BindServices(script::LuaState& state) {
     using QuitHandler = engine::Application::QuitHandler;
     script::LibraryBuilder(state, "Engine.Application")
-        .Function("Quit", &engine::Application::Quit)
+        .Function<&engine::Application::Quit>("Quit")
         .ReadOnly("dataPath", [] { return engine::Application::dataPath(); })
         .ReadOnly("persistentDataPath", [] { return engine::Application::persistentDataPath(); })
-        .ReadOnly("isQuitting", &engine::Application::isQuitting)
+        .ReadOnly<&engine::Application::isQuitting>("isQuitting")
         .Function("AddQuitHandler",
                   [](QuitHandler handler) { engine::Application::AddQuitHandler(handler); })
         .Params({"handler"})
@@ -162,14 +164,14 @@ void BindServices(script::LuaState& state) {
         .Params({"handler"});
 
     script::LibraryBuilder(state, "Engine.Time")
-        .ReadOnly("deltaTime", &engine::Time::deltaTime)
-        .ReadOnly("unscaledDeltaTime", &engine::Time::unscaledDeltaTime)
-        .ReadOnly("fixedDeltaTime", &engine::Time::fixedDeltaTime)
-        .ReadOnly("time", &engine::Time::time)
-        .ReadOnly("unscaledTime", &engine::Time::unscaledTime)
-        .ReadOnly("realtimeSinceStartup", &engine::Time::realtimeSinceStartup)
-        .ReadOnly("frameCount", &engine::Time::frameCount)
-        .Property("timeScale", &engine::Time::timeScale, &engine::Time::SetTimeScale);
+        .ReadOnly<&engine::Time::deltaTime>("deltaTime")
+        .ReadOnly<&engine::Time::unscaledDeltaTime>("unscaledDeltaTime")
+        .ReadOnly<&engine::Time::fixedDeltaTime>("fixedDeltaTime")
+        .ReadOnly<&engine::Time::time>("time")
+        .ReadOnly<&engine::Time::unscaledTime>("unscaledTime")
+        .ReadOnly<&engine::Time::realtimeSinceStartup>("realtimeSinceStartup")
+        .ReadOnly<&engine::Time::frameCount>("frameCount")
+        .Property<&engine::Time::timeScale, &engine::Time::SetTimeScale>("timeScale");
 
     using engine::Prefs;
     script::LibraryBuilder(state, "Engine.Prefs")
@@ -190,11 +192,11 @@ void BindServices(script::LuaState& state) {
         .Params({"key"})
         .Function("DeleteKey", [](const std::string& key) { Prefs::DeleteKey(key); })
         .Params({"key"})
-        .Function("Save", &Prefs::Save);
+        .Function<&Prefs::Save>("Save");
 
     script::ClassBuilder<engine::RoutineHandle>(state, "Engine.RoutineHandle")
-        .ReadOnly("running", &engine::RoutineHandle::running)
-        .Method("Stop", &engine::RoutineHandle::Stop);
+        .ReadOnly<&engine::RoutineHandle::running>("running")
+        .Method<&engine::RoutineHandle::Stop>("Stop");
 }
 
 }  // namespace
