@@ -63,6 +63,28 @@ void SetAsyncLoadCallback(RESLoad& self, script::LuaFunction function, script::L
     self.SetAsyncLoadCallback(RESLoad::AsyncLoadCallback(
         std::make_shared<ScriptLoadCallback>(std::move(function), std::move(table))));
 }
+void SetAsyncLoadFunction(RESLoad& self, script::LuaFunction function) {
+    SetAsyncLoadCallback(self, std::move(function), {});
+}
+
+// AsyncLoad and RemoveAsyncLoad without an error callback.
+Entry AsyncLoadWithoutError(RESLoad& self, const std::string& name, const OnLoadFinish& finish) {
+    return self.AsyncLoad(name, finish, {});
+}
+void RemoveAsyncLoadWithoutError(RESLoad& self, const std::string& name,
+                                 const OnLoadFinish& finish) {
+    self.RemoveAsyncLoad(name, finish, {});
+}
+
+// A scene handler of RESLoad is a script callback handle; scripts see it as its function.
+template <CS2LuaCallbackHandle RESLoad::*Handle>
+void BindHandleProperty(script::ClassBuilder<RESLoad>& builder, const char* name) {
+    builder.Property(
+        name, [](const RESLoad& self) { return (self.*Handle).luaHandle(); },
+        [](RESLoad& self, script::LuaFunction function) {
+            (self.*Handle).SetLuaHandle(std::move(function));
+        });
+}
 
 // A callback constructor in the class table of its user: Tessel.X.Name(fn [, table]).
 template <class Sig>
@@ -73,7 +95,8 @@ void BindCallbackConstructor(script::LuaState& state, const std::string& name) {
             [](script::LuaFunction function, script::LuaTable self) {
                 return script::MakeLuaCallback<Sig>(function, self);
             })
-        .Method("Invoke", &script::detail::DelegateCall<Sig>::Invoke);
+        .Params({"func", "self"})
+        .template Method<&script::detail::DelegateCall<Sig>::Invoke>("Invoke");
 }
 
 void BindConfiguration(script::LuaState& state) {
@@ -103,13 +126,13 @@ void BindCache(script::LuaState& state) {
             [](const std::string& name, const Objects& assets) {
                 return std::make_shared<AssetInfo>(name, assets);
             })
-        .Method("AddRetainAsset", &AssetInfo::AddRetainAsset)
-        .Method("Unload", &AssetInfo::Unload)
+        .Method<&AssetInfo::AddRetainAsset>("AddRetainAsset")
+        .Method<&AssetInfo::Unload>("Unload")
         .Method("Contains",
                 [](const AssetInfo& self, const std::string& name) { return self.Contains(name); })
-        .Method("GetRetainCount", &AssetInfo::GetRetainCount)
-        .Method("Retain", &AssetInfo::Retain)
-        .Method("Release", &AssetInfo::Release)
+        .Method<&AssetInfo::GetRetainCount>("GetRetainCount")
+        .Method<&AssetInfo::Retain>("Retain")
+        .Method<&AssetInfo::Release>("Release")
         .Method(
             "LoadAsset",
             [](const AssetInfo& self, const std::string& name) { return self.LoadAsset(name); },
@@ -124,32 +147,32 @@ void BindCache(script::LuaState& state) {
             [](const AssetInfo& self, const std::string& name, const script::TypeName& type) {
                 return self.LoadAssetAsync(name, AssetTypeOf(type));
             })
-        .Method("LoadAllAsset", &AssetInfo::LoadAllAsset)
+        .Method<&AssetInfo::LoadAllAsset>("LoadAllAsset")
         .Method(
             "FindAsset",
             [](const AssetInfo& self, const std::string& name) { return self.FindAsset(name); },
             [](const AssetInfo& self, const std::string& name, const script::TypeName& type) {
                 return self.FindAsset(name, AssetTypeOf(type));
             })
-        .ReadOnly("bundleName", &AssetInfo::bundleName)
-        .Property("assetBundle", &AssetInfo::assetBundle, &AssetInfo::SetAssetBundle)
-        .ReadOnly("asset", &AssetInfo::asset)
-        .ReadOnly("assetList", &AssetInfo::assetList);
+        .ReadOnly<&AssetInfo::bundleName>("bundleName")
+        .Property<&AssetInfo::assetBundle, &AssetInfo::SetAssetBundle>("assetBundle")
+        .ReadOnly<&AssetInfo::asset>("asset")
+        .ReadOnly<&AssetInfo::assetList>("assetList");
     script::MakeShared<AssetInfo>(state);
 
     using Base = Singleton<ResourceCacheManager>;
     script::ClassBuilder<Base>(state, "Tessel.Singleton_Tessel_ResourceCacheManager")
-        .StaticReadOnly("Instance", &Base::Instance)
-        .StaticReadOnly("Exists", &Base::Exists);
+        .StaticReadOnly<&Base::Instance>("Instance")
+        .StaticReadOnly<&Base::Exists>("Exists");
 
     script::ClassBuilder<ResourceCacheManager>(state, "Tessel.ResourceCacheManager")
         .Base<Base>()
         .Constructor<>()
         .Method("GetAssetByName", [](const ResourceCacheManager& self,
                                      const std::string& name) { return self.GetAssetByName(name); })
-        .Method("SetAsst", &ResourceCacheManager::SetAsst)
-        .Method("Check", &ResourceCacheManager::Check)
-        .Method("RetainCout", &ResourceCacheManager::RetainCout);
+        .Method<&ResourceCacheManager::SetAsst>("SetAsst")
+        .Method<&ResourceCacheManager::Check>("Check")
+        .Method<&ResourceCacheManager::RetainCout>("RetainCout");
 }
 
 void BindLoader(script::LuaState& state) {
@@ -158,48 +181,22 @@ void BindLoader(script::LuaState& state) {
     using Base = SingletonComponent<RESLoad>;
     script::ClassBuilder<Base>(state, "Tessel.SingletonComponent_Tessel_RESLoad")
         .Base<engine::Component>()
-        .StaticReadOnly("Instance", &Base::Instance)
-        .StaticReadOnly("Exists", &Base::Exists);
-
-    // The two scene handlers are script callback handles; scripts see each as its function.
-    using Handle = CS2LuaCallbackHandle RESLoad::*;
-    auto handleProperty = [](script::ClassBuilder<RESLoad>& builder, const char* name,
-                             Handle handle) {
-        builder.Property(
-            name, [handle](const RESLoad& self) { return (self.*handle).luaHandle(); },
-            [handle](RESLoad& self, script::LuaFunction function) {
-                (self.*handle).SetLuaHandle(std::move(function));
-            });
-    };
+        .StaticReadOnly<&Base::Instance>("Instance")
+        .StaticReadOnly<&Base::Exists>("Exists");
 
     script::ClassBuilder<RESLoad> builder(state, RESLoad::kTypeName);
     builder.Base<Base>()
-        .Method("Load", &RESLoad::Load)
+        .Method<&RESLoad::Load>("Load")
         .Params({"pAbName"})
-        .Method(
-            "SetAsyncLoadCallback",
-            [](RESLoad& self, script::LuaFunction function) {
-                SetAsyncLoadCallback(self, std::move(function), {});
-            },
-            &SetAsyncLoadCallback)
+        .Method<&SetAsyncLoadFunction, &SetAsyncLoadCallback>("SetAsyncLoadCallback")
         .Params({"fn", "table"})
-        .Method("LuaAsyncLoad", &RESLoad::LuaAsyncLoad)
+        .Method<&RESLoad::LuaAsyncLoad>("LuaAsyncLoad")
         .Params({"pAbName"})
-        .Method(
-            "AsyncLoad",
-            [](RESLoad& self, const std::string& name, const OnLoadFinish& finish) {
-                return self.AsyncLoad(name, finish, {});
-            },
-            &RESLoad::AsyncLoad)
+        .Method<&AsyncLoadWithoutError, &RESLoad::AsyncLoad>("AsyncLoad")
         .Params({"pAbName", "pFinish", "pError"})
-        .Method(
-            "RemoveAsyncLoad",
-            [](RESLoad& self, const std::string& name, const OnLoadFinish& finish) {
-                self.RemoveAsyncLoad(name, finish, {});
-            },
-            &RESLoad::RemoveAsyncLoad)
+        .Method<&RemoveAsyncLoadWithoutError, &RESLoad::RemoveAsyncLoad>("RemoveAsyncLoad")
         .Params({"pAbName", "pFinish", "pError"})
-        .Static("GetPath", &RESLoad::GetPath)
+        .Static<&RESLoad::GetPath>("GetPath")
         .Params({"pAbName"})
         .StaticProperty(
             "MAX_LOAD", [] { return RESLoad::MAX_LOAD; },
@@ -207,16 +204,16 @@ void BindLoader(script::LuaState& state) {
         .StaticProperty(
             "EDITOR_SUE_AB", [] { return RESLoad::EDITOR_SUE_AB; },
             [](bool value) { RESLoad::EDITOR_SUE_AB = value; });
-    handleProperty(builder, "LoadScendFinishHandler", &RESLoad::LoadScendFinishHandler);
-    handleProperty(builder, "LoadScendProgressHandler", &RESLoad::LoadScendProgressHandler);
+    BindHandleProperty<&RESLoad::LoadScendFinishHandler>(builder, "LoadScendFinishHandler");
+    BindHandleProperty<&RESLoad::LoadScendProgressHandler>(builder, "LoadScendProgressHandler");
 
     script::ClassBuilder<AssetsAsyncLoader>(state, "Tessel.AssetsAsyncLoader")
         .Constructor<>()
-        .Method("checkDone", &AssetsAsyncLoader::checkDone)
-        .Method("Load", &AssetsAsyncLoader::Load)
+        .Method<&AssetsAsyncLoader::checkDone>("checkDone")
+        .Method<&AssetsAsyncLoader::Load>("Load")
         .Params({"pAbName"})
-        .Method("Dispose", &AssetsAsyncLoader::Dispose)
-        .ReadOnly("asset", &AssetsAsyncLoader::asset);
+        .Method<&AssetsAsyncLoader::Dispose>("Dispose")
+        .ReadOnly<&AssetsAsyncLoader::asset>("asset");
 }
 
 void BindRequests(script::LuaState& state) {
@@ -224,30 +221,30 @@ void BindRequests(script::LuaState& state) {
         .Factory([](const std::string& name, const OnLoadFinish& finish, const OnLoadError& error) {
             return std::make_shared<AssetLoadHandler>(name, finish, error);
         })
-        .Method("EqualsHandler", &AssetLoadHandler::EqualsHandler)
-        .Method("Excute", &AssetLoadHandler::Excute)
-        .Method("ExcuteError", &AssetLoadHandler::ExcuteError)
-        .Method("Dispose", &AssetLoadHandler::Dispose)
-        .ReadOnly("assetName", &AssetLoadHandler::assetName)
-        .ReadOnly("IsDispose", &AssetLoadHandler::IsDispose);
+        .Method<&AssetLoadHandler::EqualsHandler>("EqualsHandler")
+        .Method<&AssetLoadHandler::Excute>("Excute")
+        .Method<&AssetLoadHandler::ExcuteError>("ExcuteError")
+        .Method<&AssetLoadHandler::Dispose>("Dispose")
+        .ReadOnly<&AssetLoadHandler::assetName>("assetName")
+        .ReadOnly<&AssetLoadHandler::IsDispose>("IsDispose");
     script::MakeShared<AssetLoadHandler>(state);
     BindCallbackConstructor<void(Entry)>(state, "Tessel.AssetLoadHandler.OnLoadFinish");
     BindCallbackConstructor<void(const std::string&)>(state, "Tessel.AssetLoadHandler.OnLoadError");
 
     script::ClassBuilder<AssetLoadRequest>(state, "Tessel.AssetLoadRequest")
         .Constructor<std::string>()
-        .Method("addHanlder", &AssetLoadRequest::addHanlder)
-        .Method("RemoveHandler", &AssetLoadRequest::RemoveHandler)
-        .Method("Remove", &AssetLoadRequest::Remove)
-        .Method("Finish", &AssetLoadRequest::Finish)
-        .Method("reset", &AssetLoadRequest::reset)
-        .Method("dispose", &AssetLoadRequest::dispose)
-        .ReadOnly("assetName", &AssetLoadRequest::assetName);
+        .Method<&AssetLoadRequest::addHanlder>("addHanlder")
+        .Method<&AssetLoadRequest::RemoveHandler>("RemoveHandler")
+        .Method<&AssetLoadRequest::Remove>("Remove")
+        .Method<&AssetLoadRequest::Finish>("Finish")
+        .Method<&AssetLoadRequest::reset>("reset")
+        .Method<&AssetLoadRequest::dispose>("dispose")
+        .ReadOnly<&AssetLoadRequest::assetName>("assetName");
 
     script::ClassBuilder<AssetRequest>(state, "Tessel.AssetRequest")
         .Constructor<>()
-        .Field("Name", &AssetRequest::Name)
-        .Field("asc", &AssetRequest::asc);
+        .Field<&AssetRequest::Name>("Name")
+        .Field<&AssetRequest::asc>("asc");
 }
 
 void BindSwaps(script::LuaState& state) {
@@ -259,40 +256,40 @@ void BindSwaps(script::LuaState& state) {
 
     script::ClassBuilder<FacetChaneResorce>(state, FacetChaneResorce::kTypeName)
         .Base<engine::Component>()
-        .Method("Load", &FacetChaneResorce::Load)
+        .Method<&FacetChaneResorce::Load>("Load")
         .Params({"pAbName"})
-        .Method("AsyncLoad", &FacetChaneResorce::AsyncLoad)
+        .Method<&FacetChaneResorce::AsyncLoad>("AsyncLoad")
         .Params({"pAbName", "pFinish", "pError"});
     script::ClassBuilder<FacetChangeImage>(state, FacetChangeImage::kTypeName)
         .Base<FacetChaneResorce>()
-        .Method("Set", &FacetChangeImage::Set);
+        .Method<&FacetChangeImage::Set>("Set");
     script::ClassBuilder<FacetChangeRawImage>(state, FacetChangeRawImage::kTypeName)
         .Base<FacetChaneResorce>();
     script::ClassBuilder<AudioPlayer>(state, AudioPlayer::kTypeName)
         .Base<FacetChaneResorce>()
-        .Method("GetAudioSource", &AudioPlayer::GetAudioSource)
-        .Method("IsLoading", &AudioPlayer::IsLoading)
-        .Method("GetBundleName", &AudioPlayer::GetBundleName);
+        .Method<&AudioPlayer::GetAudioSource>("GetAudioSource")
+        .Method<&AudioPlayer::IsLoading>("IsLoading")
+        .Method<&AudioPlayer::GetBundleName>("GetBundleName");
 
     using Base = SingletonComponent<AudioManager>;
     script::ClassBuilder<Base>(state, "Tessel.SingletonComponent_Tessel_AudioManager")
         .Base<engine::Component>()
-        .StaticReadOnly("Instance", &Base::Instance)
-        .StaticReadOnly("Exists", &Base::Exists);
+        .StaticReadOnly<&Base::Instance>("Instance")
+        .StaticReadOnly<&Base::Exists>("Exists");
     script::ClassBuilder<AudioManager>(state, AudioManager::kTypeName)
         .Base<Base>()
-        .Method("PlayMusic", &AudioManager::PlayMusic)
+        .Method<&AudioManager::PlayMusic>("PlayMusic")
         .Params({"pName"})
-        .Method("StopMusic", &AudioManager::StopMusic)
-        .Method("SetMusicVolume", &AudioManager::SetMusicVolume)
+        .Method<&AudioManager::StopMusic>("StopMusic")
+        .Method<&AudioManager::SetMusicVolume>("SetMusicVolume")
         .Params({"volume"})
-        .Method("GetMusicVolume", &AudioManager::GetMusicVolume)
-        .Method("SetSoulVolume", &AudioManager::SetSoulVolume)
+        .Method<&AudioManager::GetMusicVolume>("GetMusicVolume")
+        .Method<&AudioManager::SetSoulVolume>("SetSoulVolume")
         .Params({"volume"})
-        .Method("GetSoulVolume", &AudioManager::GetSoulVolume)
-        .Method("PlaySoul", &AudioManager::PlaySoul)
+        .Method<&AudioManager::GetSoulVolume>("GetSoulVolume")
+        .Method<&AudioManager::PlaySoul>("PlaySoul")
         .Params({"pName"})
-        .Method("CreateAudioSource", &AudioManager::CreateAudioSource)
+        .Method<&AudioManager::CreateAudioSource>("CreateAudioSource")
         .Params({"pName"});
 }
 

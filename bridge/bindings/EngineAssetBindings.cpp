@@ -63,10 +63,10 @@ void BindBundles(script::LuaState& state) {
 
     script::ClassBuilder<AssetBundle>(state, "Engine.AssetBundle")
         .Base<engine::Object>()
-        .ReadOnly("path", &AssetBundle::path)
+        .ReadOnly<&AssetBundle::path>("path")
         .Method("Contains", [](const AssetBundle& self,
                                const std::string& name) { return self.Contains(name); })
-        .Method("GetAllAssetNames", &AssetBundle::GetAllAssetNames)
+        .Method<&AssetBundle::GetAllAssetNames>("GetAllAssetNames")
         .Method(
             "LoadAsset",
             [](AssetBundle& self, const std::string& name) { return self.LoadAsset(name); },
@@ -84,26 +84,26 @@ void BindBundles(script::LuaState& state) {
             [](AssetBundle& self, const std::string& name, const script::TypeName& type) {
                 return self.LoadAssetAsync(name, AssetTypeOf(type));
             })
-        .Method("Unload", &AssetBundle::Unload)
-        .Static("LoadFromFile", &AssetBundle::LoadFromFile)
-        .Static("LoadFromFileAsync", &AssetBundle::LoadFromFileAsync);
+        .Method<&AssetBundle::Unload>("Unload")
+        .Static<&AssetBundle::LoadFromFile>("LoadFromFile")
+        .Static<&AssetBundle::LoadFromFileAsync>("LoadFromFileAsync");
 
     // The base lets a script's coroutine wait for a load: Yield(operation).
     using engine::AsyncOperation;
     script::ClassBuilder<AsyncOperation>(state, "Engine.AsyncOperation")
-        .ReadOnly("isDone", &AsyncOperation::isDone)
-        .ReadOnly("progress", &AsyncOperation::progress)
-        .Field("priority", &AsyncOperation::priority);
+        .ReadOnly<&AsyncOperation::isDone>("isDone")
+        .ReadOnly<&AsyncOperation::progress>("progress")
+        .Field<&AsyncOperation::priority>("priority");
 
     script::ClassBuilder<AssetBundleCreateRequest>(state, "Engine.AssetBundleCreateRequest")
         .Base<AsyncOperation>()
-        .ReadOnly("assetBundle", &AssetBundleCreateRequest::assetBundle);
+        .ReadOnly<&AssetBundleCreateRequest::assetBundle>("assetBundle");
     script::MakeShared<AssetBundleCreateRequest>(state);
 
     script::ClassBuilder<AssetBundleRequest>(state, "Engine.AssetBundleRequest")
         .Base<AsyncOperation>()
-        .ReadOnly("asset", &AssetBundleRequest::asset)
-        .ReadOnly("allAssets", &AssetBundleRequest::allAssets);
+        .ReadOnly<&AssetBundleRequest::asset>("asset")
+        .ReadOnly<&AssetBundleRequest::allAssets>("allAssets");
     script::MakeShared<AssetBundleRequest>(state);
 }
 
@@ -117,20 +117,20 @@ void BindTextures(script::LuaState& state) {
     script::ClassBuilder<Rect>(state, "Engine.Rect")
         .Constructor<>()
         .Constructor<float, float, float, float>()
-        .Field("x", &Rect::x)
-        .Field("y", &Rect::y)
-        .Field("width", &Rect::width)
-        .Field("height", &Rect::height);
+        .Field<&Rect::x>("x")
+        .Field<&Rect::y>("y")
+        .Field<&Rect::width>("width")
+        .Field<&Rect::height>("height");
 
     script::ClassBuilder<Texture>(state, "Engine.Texture")
         .Base<Asset>()
-        .ReadOnly("width", &Texture::width)
-        .ReadOnly("height", &Texture::height);
+        .ReadOnly<&Texture::width>("width")
+        .ReadOnly<&Texture::height>("height");
 
     script::ClassBuilder<Texture2D>(state, "Engine.Texture2D")
         .Base<Texture>()
         .Factory([](int width, int height) { return Texture2D::Create(width, height); })
-        .ReadOnly("isReadable", &Texture2D::isReadable);
+        .ReadOnly<&Texture2D::isReadable>("isReadable");
 
     script::ClassBuilder<RenderTexture>(state, "Engine.RenderTexture")
         .Base<Texture>()
@@ -138,18 +138,18 @@ void BindTextures(script::LuaState& state) {
                  [](int width, int height, int depth) {
                      return RenderTexture::Create(width, height, depth);
                  })
-        .Property("depth", &RenderTexture::depth, &RenderTexture::SetDepth)
-        .Property("format", &RenderTexture::format, &RenderTexture::SetFormat)
-        .Method("Create", &RenderTexture::CreateStorage)
-        .Method("IsCreated", &RenderTexture::IsCreated)
-        .Method("Release", &RenderTexture::Release);
+        .Property<&RenderTexture::depth, &RenderTexture::SetDepth>("depth")
+        .Property<&RenderTexture::format, &RenderTexture::SetFormat>("format")
+        .Method<&RenderTexture::CreateStorage>("Create")
+        .Method<&RenderTexture::IsCreated>("IsCreated")
+        .Method<&RenderTexture::Release>("Release");
 
     script::ClassBuilder<Sprite>(state, "Engine.Sprite")
         .Base<Asset>()
-        .ReadOnly("texture", &Sprite::texture)
-        .ReadOnly("rect", &Sprite::rect)
-        .ReadOnly("pivot", &Sprite::pivot)
-        .ReadOnly("pixelsPerUnit", &Sprite::pixelsPerUnit)
+        .ReadOnly<&Sprite::texture>("texture")
+        .ReadOnly<&Sprite::rect>("rect")
+        .ReadOnly<&Sprite::pivot>("pivot")
+        .ReadOnly<&Sprite::pixelsPerUnit>("pixelsPerUnit")
         .Static(
             "Create",
             [](Texture2D* texture, const Rect& rect, engine::Vector2 pivot) {
@@ -166,32 +166,32 @@ void BindSounds(script::LuaState& state) {
 
     script::ClassBuilder<engine::TextAsset>(state, "Engine.TextAsset")
         .Base<Asset>()
-        .ReadOnly("text", &engine::TextAsset::text)
-        .ReadOnly("bytes", &engine::TextAsset::bytes);
+        .ReadOnly<&engine::TextAsset::text>("text")
+        .ReadOnly<&engine::TextAsset::bytes>("bytes");
 
     script::ClassBuilder<AudioClip>(state, "Engine.AudioClip")
         .Base<Asset>()
-        .ReadOnly("length", &AudioClip::length)
-        .ReadOnly("samples", &AudioClip::samples)
-        .ReadOnly("channels", &AudioClip::channels)
-        .ReadOnly("frequency", &AudioClip::frequency);
+        .ReadOnly<&AudioClip::length>("length")
+        .ReadOnly<&AudioClip::samples>("samples")
+        .ReadOnly<&AudioClip::channels>("channels")
+        .ReadOnly<&AudioClip::frequency>("frequency");
 
     engine::RegisterAudioComponents();
     // Also under its script name, so scripts add and find it by its class table.
     engine::ComponentRegistry::Register<AudioSource>("Engine.AudioSource");
     script::ClassBuilder<AudioSource>(state, "Engine.AudioSource")
         .Base<engine::Component>()
-        .Property("clip", &AudioSource::clip, &AudioSource::SetClip)
-        .Property("loop", &AudioSource::loop, &AudioSource::SetLoop)
-        .Property("volume", &AudioSource::volume, &AudioSource::SetVolume)
-        .Property("mute", &AudioSource::mute, &AudioSource::SetMute)
-        .Property("playOnAwake", &AudioSource::playOnAwake, &AudioSource::SetPlayOnAwake)
-        .Property("time", &AudioSource::time, &AudioSource::SetTime)
-        .ReadOnly("isPlaying", &AudioSource::isPlaying)
-        .Method("Play", &AudioSource::Play)
-        .Method("Stop", &AudioSource::Stop)
-        .Method("Pause", &AudioSource::Pause)
-        .Method("UnPause", &AudioSource::UnPause);
+        .Property<&AudioSource::clip, &AudioSource::SetClip>("clip")
+        .Property<&AudioSource::loop, &AudioSource::SetLoop>("loop")
+        .Property<&AudioSource::volume, &AudioSource::SetVolume>("volume")
+        .Property<&AudioSource::mute, &AudioSource::SetMute>("mute")
+        .Property<&AudioSource::playOnAwake, &AudioSource::SetPlayOnAwake>("playOnAwake")
+        .Property<&AudioSource::time, &AudioSource::SetTime>("time")
+        .ReadOnly<&AudioSource::isPlaying>("isPlaying")
+        .Method<&AudioSource::Play>("Play")
+        .Method<&AudioSource::Stop>("Stop")
+        .Method<&AudioSource::Pause>("Pause")
+        .Method<&AudioSource::UnPause>("UnPause");
 }
 
 void BindImages(script::LuaState& state) {
@@ -203,7 +203,7 @@ void BindImages(script::LuaState& state) {
     engine::ComponentRegistry::Register<RawImage>("Engine.UI.RawImage");
     script::ClassBuilder<Image>(state, "Engine.UI.Image")
         .Base<engine::Component>()
-        .Property("sprite", &Image::sprite, &Image::SetSprite)
+        .Property<&Image::sprite, &Image::SetSprite>("sprite")
         .Property(
             "type", [](Image& self) { return static_cast<int>(self.imageType()); },
             [](Image& self, int type) {
@@ -218,10 +218,10 @@ void BindImages(script::LuaState& state) {
                 [](Image& self, float r, float g, float b, float a) {
                     self.SetColor({r, g, b, a});
                 })
-        .Property("raycastTarget", &Image::raycastTarget, &Image::SetRaycastTarget);
+        .Property<&Image::raycastTarget, &Image::SetRaycastTarget>("raycastTarget");
     script::ClassBuilder<RawImage>(state, "Engine.UI.RawImage")
         .Base<engine::Component>()
-        .Property("texture", &RawImage::texture, &RawImage::SetTexture)
+        .Property<&RawImage::texture, &RawImage::SetTexture>("texture")
         .Method("SetUvRect",
                 [](RawImage& self, float x, float y, float width, float height) {
                     self.SetUvRect({x, y, width, height});
@@ -230,7 +230,7 @@ void BindImages(script::LuaState& state) {
                 [](RawImage& self, float r, float g, float b, float a) {
                     self.SetColor({r, g, b, a});
                 })
-        .Property("raycastTarget", &RawImage::raycastTarget, &RawImage::SetRaycastTarget);
+        .Property<&RawImage::raycastTarget, &RawImage::SetRaycastTarget>("raycastTarget");
 }
 
 }  // namespace
