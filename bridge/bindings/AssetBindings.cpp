@@ -102,13 +102,13 @@ void BindCallbackConstructor(script::LuaState& state, const std::string& name) {
 void BindConfiguration(script::LuaState& state) {
     script::ClassBuilder<ResourceType>(state, "Tessel.ResourceType")
         .Constructor<>()
-        .Constant("BYTES", ResourceType::BYTES)
-        .Constant("TEXT", ResourceType::TEXT)
-        .Constant("AUDIO", ResourceType::AUDIO)
-        .Constant("GAMEOBJCT", ResourceType::GAMEOBJCT)
-        .Constant("SHADER", ResourceType::SHADER)
-        .Constant("TEXTURE", ResourceType::TEXTURE)
-        .Constant("TEXTURE_ATLAS", ResourceType::TEXTURE_ATLAS);
+        .Constant<ResourceType::BYTES>("BYTES")
+        .Constant<ResourceType::TEXT>("TEXT")
+        .Constant<ResourceType::AUDIO>("AUDIO")
+        .Constant<ResourceType::GAMEOBJCT>("GAMEOBJCT")
+        .Constant<ResourceType::SHADER>("SHADER")
+        .Constant<ResourceType::TEXTURE>("TEXTURE")
+        .Constant<ResourceType::TEXTURE_ATLAS>("TEXTURE_ATLAS");
 
     script::ClassBuilder<AssetManager>(state, "Tessel.AssetManager")
         .Constructor<>()

@@ -150,6 +150,12 @@ void FillSet(OverloadSet& set, F... functions) {
         (set.overloads.push_back(std::make_unique<Overload<T, F>>(std::move(functions))), ...);
 }
 
+// A value known at compile time as a getter.
+template <auto Value>
+struct ConstantValue {
+    decltype(Value) operator()() const { return Value; }
+};
+
 // The data member Member of T's object as a getter and a setter.
 template <class M>
 struct MemberTypeOf;
@@ -321,10 +327,18 @@ class ClassBuilder {
         return ReadOnly(name, [field](T& self) -> M& { return self.*field; });
     }
 
-    // A read-only static value, e.g. Constant("MAX_LOAD", 3).
+    // A read-only static value, e.g. Constant("MAX_LOAD", 3), or Constant<3>("MAX_LOAD")
+    // for a number or enumerator known at compile time.
     template <class V>
     ClassBuilder& Constant(const std::string& name, V value) {
         return StaticReadOnly(name, [value]() { return value; });
+    }
+    template <auto Value>
+    ClassBuilder& Constant(const std::string& name) {
+        auto& set = reg_.NewSet(name, detail::CallKind::Method);
+        detail::FillStatelessSet<void, detail::ConstantValue<Value>>(set);
+        reg_.AddStaticGetter(name, set);
+        return *this;
     }
 
     // Static function `name` (called X.name(...)) with one or more overloads.
@@ -502,6 +516,13 @@ class LibraryBuilder {
     template <class V>
     LibraryBuilder& Constant(const std::string& name, V value) {
         return ReadOnly(name, [value]() { return value; });
+    }
+    template <auto Value>
+    LibraryBuilder& Constant(const std::string& name) {
+        auto& set = reg_.NewSet(name, detail::CallKind::Method);
+        detail::FillStatelessSet<void, detail::ConstantValue<Value>>(set);
+        reg_.AddStaticGetter(name, set);
+        return *this;
     }
     LibraryBuilder& Raw(const std::string& name, lua_CFunction function) {
         reg_.AddRawStatic(name, function);

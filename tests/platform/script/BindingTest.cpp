@@ -343,7 +343,8 @@ TEST_F(BindingTest, MembersGivenAsTemplateArgumentsReadWriteAndRefuseAsOtherBind
         .Field<&Counter::label>("fixedLabel")
         .ReadOnlyField<&Counter::value>("raw")
         .StaticProperty<&StaticLevel, &SetStaticLevel>("level")
-        .StaticReadOnly<&StaticLevel>("levelNow");
+        .StaticReadOnly<&StaticLevel>("levelNow")
+        .Constant<7>("FIXED_MAX");
     LibraryBuilder(state, "FixedLevels")
         .Property<&StaticLevel, &SetStaticLevel>("level")
         .ReadOnly<&StaticLevel>("levelNow");
@@ -363,6 +364,7 @@ TEST_F(BindingTest, MembersGivenAsTemplateArgumentsReadWriteAndRefuseAsOtherBind
         {"Tessel.Counter.level = 3; result = FixedLevels.levelNow", "3"},
         {"FixedLevels.level = 5; result = Tessel.Counter.levelNow", "5"},
         {"result = Tessel.FixedSpecial.New().kind", "special"},
+        {"result = Tessel.Counter.FIXED_MAX", "7"},
     };
     for (const auto& r : reads) {
         Run(r.source);
@@ -374,6 +376,7 @@ TEST_F(BindingTest, MembersGivenAsTemplateArgumentsReadWriteAndRefuseAsOtherBind
     } failures[] = {
         {"c.current = 1", "cannot write read-only member Tessel.Counter.current"},
         {"c.raw = 1", "cannot write read-only member Tessel.Counter.raw"},
+        {"Tessel.Counter.FIXED_MAX = 1", "cannot write read-only member Tessel.Counter.FIXED_MAX"},
         {"Tessel.Counter.levelNow = 1", "cannot write read-only member Tessel.Counter.levelNow"},
         {"c.fixedValue = 'x'",
          "invalid value for member Tessel.Counter.fixedValue: expected number, "
