@@ -100,15 +100,15 @@ void BindRequest(script::LuaState& state) {
         .StaticProperty(
             "MAX_BODY_SIZE", [] { return Request::MAX_BODY_SIZE; },
             [](std::size_t value) { Request::MAX_BODY_SIZE = value; })
-        .Field("progress", &Request::progress)
+        .Field<&Request::progress>("progress")
         .Property(
             "exception", [](const Request& self) { return self.exception(); },
             [](Request& self, std::optional<std::string> error) {
                 self.SetException(std::move(error));
             })
-        .Field("isAppQuit", &Request::isAppQuit)
-        .Field("maxBodySize", &Request::maxBodySize)
-        .ReadOnly("requestURL", &Request::requestURL)
+        .Field<&Request::isAppQuit>("isAppQuit")
+        .Field<&Request::maxBodySize>("maxBodySize")
+        .ReadOnly<&Request::requestURL>("requestURL")
         .ReadOnly("Headers",
                   [L](Request& self) -> std::optional<script::LuaTable> {
                       const auto& headers = self.Headers();
@@ -116,7 +116,7 @@ void BindRequest(script::LuaState& state) {
                           return std::nullopt;
                       return TableOf(L, *headers);
                   })
-        .ReadOnly("isDone", &Request::isDone)
+        .ReadOnly<&Request::isDone>("isDone")
         .Property(
             "bytes",
             [](const Request& self) -> std::optional<ByteArray> {
@@ -127,10 +127,10 @@ void BindRequest(script::LuaState& state) {
             [](Request& self, const Bytes& bytes) {
                 self.SetBytes(std::make_shared<Bytes>(bytes));
             })
-        .Method("Uncompress", &Request::Uncompress)
-        .Method("Receive", &Request::Receive)
-        .Method("ReceiveFragments", &Request::ReceiveFragments)
-        .Method("Send", &Request::Send);
+        .Method<&Request::Uncompress>("Uncompress")
+        .Method<&Request::Receive>("Receive")
+        .Method<&Request::ReceiveFragments>("ReceiveFragments")
+        .Method<&Request::Send>("Send");
     script::MakeShared<Request>(state);
 }
 
@@ -139,31 +139,30 @@ void Receive(SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onPro
     self.Receive(std::move(request), AsBytes(std::move(onBytes)), std::move(onProgress),
                  std::move(onError), uncompress.value_or(false), TypeOf(type));
 }
+// Receive with its trailing parameters left out.
+void ReceiveBytes(SimpleWWW& self, RequestPtr request, Finish onBytes) {
+    Receive(self, std::move(request), std::move(onBytes), {}, {}, {}, {});
+}
+void ReceiveWithProgress(SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onProgress) {
+    Receive(self, std::move(request), std::move(onBytes), std::move(onProgress), {}, {}, {});
+}
+void ReceiveWithError(SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onProgress,
+                      Error onError) {
+    Receive(self, std::move(request), std::move(onBytes), std::move(onProgress), std::move(onError),
+            {}, {});
+}
+void ReceiveUncompressed(SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onProgress,
+                         Error onError, std::optional<bool> uncompress) {
+    Receive(self, std::move(request), std::move(onBytes), std::move(onProgress), std::move(onError),
+            uncompress, {});
+}
 
 void BindSimpleWWW(script::LuaState& state) {
     engine::ComponentRegistry::Register<SimpleWWW>(SimpleWWW::kTypeName);
     script::ClassBuilder<SimpleWWW>(state, SimpleWWW::kTypeName)
         .Base<engine::Component>()
-        .Method(
-            "Receive",
-            [](SimpleWWW& self, RequestPtr request, Finish onBytes) {
-                Receive(self, std::move(request), std::move(onBytes), {}, {}, {}, {});
-            },
-            [](SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onProgress) {
-                Receive(self, std::move(request), std::move(onBytes), std::move(onProgress), {}, {},
-                        {});
-            },
-            [](SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onProgress,
-               Error onError) {
-                Receive(self, std::move(request), std::move(onBytes), std::move(onProgress),
-                        std::move(onError), {}, {});
-            },
-            [](SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onProgress,
-               Error onError, std::optional<bool> uncompress) {
-                Receive(self, std::move(request), std::move(onBytes), std::move(onProgress),
-                        std::move(onError), uncompress, {});
-            },
-            &Receive)
+        .Method<&ReceiveBytes, &ReceiveWithProgress, &ReceiveWithError, &ReceiveUncompressed,
+                &Receive>("Receive")
         .Params({"request", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
                  "isNeedUncompress", "type"})
         .Method(
@@ -179,11 +178,11 @@ void BindSimpleWWW(script::LuaState& state) {
                 self.Send(std::move(request), data, std::move(action), std::move(onError));
             })
         .Params({"request", "url", "uploadFinishCallBack", "errorCallBack"})
-        .Method("OnQuit", &SimpleWWW::OnQuit)
+        .Method<&SimpleWWW::OnQuit>("OnQuit")
         .Params({"callback"})
-        .Method("AddRequstList", &SimpleWWW::AddRequstList)
+        .Method<&SimpleWWW::AddRequstList>("AddRequstList")
         .Params({"request"})
-        .Method("ClearRequstList", &SimpleWWW::ClearRequstList)
+        .Method<&SimpleWWW::ClearRequstList>("ClearRequstList")
         .Params({"index"});
 }
 
@@ -222,26 +221,26 @@ void RequestWithIpAndHost(HttpController& self, const std::string& uri, const st
 
 // Adds the overloads of one download method: its leading parameters, then the finish
 // callback and the optional rest.
-template <class... Lead, class Builder, class F>
-void AddDownloadOverloads(Builder& builder, const std::string& name, F f) {
+template <auto f, class... Lead, class Builder>
+void AddDownloadOverloads(Builder& builder, const std::string& name) {
     using Self = HttpController&;
     builder.Method(
-        name, [f](Self self, Lead... lead, Finish a) { return f(self, lead..., {a}); },
-        [f](Self self, Lead... lead, Finish a, Progress b) {
+        name, [](Self self, Lead... lead, Finish a) { return f(self, lead..., {a}); },
+        [](Self self, Lead... lead, Finish a, Progress b) {
             return f(self, lead..., {a, b});
         },
-        [f](Self self, Lead... lead, Finish a, Progress b, Error c) {
+        [](Self self, Lead... lead, Finish a, Progress b, Error c) {
             return f(self, lead..., {a, b, c});
         },
-        [f](Self self, Lead... lead, Finish a, Progress b, Error c, std::optional<bool> d) {
+        [](Self self, Lead... lead, Finish a, Progress b, Error c, std::optional<bool> d) {
             return f(self, lead..., {a, b, c, d});
         },
-        [f](Self self, Lead... lead, Finish a, Progress b, Error c, std::optional<bool> d,
-            std::optional<int> e) {
+        [](Self self, Lead... lead, Finish a, Progress b, Error c, std::optional<bool> d,
+           std::optional<int> e) {
             return f(self, lead..., {a, b, c, d, e});
         },
-        [f](Self self, Lead... lead, Finish a, Progress b, Error c, std::optional<bool> d,
-            std::optional<int> e, script::LuaTable g) {
+        [](Self self, Lead... lead, Finish a, Progress b, Error c, std::optional<bool> d,
+           std::optional<int> e, script::LuaTable g) {
             return f(self, lead..., {a, b, c, d, e, g});
         });
 }
@@ -249,7 +248,7 @@ void AddDownloadOverloads(Builder& builder, const std::string& name, F f) {
 void BindHttpController(script::LuaState& state) {
     script::ClassBuilder<HttpController> builder(state, "Tessel.HttpController");
     builder.StaticReadOnly("Instance", [] { return &HttpController::Instance(); })
-        .Method("Setup", &HttpController::Setup)
+        .Method<&HttpController::Setup>("Setup")
         .Method(
             "UpLoad",
             [](HttpController& self, const std::string& url, const Bytes& data) {
@@ -263,14 +262,14 @@ void BindHttpController(script::LuaState& state) {
                 return self.UpLoad(url, data, std::move(done), std::move(onError));
             })
         .Params({"url", "dataString", "uploadFinishCallBack", "errorCallBack"});
-    AddDownloadOverloads<const std::string&>(builder, "DownLoad", &DownLoad);
+    AddDownloadOverloads<&DownLoad, const std::string&>(builder, "DownLoad");
     builder.Params({"uri", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
                     "isNeedUncompress", "type", "headers"});
-    AddDownloadOverloads<const std::string&>(builder, "RequestWithUrl", &RequestWithUrl);
+    AddDownloadOverloads<&RequestWithUrl, const std::string&>(builder, "RequestWithUrl");
     builder.Params({"uri", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
                     "isNeedUncompress", "type", "headers"});
-    AddDownloadOverloads<const std::string&, const std::string&, const std::string&>(
-        builder, "RequestWithIpAndHost", &RequestWithIpAndHost);
+    AddDownloadOverloads<&RequestWithIpAndHost, const std::string&, const std::string&,
+                         const std::string&>(builder, "RequestWithIpAndHost");
     builder.Params({"uri", "ip", "host", "downLoadFinishCallBack", "progressCallBack",
                     "errorCallBack", "isNeedUncompress", "type", "headers"});
 }

@@ -16,8 +16,8 @@ void BindMainThreadRun(script::LuaState& state) {
     using Base = SingletonComponent<MainThreadRun>;
     script::ClassBuilder<Base>(state, "Tessel.SingletonComponent_Tessel_MainThreadRun")
         .Base<engine::Component>()
-        .StaticReadOnly("Instance", &Base::Instance)
-        .StaticReadOnly("Exists", &Base::Exists);
+        .StaticReadOnly<&Base::Instance>("Instance")
+        .StaticReadOnly<&Base::Exists>("Exists");
 
     using Action = MainThreadRun::Action;
     script::ClassBuilder<MainThreadRun>(state, MainThreadRun::kTypeName)
@@ -36,11 +36,11 @@ void BindMainThreadRun(script::LuaState& state) {
                     std::any(std::move(para)));
             })
         .Params({"callable", "para"})
-        .Method("WaitAndExecute", &MainThreadRun::WaitAndExecute)
+        .Method<&MainThreadRun::WaitAndExecute>("WaitAndExecute")
         .Params({"delay", "callable"})
-        .Method("WaitOneFrame", &MainThreadRun::WaitOneFrame)
+        .Method<&MainThreadRun::WaitOneFrame>("WaitOneFrame")
         .Params({"callable"})
-        .Method("WaitFramesAndExecute", &MainThreadRun::WaitFramesAndExecute)
+        .Method<&MainThreadRun::WaitFramesAndExecute>("WaitFramesAndExecute")
         .Params({"count", "callable"});
 }
 
