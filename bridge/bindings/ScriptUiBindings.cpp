@@ -62,8 +62,8 @@ void BindScriptUi(script::LuaState& state) {
     using Action = LuaCallTween::Action;
     script::ClassBuilder<LuaCallTween>(state, "LuaCallTween")
         .Constructor<>()
-        .Method("DoBlendableRotateBy", &LuaCallTween::DoBlendableRotateBy)
-        .Method("TweenAddCallBack", &LuaCallTween::TweenAddCallBack)
+        .Method<&LuaCallTween::DoBlendableRotateBy>("DoBlendableRotateBy")
+        .Method<&LuaCallTween::TweenAddCallBack>("TweenAddCallBack")
         .Method("SequenceAddCallBack",
                 [](LuaCallTween& self, const TweenPtr& seq, Action callBack) {
                     self.SequenceAddCallBack(AsSequence(seq), std::move(callBack));

@@ -10,10 +10,10 @@ namespace Tessel::bindings {
 void BindScriptedComponents(script::LuaState& state) {
     script::ClassBuilder<ScriptedComponent>(state, ScriptedComponent::kTypeName)
         .Base<engine::Component>()
-        .Method("SetLuaTableCallback", &ScriptedComponent::SetLuaTableCallback)
+        .Method<&ScriptedComponent::SetLuaTableCallback>("SetLuaTableCallback")
         .Method("GetLuaTable",
                 [](ScriptedComponent& self) -> script::LuaTable { return self.GetLuaTable(); })
-        .Method("ClearLuaCallback", &ScriptedComponent::ClearLuaCallback);
+        .Method<&ScriptedComponent::ClearLuaCallback>("ClearLuaCallback");
 
     script::ClassBuilder<ScriptedSeekerComponent>(state, ScriptedSeekerComponent::kTypeName)
         .Base<ScriptedComponent>();

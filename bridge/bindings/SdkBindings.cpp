@@ -12,9 +12,9 @@ namespace Tessel::bindings {
 void BindSdk(script::LuaState& state) {
     script::ClassBuilder<ScriptedSdkComponent>(state, ScriptedSdkComponent::kTypeName)
         .Base<ScriptedComponent>()
-        .Method("SetLuaTableCallback", &ScriptedSdkComponent::SetLuaTableCallback)
-        .Method("CallSDK", &ScriptedSdkComponent::CallSDK)
-        .Method("ClearLuaCallback", &ScriptedSdkComponent::ClearLuaCallback);
+        .Method<&ScriptedSdkComponent::SetLuaTableCallback>("SetLuaTableCallback")
+        .Method<&ScriptedSdkComponent::CallSDK>("CallSDK")
+        .Method<&ScriptedSdkComponent::ClearLuaCallback>("ClearLuaCallback");
     // Also a global, the name scripts written for the component use.
     state.DoString("ScriptedSdkComponent = Tessel.ScriptedSdkComponent", "=bindings");
 

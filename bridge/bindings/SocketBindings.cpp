@@ -47,9 +47,9 @@ void BindByteMsgArray(script::LuaState& state) {
                      return script::Owned<ByteMsgArray>{
                          new ByteMsgArray(std::make_shared<Bytes>(bytes))};
                  })
-        .Method("InitBytesArray", &ByteMsgArray::InitBytesArray)
+        .Method<&ByteMsgArray::InitBytesArray>("InitBytesArray")
         .Params({"pBytes", "pLength"})
-        .Method("CreateFromSocketBuff", &ByteMsgArray::CreateFromSocketBuff)
+        .Method<&ByteMsgArray::CreateFromSocketBuff>("CreateFromSocketBuff")
         .Params({"pBytes", "pSize"})
         // Returns `bytes` with its start overwritten by the first Length bytes.
         .Method("CopyFromByteArray",
@@ -59,9 +59,9 @@ void BindByteMsgArray(script::LuaState& state) {
                     return bytes;
                 })
         .Params({"pBytes"})
-        .Method("WriteBool", &ByteMsgArray::WriteBool)
+        .Method<&ByteMsgArray::WriteBool>("WriteBool")
         .Params({"value"})
-        .Method("WriteByte", &ByteMsgArray::WriteByte)
+        .Method<&ByteMsgArray::WriteByte>("WriteByte")
         .Params({"value"})
         .Method(
             "WriteBytes",
@@ -72,39 +72,39 @@ void BindByteMsgArray(script::LuaState& state) {
                 self.WriteBytes(other, writeSize);
             })
         .Params({"pBytes", "pLength", "pIsWriteSize"})
-        .Method("WriteDouble", &ByteMsgArray::WriteDouble)
+        .Method<&ByteMsgArray::WriteDouble>("WriteDouble")
         .Params({"value"})
-        .Method("WriteFloat", &ByteMsgArray::WriteFloat)
+        .Method<&ByteMsgArray::WriteFloat>("WriteFloat")
         .Params({"value"})
-        .Method("WriteInt", &ByteMsgArray::WriteInt)
+        .Method<&ByteMsgArray::WriteInt>("WriteInt")
         .Params({"value"})
-        .Method("WriteUInt", &ByteMsgArray::WriteUInt)
+        .Method<&ByteMsgArray::WriteUInt>("WriteUInt")
         .Params({"value"})
-        .Method("WriteShort", &ByteMsgArray::WriteShort)
+        .Method<&ByteMsgArray::WriteShort>("WriteShort")
         .Params({"value"})
-        .Method("WriteUShort", &ByteMsgArray::WriteUShort)
+        .Method<&ByteMsgArray::WriteUShort>("WriteUShort")
         .Params({"value"})
         .Method("WriteString", [](ByteMsgArray& self,
                                   const PresentString& value) { self.WriteString(value.text); })
         .Params({"value"})
-        .Method("ReadBoolean", &ByteMsgArray::ReadBoolean)
-        .Method("ReadByte", &ByteMsgArray::ReadByte)
+        .Method<&ByteMsgArray::ReadBoolean>("ReadBoolean")
+        .Method<&ByteMsgArray::ReadByte>("ReadByte")
         .Method(
             "ReadBytes", [](ByteMsgArray& self, int count) { return self.ReadBytes(count); },
             [](ByteMsgArray& self) {
                 return script::Owned<ByteMsgArray>{new ByteMsgArray(self.ReadBytes())};
             })
         .Params({"byteNum"})
-        .Method("ReadDouble", &ByteMsgArray::ReadDouble)
-        .Method("ReadFloat", &ByteMsgArray::ReadFloat)
-        .Method("ReadInt", &ByteMsgArray::ReadInt)
-        .Method("ReadUInt", &ByteMsgArray::ReadUInt)
-        .Method("ReadShort", &ByteMsgArray::ReadShort)
-        .Method("ReadUShort", &ByteMsgArray::ReadUShort)
-        .Method("ReadString", &ByteMsgArray::ReadString)
+        .Method<&ByteMsgArray::ReadDouble>("ReadDouble")
+        .Method<&ByteMsgArray::ReadFloat>("ReadFloat")
+        .Method<&ByteMsgArray::ReadInt>("ReadInt")
+        .Method<&ByteMsgArray::ReadUInt>("ReadUInt")
+        .Method<&ByteMsgArray::ReadShort>("ReadShort")
+        .Method<&ByteMsgArray::ReadUShort>("ReadUShort")
+        .Method<&ByteMsgArray::ReadString>("ReadString")
         .ReadOnly("Buff", [](const ByteMsgArray& self) { return self.Buff(); })
-        .ReadOnly("Length", &ByteMsgArray::Length)
-        .Property("Postion", &ByteMsgArray::Postion, &ByteMsgArray::SetPostion);
+        .ReadOnly<&ByteMsgArray::Length>("Length")
+        .Property<&ByteMsgArray::Postion, &ByteMsgArray::SetPostion>("Postion");
 }
 
 // A process-wide integer setting as a static property of the class.
@@ -119,18 +119,18 @@ void BindByteMsgPacket(script::LuaState& state) {
     script::ClassBuilder<ByteMsgPacket> builder(state, "Tessel.ByteMsgPacket");
     builder.Factory(make)
         .Static("GetInstance", make)
-        .Method("Serialize", &ByteMsgPacket::Serialize)
-        .Method("parseHead", &ByteMsgPacket::parseHead)
+        .Method<&ByteMsgPacket::Serialize>("Serialize")
+        .Method<&ByteMsgPacket::parseHead>("parseHead")
         .Params({"head"})
         .Method("SetSendData",
                 [](ByteMsgPacket& self, Bytes data) { self.SetSendData(std::move(data)); })
         .Params({"data"})
-        .ReadOnly("Size", &ByteMsgPacket::Size)
-        .Property("Oid", &ByteMsgPacket::Oid, &ByteMsgPacket::SetOid)
-        .Property("Eid", &ByteMsgPacket::Eid, &ByteMsgPacket::SetEid)
-        .Property("Type", &ByteMsgPacket::Type, &ByteMsgPacket::SetType)
-        .Property("Ttl", &ByteMsgPacket::Ttl, &ByteMsgPacket::SetTtl)
-        .Property("Flag", &ByteMsgPacket::Flag, &ByteMsgPacket::SetFlag)
+        .ReadOnly<&ByteMsgPacket::Size>("Size")
+        .Property<&ByteMsgPacket::Oid, &ByteMsgPacket::SetOid>("Oid")
+        .Property<&ByteMsgPacket::Eid, &ByteMsgPacket::SetEid>("Eid")
+        .Property<&ByteMsgPacket::Type, &ByteMsgPacket::SetType>("Type")
+        .Property<&ByteMsgPacket::Ttl, &ByteMsgPacket::SetTtl>("Ttl")
+        .Property<&ByteMsgPacket::Flag, &ByteMsgPacket::SetFlag>("Flag")
         .Property(
             "Buffer", [](const ByteMsgPacket& self) { return self.Buffer(); },
             [](ByteMsgPacket& self, Bytes value) { self.SetBuffer(std::move(value)); });
@@ -163,16 +163,16 @@ void BindSocketClient(script::LuaState& state) {
             return script::Owned<SocketClient>{new SocketClient(socketType, std::move(onPacket))};
         })
         .Params({"socketType", "msgHandler"})
-        .Method("Connect", &SocketClient::Connect)
+        .Method<&SocketClient::Connect>("Connect")
         .Params({"pHost", "pPort"})
-        .Method("DisConnect", &SocketClient::DisConnect)
-        .Method("Destroy", &SocketClient::Destroy)
+        .Method<&SocketClient::DisConnect>("DisConnect")
+        .Method<&SocketClient::Destroy>("Destroy")
         .Method("SendMsg",
                 [](SocketClient& self, const ByteMsgPacket& packet) {
                     return self.SendMsg(std::make_shared<ByteMsgPacket>(packet));
                 })
         .Params({"packet"})
-        .Method("Update", &SocketClient::Update)
+        .Method<&SocketClient::Update>("Update")
         // The table is optional: a plain function is called without one.
         .Method(
             "SetConnectCallback",
@@ -192,12 +192,12 @@ void BindSocketClient(script::LuaState& state) {
                 self.SetDisConnectCallback(std::move(function), script::LuaTable());
             })
         .Params({"fn", "table"})
-        .Method("GetClientType", &SocketClient::GetClientType)
-        .ReadOnly("IsConnected", &SocketClient::IsConnected)
+        .Method<&SocketClient::GetClientType>("GetClientType")
+        .ReadOnly<&SocketClient::IsConnected>("IsConnected")
         .ReadOnly("Status",
                   [](const SocketClient& self) { return static_cast<int>(self.Status()); })
-        .Field("Version", &SocketClient::Version)
-        .Field("monitorWait", &SocketClient::monitorWait);
+        .Field<&SocketClient::Version>("Version")
+        .Field<&SocketClient::monitorWait>("monitorWait");
 
     script::ClassBuilder<AsyncMsgSender> sender(state, "Tessel.AsyncMsgSender");
     sender
@@ -209,9 +209,9 @@ void BindSocketClient(script::LuaState& state) {
                     return self.SendMsg(std::make_shared<ByteMsgPacket>(packet));
                 })
         .Params({"packet"})
-        .Method("Update", &AsyncMsgSender::Update)
-        .Method("Close", &AsyncMsgSender::Close)
-        .Field("Version", &AsyncMsgSender::Version);
+        .Method<&AsyncMsgSender::Update>("Update")
+        .Method<&AsyncMsgSender::Close>("Close")
+        .Field<&AsyncMsgSender::Version>("Version");
     AddSetting<AsyncMsgSender::MAX_QUEUED_BYTES>(sender, "MAX_QUEUED_BYTES");
     AddSetting<AsyncMsgSender::MAX_QUEUED_PACKETS>(sender, "MAX_QUEUED_PACKETS");
 
@@ -220,9 +220,9 @@ void BindSocketClient(script::LuaState& state) {
         .Factory([](SocketClient& client) {
             return script::Owned<AsyncMsgReceiver>{new AsyncMsgReceiver(client)};
         })
-        .Method("Update", &AsyncMsgReceiver::Update)
-        .Method("Close", &AsyncMsgReceiver::Close)
-        .Field("Version", &AsyncMsgReceiver::Version);
+        .Method<&AsyncMsgReceiver::Update>("Update")
+        .Method<&AsyncMsgReceiver::Close>("Close")
+        .Field<&AsyncMsgReceiver::Version>("Version");
     AddSetting<AsyncMsgReceiver::MAX_QUEUED_BYTES>(receiver, "MAX_QUEUED_BYTES");
     AddSetting<AsyncMsgReceiver::MAX_QUEUED_PACKETS>(receiver, "MAX_QUEUED_PACKETS");
 }
@@ -230,11 +230,11 @@ void BindSocketClient(script::LuaState& state) {
 void BindNetRetryManager(script::LuaState& state) {
     script::ClassBuilder<NetRetryManager>(state, "Tessel.NetRetryManager")
         .StaticReadOnly("Instance", [] { return &NetRetryManager::Instance(); })
-        .Method("AddOptionFailedTime", &NetRetryManager::AddOptionFailedTime)
-        .ReadOnly("CanRetry", &NetRetryManager::CanRetry)
-        .ReadOnly("ErrorTip", &NetRetryManager::ErrorTip)
-        .Method("Reset", &NetRetryManager::Reset)
-        .Method("Dispose", &NetRetryManager::Dispose);
+        .Method<&NetRetryManager::AddOptionFailedTime>("AddOptionFailedTime")
+        .ReadOnly<&NetRetryManager::CanRetry>("CanRetry")
+        .ReadOnly<&NetRetryManager::ErrorTip>("ErrorTip")
+        .Method<&NetRetryManager::Reset>("Reset")
+        .Method<&NetRetryManager::Dispose>("Dispose");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace Tessel::bindings {
 void BindCSTimer(script::LuaState& state) {
     script::ClassBuilder<CSTimer>(state, CSTimer::kTypeName)
         .Base<engine::Component>()
-        .StaticReadOnly("Instance", &CSTimer::Instance)
+        .StaticReadOnly<&CSTimer::Instance>("Instance")
         .Method("SetupCoolDown",
                 [](CSTimer& self, const std::string& name, float totalTime, OnCdUpdate onUpdate,
                    OnCdFinish onFinished, float updateFrequence, bool timeScale) {

@@ -40,9 +40,9 @@ void BindTracks(script::LuaState& state) {
 
     // What scripts read of a finish handle: its function, its table and whether it is armed.
     script::ClassBuilder<CS2LuaCallbackHandle>(state, "Tessel.CS2LuaCallbackHandle")
-        .ReadOnly("luaHandle", &CS2LuaCallbackHandle::luaHandle)
-        .ReadOnly("luaTarger", &CS2LuaCallbackHandle::luaTarger)
-        .Method("IsAlive", &CS2LuaCallbackHandle::IsAlive);
+        .ReadOnly<&CS2LuaCallbackHandle::luaHandle>("luaHandle")
+        .ReadOnly<&CS2LuaCallbackHandle::luaTarger>("luaTarger")
+        .Method<&CS2LuaCallbackHandle::IsAlive>("IsAlive");
 
     // A target is a point, a scene object, a component or a node (a transform).
     script::ClassBuilder<Track>(state, Track::kTypeName)
@@ -62,7 +62,7 @@ void BindTracks(script::LuaState& state) {
             [](Track& self, SceneObject* to, SceneObject* from) { self.Play(to, from); },
             [](Track& self, Component* to, Component* from) { self.Play(to, from); },
             [](Track& self, Node* to, Node* from) { self.Play(ObjectOf(to), ObjectOf(from)); })
-        .Field("speed", &Track::speed)
+        .Field<&Track::speed>("speed")
         // Read: a copy of the finish handle (function and table). Written back, both are
         // kept; a plain function sets a handle without a table.
         .Property(

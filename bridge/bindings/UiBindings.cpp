@@ -50,28 +50,28 @@ script::ClassBuilder<T> Component(script::LuaState& state, const std::string& na
 
 void BindLayout(script::LuaState& state) {
     Component<RectTransform>(state, "Engine.UI.RectTransform")
-        .Property("anchorMin", &RectTransform::anchorMin, &RectTransform::SetAnchorMin)
-        .Property("anchorMax", &RectTransform::anchorMax, &RectTransform::SetAnchorMax)
-        .Property("anchoredPosition", &RectTransform::anchoredPosition,
-                  &RectTransform::SetAnchoredPosition)
-        .Property("sizeDelta", &RectTransform::sizeDelta, &RectTransform::SetSizeDelta)
-        .Property("pivot", &RectTransform::pivot, &RectTransform::SetPivot)
-        .ReadOnly("rect", &RectTransform::rect)
-        .ReadOnly("screenRect", &RectTransform::screenRect)
-        .ReadOnly("screenCenter", &RectTransform::screenCenter);
+        .Property<&RectTransform::anchorMin, &RectTransform::SetAnchorMin>("anchorMin")
+        .Property<&RectTransform::anchorMax, &RectTransform::SetAnchorMax>("anchorMax")
+        .Property<&RectTransform::anchoredPosition, &RectTransform::SetAnchoredPosition>(
+            "anchoredPosition")
+        .Property<&RectTransform::sizeDelta, &RectTransform::SetSizeDelta>("sizeDelta")
+        .Property<&RectTransform::pivot, &RectTransform::SetPivot>("pivot")
+        .ReadOnly<&RectTransform::rect>("rect")
+        .ReadOnly<&RectTransform::screenRect>("screenRect")
+        .ReadOnly<&RectTransform::screenCenter>("screenCenter");
 
     Component<Canvas>(state, "Engine.UI.Canvas")
-        .Property("referenceResolution", &Canvas::referenceResolution,
-                  &Canvas::SetReferenceResolution)
-        .Property("matchWidthOrHeight", &Canvas::matchWidthOrHeight, &Canvas::SetMatchWidthOrHeight)
-        .Property("sortingOrder", &Canvas::sortingOrder, &Canvas::SetSortingOrder)
-        .ReadOnly("scaleFactor", &Canvas::scaleFactor);
+        .Property<&Canvas::referenceResolution, &Canvas::SetReferenceResolution>(
+            "referenceResolution")
+        .Property<&Canvas::matchWidthOrHeight, &Canvas::SetMatchWidthOrHeight>("matchWidthOrHeight")
+        .Property<&Canvas::sortingOrder, &Canvas::SetSortingOrder>("sortingOrder")
+        .ReadOnly<&Canvas::scaleFactor>("scaleFactor");
 
     Component<Text>(state, "Engine.UI.Text")
         .Property(
             "text", [](Text& self) { return self.text(); },
             [](Text& self, const std::string& text) { self.SetText(text); })
-        .Property("fontSize", &Text::fontSize, &Text::SetFontSize)
+        .Property<&Text::fontSize, &Text::SetFontSize>("fontSize")
         .Property(
             "alignment", [](Text& self) { return static_cast<int>(self.alignment()); },
             [](Text& self, int anchor) {
@@ -89,24 +89,24 @@ void BindLayout(script::LuaState& state) {
                 [](Text& self, float r, float g, float b, float a) {
                     self.SetColor({r, g, b, a});
                 })
-        .Property("raycastTarget", &Text::raycastTarget, &Text::SetRaycastTarget);
+        .Property<&Text::raycastTarget, &Text::SetRaycastTarget>("raycastTarget");
 }
 
 void BindEventData(script::LuaState& state) {
     script::ClassBuilder<BaseEventData>(state, "Engine.UI.BaseEventData")
         .ReadOnly("selectedObject", [](BaseEventData& self) { return self.selectedObject.get(); })
-        .ReadOnlyField("used", &BaseEventData::used);
+        .ReadOnlyField<&BaseEventData::used>("used");
     script::ClassBuilder<PointerEventData>(state, "Engine.UI.PointerEventData")
         .Base<BaseEventData>()
-        .ReadOnlyField("pointerId", &PointerEventData::pointerId)
+        .ReadOnlyField<&PointerEventData::pointerId>("pointerId")
         .ReadOnly("button", [](PointerEventData& self) { return static_cast<int>(self.button); })
-        .ReadOnlyField("position", &PointerEventData::position)
-        .ReadOnlyField("delta", &PointerEventData::delta)
-        .ReadOnlyField("pressPosition", &PointerEventData::pressPosition)
-        .ReadOnlyField("scrollDelta", &PointerEventData::scrollDelta)
-        .ReadOnlyField("clickCount", &PointerEventData::clickCount)
-        .ReadOnlyField("clickTime", &PointerEventData::clickTime)
-        .ReadOnlyField("dragging", &PointerEventData::dragging)
+        .ReadOnlyField<&PointerEventData::position>("position")
+        .ReadOnlyField<&PointerEventData::delta>("delta")
+        .ReadOnlyField<&PointerEventData::pressPosition>("pressPosition")
+        .ReadOnlyField<&PointerEventData::scrollDelta>("scrollDelta")
+        .ReadOnlyField<&PointerEventData::clickCount>("clickCount")
+        .ReadOnlyField<&PointerEventData::clickTime>("clickTime")
+        .ReadOnlyField<&PointerEventData::dragging>("dragging")
         .ReadOnly("pointerEnter", [](PointerEventData& self) { return self.pointerEnter.get(); })
         .ReadOnly("pointerPress", [](PointerEventData& self) { return self.pointerPress.get(); })
         .ReadOnly("rawPointerPress",
@@ -116,7 +116,7 @@ void BindEventData(script::LuaState& state) {
                   [](PointerEventData& self) { return self.pointerCurrentRaycast.get(); });
     script::ClassBuilder<AxisEventData>(state, "Engine.UI.AxisEventData")
         .Base<BaseEventData>()
-        .ReadOnlyField("moveVector", &AxisEventData::moveVector)
+        .ReadOnlyField<&AxisEventData::moveVector>("moveVector")
         .ReadOnly("moveDir", [](AxisEventData& self) { return static_cast<int>(self.moveDir); });
     script::EnumBuilder<MoveDirection>(state, "Engine.UI.MoveDirection")
         .Value("Left", MoveDirection::Left)
@@ -153,77 +153,78 @@ void BindEventSystem(script::LuaState& state) {
         .Static("PointerRelease", [](Vector2 screen) { current().PointerRelease(screen); });
 }
 
+void SetOptions(Dropdown& dropdown, const std::vector<std::string>& options) {
+    dropdown.SetOptions(options);
+}
+
 void BindControls(script::LuaState& state) {
     script::ClassBuilder<Selectable>(state, "Engine.UI.Selectable")
         .Base<engine::Component>()
-        .Property("interactable", &Selectable::interactable, &Selectable::SetInteractable);
+        .Property<&Selectable::interactable, &Selectable::SetInteractable>("interactable");
 
     Component<Button>(state, "Engine.UI.Button").Base<Selectable>();
 
     Component<Slider>(state, "Engine.UI.Slider")
         .Base<Selectable>()
-        .Property("value", &Slider::value, &Slider::SetValue)
-        .Property("minValue", &Slider::minValue, &Slider::SetMinValue)
-        .Property("maxValue", &Slider::maxValue, &Slider::SetMaxValue)
-        .Property("wholeNumbers", &Slider::wholeNumbers, &Slider::SetWholeNumbers)
-        .Property("normalizedValue", &Slider::normalizedValue, &Slider::SetNormalizedValue)
-        .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify);
+        .Property<&Slider::value, &Slider::SetValue>("value")
+        .Property<&Slider::minValue, &Slider::SetMinValue>("minValue")
+        .Property<&Slider::maxValue, &Slider::SetMaxValue>("maxValue")
+        .Property<&Slider::wholeNumbers, &Slider::SetWholeNumbers>("wholeNumbers")
+        .Property<&Slider::normalizedValue, &Slider::SetNormalizedValue>("normalizedValue")
+        .Method<&Slider::SetValueWithoutNotify>("SetValueWithoutNotify");
 
     Component<Scrollbar>(state, "Engine.UI.Scrollbar")
         .Base<Selectable>()
-        .Property("value", &Scrollbar::value, &Scrollbar::SetValue)
-        .Property("size", &Scrollbar::size, &Scrollbar::SetSize)
-        .Property("numberOfSteps", &Scrollbar::numberOfSteps, &Scrollbar::SetNumberOfSteps)
-        .Method("SetValueWithoutNotify", &Scrollbar::SetValueWithoutNotify);
+        .Property<&Scrollbar::value, &Scrollbar::SetValue>("value")
+        .Property<&Scrollbar::size, &Scrollbar::SetSize>("size")
+        .Property<&Scrollbar::numberOfSteps, &Scrollbar::SetNumberOfSteps>("numberOfSteps")
+        .Method<&Scrollbar::SetValueWithoutNotify>("SetValueWithoutNotify");
 
     Component<ScrollRect>(state, "Engine.UI.ScrollRect")
-        .Property("normalizedPosition", &ScrollRect::normalizedPosition,
-                  &ScrollRect::SetNormalizedPosition)
-        .Property("content", &ScrollRect::content, &ScrollRect::SetContent)
-        .Property("viewport", &ScrollRect::viewport, &ScrollRect::SetViewport)
-        .Property("horizontal", &ScrollRect::horizontal, &ScrollRect::SetHorizontal)
-        .Property("vertical", &ScrollRect::vertical, &ScrollRect::SetVertical)
-        .Property("scrollSensitivity", &ScrollRect::scrollSensitivity,
-                  &ScrollRect::SetScrollSensitivity)
-        .Method("SetNormalizedPositionWithoutNotify",
-                &ScrollRect::SetNormalizedPositionWithoutNotify);
+        .Property<&ScrollRect::normalizedPosition, &ScrollRect::SetNormalizedPosition>(
+            "normalizedPosition")
+        .Property<&ScrollRect::content, &ScrollRect::SetContent>("content")
+        .Property<&ScrollRect::viewport, &ScrollRect::SetViewport>("viewport")
+        .Property<&ScrollRect::horizontal, &ScrollRect::SetHorizontal>("horizontal")
+        .Property<&ScrollRect::vertical, &ScrollRect::SetVertical>("vertical")
+        .Property<&ScrollRect::scrollSensitivity, &ScrollRect::SetScrollSensitivity>(
+            "scrollSensitivity")
+        .Method<&ScrollRect::SetNormalizedPositionWithoutNotify>(
+            "SetNormalizedPositionWithoutNotify");
 
     Component<Toggle>(state, "Engine.UI.Toggle")
         .Base<Selectable>()
-        .Property("isOn", &Toggle::isOn, &Toggle::SetIsOn)
-        .Property("group", &Toggle::group, &Toggle::SetGroup)
-        .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify);
+        .Property<&Toggle::isOn, &Toggle::SetIsOn>("isOn")
+        .Property<&Toggle::group, &Toggle::SetGroup>("group")
+        .Method<&Toggle::SetIsOnWithoutNotify>("SetIsOnWithoutNotify");
     Component<ToggleGroup>(state, "Engine.UI.ToggleGroup")
-        .Property("allowSwitchOff", &ToggleGroup::allowSwitchOff, &ToggleGroup::SetAllowSwitchOff)
-        .Method("AnyTogglesOn", &ToggleGroup::AnyTogglesOn)
-        .Method("SetAllTogglesOff", &ToggleGroup::SetAllTogglesOff);
+        .Property<&ToggleGroup::allowSwitchOff, &ToggleGroup::SetAllowSwitchOff>("allowSwitchOff")
+        .Method<&ToggleGroup::AnyTogglesOn>("AnyTogglesOn")
+        .Method<&ToggleGroup::SetAllTogglesOff>("SetAllTogglesOff");
 
     Component<Dropdown>(state, "Engine.UI.Dropdown")
         .Base<Selectable>()
-        .Property("value", &Dropdown::value, &Dropdown::SetValue)
-        .Property("options", &Dropdown::options,
-                  [](Dropdown& self, const std::vector<std::string>& options) {
-                      self.SetOptions(options);
-                  })
-        .Property("captionText", &Dropdown::captionText, &Dropdown::SetCaptionText)
-        .ReadOnly("isExpanded", &Dropdown::isExpanded)
-        .Method("AddOptions", &Dropdown::AddOptions)
-        .Method("ClearOptions", &Dropdown::ClearOptions)
-        .Method("Show", &Dropdown::Show)
-        .Method("Hide", &Dropdown::Hide)
-        .Method("SetValueWithoutNotify", &Dropdown::SetValueWithoutNotify);
+        .Property<&Dropdown::value, &Dropdown::SetValue>("value")
+        .Property<&Dropdown::options, &SetOptions>("options")
+        .Property<&Dropdown::captionText, &Dropdown::SetCaptionText>("captionText")
+        .ReadOnly<&Dropdown::isExpanded>("isExpanded")
+        .Method<&Dropdown::AddOptions>("AddOptions")
+        .Method<&Dropdown::ClearOptions>("ClearOptions")
+        .Method<&Dropdown::Show>("Show")
+        .Method<&Dropdown::Hide>("Hide")
+        .Method<&Dropdown::SetValueWithoutNotify>("SetValueWithoutNotify");
 
     Component<InputField>(state, "Engine.UI.InputField")
         .Base<Selectable>()
         .Property(
             "text", [](InputField& self) { return self.text(); },
             [](InputField& self, const std::string& text) { self.SetText(text); })
-        .Property("characterLimit", &InputField::characterLimit, &InputField::SetCharacterLimit)
-        .Property("textComponent", &InputField::textComponent, &InputField::SetTextComponent)
-        .ReadOnly("isFocused", &InputField::isFocused)
-        .Method("ActivateInputField", &InputField::ActivateInputField)
-        .Method("TypeText", &InputField::TypeText)
-        .Method("EndEdit", &InputField::EndEdit)
+        .Property<&InputField::characterLimit, &InputField::SetCharacterLimit>("characterLimit")
+        .Property<&InputField::textComponent, &InputField::SetTextComponent>("textComponent")
+        .ReadOnly<&InputField::isFocused>("isFocused")
+        .Method<&InputField::ActivateInputField>("ActivateInputField")
+        .Method<&InputField::TypeText>("TypeText")
+        .Method<&InputField::EndEdit>("EndEdit")
         .Method("SetTextWithoutNotify",
                 [](InputField& self, const std::string& text) { self.SetTextWithoutNotify(text); });
 }
@@ -251,18 +252,18 @@ void BindTweens(script::LuaState& state) {
     using Action = engine::Callback<void()>;
 
     script::ClassBuilder<Tween>(state, "Engine.Tween")
-        .ReadOnly("isPlaying", &Tween::isPlaying)
-        .ReadOnly("isActive", &Tween::isActive)
-        .ReadOnly("isComplete", &Tween::isComplete)
-        .ReadOnly("duration", &Tween::duration)
-        .ReadOnly("elapsed", &Tween::elapsed)
-        .ReadOnly("loops", &Tween::loops)
-        .ReadOnly("completedLoops", &Tween::completedLoops)
+        .ReadOnly<&Tween::isPlaying>("isPlaying")
+        .ReadOnly<&Tween::isActive>("isActive")
+        .ReadOnly<&Tween::isComplete>("isComplete")
+        .ReadOnly<&Tween::duration>("duration")
+        .ReadOnly<&Tween::elapsed>("elapsed")
+        .ReadOnly<&Tween::loops>("loops")
+        .ReadOnly<&Tween::completedLoops>("completedLoops")
         .Method(
             "Kill", [](Tween& tween) { tween.Kill(); },
             [](Tween& tween, bool complete) { tween.Kill(complete); })
-        .Method("Pause", &Tween::Pause)
-        .Method("Play", &Tween::Play)
+        .Method<&Tween::Pause>("Pause")
+        .Method<&Tween::Play>("Play")
         .Method(
             "SetLoops", [](Tween& tween, int loops) -> Tween& { return tween.SetLoops(loops); },
             [](Tween& tween, int loops, bool yoyo) -> Tween& {
@@ -330,28 +331,28 @@ void BindAnimation(script::LuaState& state) {
         .Factory([](const std::string& name, float length) {
             return AnimationClip::Create(name, length);
         })
-        .ReadOnly("length", &AnimationClip::length);
+        .ReadOnly<&AnimationClip::length>("length");
     script::ClassBuilder<RuntimeAnimatorController>(state, "Engine.RuntimeAnimatorController")
         .Base<engine::Asset>()
         .Factory([](const std::string& name, const std::vector<AnimationClip*>& clips) {
             return RuntimeAnimatorController::Create(name, clips);
         })
-        .ReadOnly("animationClips", &RuntimeAnimatorController::animationClips);
+        .ReadOnly<&RuntimeAnimatorController::animationClips>("animationClips");
     script::ClassBuilder<AnimatorOverrideController>(state, "Engine.AnimatorOverrideController")
         .Base<RuntimeAnimatorController>()
         .Factory([](const std::string& name, RuntimeAnimatorController* base) {
             return AnimatorOverrideController::Create(name, base);
         })
-        .ReadOnly("runtimeAnimatorController",
-                  &AnimatorOverrideController::runtimeAnimatorController)
-        .Method("SetOverride", &AnimatorOverrideController::SetOverride);
+        .ReadOnly<&AnimatorOverrideController::runtimeAnimatorController>(
+            "runtimeAnimatorController")
+        .Method<&AnimatorOverrideController::SetOverride>("SetOverride");
     Component<Animator>(state, Animator::kTypeName)
-        .Property("runtimeAnimatorController", &Animator::runtimeAnimatorController,
-                  &Animator::SetRuntimeAnimatorController)
-        .Property("speed", &Animator::speed, &Animator::SetSpeed)
-        .ReadOnly("currentClip", &Animator::currentClip)
-        .ReadOnly("currentTime", &Animator::currentTime)
-        .Method("Play", &Animator::Play);
+        .Property<&Animator::runtimeAnimatorController, &Animator::SetRuntimeAnimatorController>(
+            "runtimeAnimatorController")
+        .Property<&Animator::speed, &Animator::SetSpeed>("speed")
+        .ReadOnly<&Animator::currentClip>("currentClip")
+        .ReadOnly<&Animator::currentTime>("currentTime")
+        .Method<&Animator::Play>("Play");
 }
 
 }  // namespace
