@@ -68,13 +68,6 @@ void WriteBack(const script::LuaTable& table, const Request::HeaderTable& header
             table.Set(name, value);
 }
 
-script::LuaTable TableOf(lua_State* L, const Request::HeaderMap& headers) {
-    script::LuaTable table = script::LuaTable::Create(L);
-    for (const auto& [name, value] : headers)
-        table.Set(name, value);
-    return table;
-}
-
 SimpleWWW::BytesCallback AsBytes(Finish onBytes) {
     if (!onBytes)
         return {};
@@ -82,7 +75,6 @@ SimpleWWW::BytesCallback AsBytes(Finish onBytes) {
 }
 
 void BindRequest(script::LuaState& state) {
-    lua_State* L = state.L();
     script::ClassBuilder<Request>(state, "Tessel.Request")
         .Factory(
             [](const std::string& method, const std::string& url) {
@@ -109,13 +101,7 @@ void BindRequest(script::LuaState& state) {
         .Field<&Request::isAppQuit>("isAppQuit")
         .Field<&Request::maxBodySize>("maxBodySize")
         .ReadOnly<&Request::requestURL>("requestURL")
-        .ReadOnly("Headers",
-                  [L](Request& self) -> std::optional<script::LuaTable> {
-                      const auto& headers = self.Headers();
-                      if (!headers)
-                          return std::nullopt;
-                      return TableOf(L, *headers);
-                  })
+        .ReadOnly<&Request::Headers>("Headers")
         .ReadOnly<&Request::isDone>("isDone")
         .Property(
             "bytes",
