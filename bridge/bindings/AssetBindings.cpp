@@ -96,7 +96,10 @@ void BindCallbackConstructor(script::LuaState& state, const std::string& name) {
                 return script::MakeLuaCallback<Sig>(function, self);
             })
         .Params({"func", "self"})
-        .template Method<&script::detail::DelegateCall<Sig>::Invoke>("Invoke");
+        .Doc("A callback calling func (as a method of self when given).")
+        .template Method<&script::detail::DelegateCall<Sig>::Invoke>("Invoke")
+        .Params({"value"})
+        .Doc("Calls the callback.");
 }
 
 void BindConfiguration(script::LuaState& state) {
@@ -126,19 +129,32 @@ void BindCache(script::LuaState& state) {
             [](const std::string& name, const Objects& assets) {
                 return std::make_shared<AssetInfo>(name, assets);
             })
+        .Params({"name", "bundleOrAssets"})
+        .Doc("A cache entry of a bundle, or of a list of assets.")
         .Method<&AssetInfo::AddRetainAsset>("AddRetainAsset")
+        .Params({"tAsset"})
+        .Doc("Makes this entry hold one reference on another (a dependency).")
         .Method<&AssetInfo::Unload>("Unload")
+        .Params({"unloadAll"})
+        .Doc("Unloads the bundle, and its loaded assets when true.")
         .Method("Contains",
                 [](const AssetInfo& self, const std::string& name) { return self.Contains(name); })
+        .Params({"assetName"})
+        .Doc("Whether the bundle holds an asset of that name.")
         .Method<&AssetInfo::GetRetainCount>("GetRetainCount")
+        .Doc("How many holders the entry has.")
         .Method<&AssetInfo::Retain>("Retain")
+        .Doc("Adds one holder.")
         .Method<&AssetInfo::Release>("Release")
+        .Doc("Drops one holder; at 0 the cache may unload it.")
         .Method(
             "LoadAsset",
             [](const AssetInfo& self, const std::string& name) { return self.LoadAsset(name); },
             [](const AssetInfo& self, const std::string& name, const script::TypeName& type) {
                 return self.LoadAsset(name, AssetTypeOf(type));
             })
+        .Params({"assetName", "type"})
+        .Doc("Loads the named asset (of the class when given), or nil.")
         .Method(
             "LoadAssetAsync",
             [](const AssetInfo& self, const std::string& name) {
@@ -147,16 +163,23 @@ void BindCache(script::LuaState& state) {
             [](const AssetInfo& self, const std::string& name, const script::TypeName& type) {
                 return self.LoadAssetAsync(name, AssetTypeOf(type));
             })
+        .Params({"assetName", "type"})
+        .Doc("Starts loading the named asset, or nil.")
         .Method<&AssetInfo::LoadAllAsset>("LoadAllAsset")
+        .Doc("Loads every asset of the bundle.")
         .Method(
             "FindAsset",
             [](const AssetInfo& self, const std::string& name) { return self.FindAsset(name); },
             [](const AssetInfo& self, const std::string& name, const script::TypeName& type) {
                 return self.FindAsset(name, AssetTypeOf(type));
             })
+        .Params({"assetName", "type"})
+        .Doc("The loaded asset of that name (and class), or nil.")
         .ReadOnly<&AssetInfo::bundleName>("bundleName")
+        .Doc("The bundle's name.")
         .Property<&AssetInfo::assetBundle, &AssetInfo::SetAssetBundle>("assetBundle")
         .ReadOnly<&AssetInfo::asset>("asset")
+        .Doc("The bundle's main asset.")
         .ReadOnly<&AssetInfo::assetList>("assetList");
     script::MakeShared<AssetInfo>(state);
 
@@ -170,9 +193,15 @@ void BindCache(script::LuaState& state) {
         .Constructor<>()
         .Method("GetAssetByName", [](const ResourceCacheManager& self,
                                      const std::string& name) { return self.GetAssetByName(name); })
+        .Params({"pName"})
+        .Doc("The cached entry of that bundle, or nil.")
         .Method<&ResourceCacheManager::SetAsst>("SetAsst")
+        .Params({"pAsset"})
+        .Doc("Adds an entry to the cache.")
         .Method<&ResourceCacheManager::Check>("Check")
-        .Method<&ResourceCacheManager::RetainCout>("RetainCout");
+        .Doc("Unloads every entry nobody holds.")
+        .Method<&ResourceCacheManager::RetainCout>("RetainCout")
+        .Doc("One line per cached bundle with its holder count.");
 }
 
 void BindLoader(script::LuaState& state) {
@@ -188,16 +217,26 @@ void BindLoader(script::LuaState& state) {
     builder.Base<Base>()
         .Method<&RESLoad::Load>("Load")
         .Params({"pAbName"})
+        .Doc("Loads a bundle and its dependencies now; nil when it cannot.")
         .Method<&SetAsyncLoadFunction, &SetAsyncLoadCallback>("SetAsyncLoadCallback")
-        .Params({"fn", "table"})
+        .Params({{"fn", {"self: table?", "pAbName: string", "asset: Tessel.AssetInfo?"}}, "table"})
+        .Doc("Sets the script callback every finished script load reaches.")
         .Method<&RESLoad::LuaAsyncLoad>("LuaAsyncLoad")
         .Params({"pAbName"})
+        .Doc(
+            "Loads a bundle in the background; the result reaches the SetAsyncLoadCallback "
+            "function.")
         .Method<&AsyncLoadWithoutError, &RESLoad::AsyncLoad>("AsyncLoad")
         .Params({"pAbName", "pFinish", "pError"})
+        .Doc(
+            "Loads a bundle in the background and calls pFinish (or pError); the entry at once "
+            "when cached.")
         .Method<&RemoveAsyncLoadWithoutError, &RESLoad::RemoveAsyncLoad>("RemoveAsyncLoad")
         .Params({"pAbName", "pFinish", "pError"})
+        .Doc("Withdraws these callbacks from a pending load.")
         .Static<&RESLoad::GetPath>("GetPath")
         .Params({"pAbName"})
+        .Doc("The bundle's path for a name.")
         .StaticProperty(
             "MAX_LOAD", [] { return RESLoad::MAX_LOAD; },
             [](int value) { RESLoad::MAX_LOAD = value; })
@@ -221,9 +260,17 @@ void BindRequests(script::LuaState& state) {
         .Factory([](const std::string& name, const OnLoadFinish& finish, const OnLoadError& error) {
             return std::make_shared<AssetLoadHandler>(name, finish, error);
         })
+        .Params({"name", "finish", "error"})
+        .Doc("A pair of load callbacks for a bundle.")
         .Method<&AssetLoadHandler::EqualsHandler>("EqualsHandler")
+        .Params({"finish", "error"})
+        .Doc("Whether it holds these callbacks.")
         .Method<&AssetLoadHandler::Excute>("Excute")
+        .Params({"pABInfo"})
+        .Doc("Calls the finish callback with the entry.")
         .Method<&AssetLoadHandler::ExcuteError>("ExcuteError")
+        .Params({"pName"})
+        .Doc("Calls the error callback with the bundle's name.")
         .Method<&AssetLoadHandler::Dispose>("Dispose")
         .ReadOnly<&AssetLoadHandler::assetName>("assetName")
         .ReadOnly<&AssetLoadHandler::IsDispose>("IsDispose");
@@ -233,10 +280,21 @@ void BindRequests(script::LuaState& state) {
 
     script::ClassBuilder<AssetLoadRequest>(state, "Tessel.AssetLoadRequest")
         .Constructor<std::string>()
+        .Params({"pAbName"})
+        .Doc("The pending load of a bundle.")
         .Method<&AssetLoadRequest::addHanlder>("addHanlder")
+        .Params({"pFinish", "pError"})
+        .Doc("Adds a caller's callbacks.")
         .Method<&AssetLoadRequest::RemoveHandler>("RemoveHandler")
+        .Params({"pFinish", "pError"})
+        .Doc("Withdraws a caller's callbacks.")
         .Method<&AssetLoadRequest::Remove>("Remove")
+        .Params({"handler"})
+        .Doc("Withdraws a handler.")
         .Method<&AssetLoadRequest::Finish>("Finish")
+        .Params({"pName", "pABInfo"})
+        .Doc(
+            "Ends the load: calls every finish callback, or every error callback without an entry.")
         .Method<&AssetLoadRequest::reset>("reset")
         .Method<&AssetLoadRequest::dispose>("dispose")
         .ReadOnly<&AssetLoadRequest::assetName>("assetName");
@@ -258,17 +316,23 @@ void BindSwaps(script::LuaState& state) {
         .Base<engine::Component>()
         .Method<&FacetChaneResorce::Load>("Load")
         .Params({"pAbName"})
+        .Doc("Shows the resource of a bundle now.")
         .Method<&FacetChaneResorce::AsyncLoad>("AsyncLoad")
-        .Params({"pAbName", "pFinish", "pError"});
+        .Params({"pAbName", "pFinish", "pError"})
+        .Doc("Shows the resource of a bundle once it is loaded.");
     script::ClassBuilder<FacetChangeImage>(state, FacetChangeImage::kTypeName)
         .Base<FacetChaneResorce>()
-        .Method<&FacetChangeImage::Set>("Set");
+        .Method<&FacetChangeImage::Set>("Set")
+        .Params({"pName"})
+        .Doc("Shows the sprite of that bundle.");
     script::ClassBuilder<FacetChangeRawImage>(state, FacetChangeRawImage::kTypeName)
         .Base<FacetChaneResorce>();
     script::ClassBuilder<AudioPlayer>(state, AudioPlayer::kTypeName)
         .Base<FacetChaneResorce>()
         .Method<&AudioPlayer::GetAudioSource>("GetAudioSource")
+        .Doc("The audio source it plays through.")
         .Method<&AudioPlayer::IsLoading>("IsLoading")
+        .Doc("Whether its clip is still loading.")
         .Method<&AudioPlayer::GetBundleName>("GetBundleName");
 
     using Base = SingletonComponent<AudioManager>;
@@ -280,22 +344,32 @@ void BindSwaps(script::LuaState& state) {
         .Base<Base>()
         .Method<&AudioManager::PlayMusic>("PlayMusic")
         .Params({"pName"})
+        .Doc("Plays a bundle's clip as the looping music.")
         .Method<&AudioManager::StopMusic>("StopMusic")
+        .Doc("Stops the music.")
         .Method<&AudioManager::SetMusicVolume>("SetMusicVolume")
         .Params({"volume"})
+        .Doc("Sets the music volume, 0 to 1.")
         .Method<&AudioManager::GetMusicVolume>("GetMusicVolume")
+        .Doc("The music volume.")
         .Method<&AudioManager::SetSoulVolume>("SetSoulVolume")
         .Params({"volume"})
+        .Doc("Sets the sound-effect volume, 0 to 1.")
         .Method<&AudioManager::GetSoulVolume>("GetSoulVolume")
+        .Doc("The sound-effect volume.")
         .Method<&AudioManager::PlaySoul>("PlaySoul")
         .Params({"pName"})
+        .Doc("Plays a bundle's clip as a sound effect.")
         .Method<&AudioManager::CreateAudioSource>("CreateAudioSource")
-        .Params({"pName"});
+        .Params({"pName"})
+        .Doc("Makes an audio source playing a bundle's clip.");
 }
 
 }  // namespace
 
 void BindAssets(script::LuaState& state) {
+    script::NameCallbackParams<void(Entry)>(state, {"asset"});
+    script::NameCallbackParams<void(const std::string&)>(state, {"pAbName"});
     BindConfiguration(state);
     BindCache(state);
     BindLoader(state);

@@ -64,29 +64,45 @@ void BindBundles(script::LuaState& state) {
     script::ClassBuilder<AssetBundle>(state, "Engine.AssetBundle")
         .Base<engine::Object>()
         .ReadOnly<&AssetBundle::path>("path")
+        .Doc("The file the bundle was loaded from.")
         .Method("Contains", [](const AssetBundle& self,
                                const std::string& name) { return self.Contains(name); })
+        .Params({"assetName"})
+        .Doc("Whether the bundle holds an asset of that name.")
         .Method<&AssetBundle::GetAllAssetNames>("GetAllAssetNames")
+        .Doc("The names of every asset in the bundle.")
         .Method(
             "LoadAsset",
             [](AssetBundle& self, const std::string& name) { return self.LoadAsset(name); },
             [](AssetBundle& self, const std::string& name, const script::TypeName& type) {
                 return self.LoadAsset(name, AssetTypeOf(type));
             })
+        .Params({"assetName", "type"})
+        .Doc("Loads the named asset (of the class when given), or nil.")
         .Method(
             "LoadAllAssets", [](AssetBundle& self) { return self.LoadAllAssets(); },
             [](AssetBundle& self, const script::TypeName& type) {
                 return self.LoadAllAssets(AssetTypeOf(type));
             })
+        .Params({"type"})
+        .Doc("Loads every asset (of the class when given).")
         .Method(
             "LoadAssetAsync",
             [](AssetBundle& self, const std::string& name) { return self.LoadAssetAsync(name); },
             [](AssetBundle& self, const std::string& name, const script::TypeName& type) {
                 return self.LoadAssetAsync(name, AssetTypeOf(type));
             })
+        .Params({"assetName", "type"})
+        .Doc("Starts loading the named asset; the request's asset is set when done.")
         .Method<&AssetBundle::Unload>("Unload")
+        .Params({"unloadAllLoadedObjects"})
+        .Doc("Unloads the bundle, and its loaded assets when true.")
         .Static<&AssetBundle::LoadFromFile>("LoadFromFile")
-        .Static<&AssetBundle::LoadFromFileAsync>("LoadFromFileAsync");
+        .Params({"path"})
+        .Doc("Loads a bundle file, or nil.")
+        .Static<&AssetBundle::LoadFromFileAsync>("LoadFromFileAsync")
+        .Params({"path"})
+        .Doc("Starts loading a bundle file; the request's assetBundle is set when done.");
 
     // The base lets a script's coroutine wait for a load: Yield(operation).
     using engine::AsyncOperation;
@@ -117,6 +133,7 @@ void BindTextures(script::LuaState& state) {
     script::ClassBuilder<Rect>(state, "Engine.Rect")
         .Constructor<>()
         .Constructor<float, float, float, float>()
+        .Params({"x", "y", "width", "height"})
         .Field<&Rect::x>("x")
         .Field<&Rect::y>("y")
         .Field<&Rect::width>("width")
@@ -130,6 +147,8 @@ void BindTextures(script::LuaState& state) {
     script::ClassBuilder<Texture2D>(state, "Engine.Texture2D")
         .Base<Texture>()
         .Factory([](int width, int height) { return Texture2D::Create(width, height); })
+        .Params({"width", "height"})
+        .Doc("Makes an empty texture.")
         .ReadOnly<&Texture2D::isReadable>("isReadable");
 
     script::ClassBuilder<RenderTexture>(state, "Engine.RenderTexture")
@@ -138,6 +157,8 @@ void BindTextures(script::LuaState& state) {
                  [](int width, int height, int depth) {
                      return RenderTexture::Create(width, height, depth);
                  })
+        .Params({"width", "height", "depth"})
+        .Doc("Makes a texture canvases can be drawn into.")
         .Property<&RenderTexture::depth, &RenderTexture::SetDepth>("depth")
         .Property<&RenderTexture::format, &RenderTexture::SetFormat>("format")
         .Method<&RenderTexture::CreateStorage>("Create")
@@ -157,7 +178,9 @@ void BindTextures(script::LuaState& state) {
             },
             [](Texture2D* texture, const Rect& rect, engine::Vector2 pivot, float pixelsPerUnit) {
                 return Sprite::Create(texture, rect, pivot, pixelsPerUnit);
-            });
+            })
+        .Params({"texture", "rect", "pivot", "pixelsPerUnit"})
+        .Doc("Makes a sprite of a texture's rectangle.");
 }
 
 void BindSounds(script::LuaState& state) {
@@ -182,16 +205,25 @@ void BindSounds(script::LuaState& state) {
     script::ClassBuilder<AudioSource>(state, "Engine.AudioSource")
         .Base<engine::Component>()
         .Property<&AudioSource::clip, &AudioSource::SetClip>("clip")
+        .Doc("The clip it plays.")
         .Property<&AudioSource::loop, &AudioSource::SetLoop>("loop")
+        .Doc("Whether the clip repeats.")
         .Property<&AudioSource::volume, &AudioSource::SetVolume>("volume")
+        .Doc("Volume, 0 to 1.")
         .Property<&AudioSource::mute, &AudioSource::SetMute>("mute")
+        .Doc("Whether it is silenced.")
         .Property<&AudioSource::playOnAwake, &AudioSource::SetPlayOnAwake>("playOnAwake")
         .Property<&AudioSource::time, &AudioSource::SetTime>("time")
         .ReadOnly<&AudioSource::isPlaying>("isPlaying")
+        .Doc("Whether it is playing.")
         .Method<&AudioSource::Play>("Play")
+        .Doc("Plays the clip from its start.")
         .Method<&AudioSource::Stop>("Stop")
+        .Doc("Stops playing.")
         .Method<&AudioSource::Pause>("Pause")
-        .Method<&AudioSource::UnPause>("UnPause");
+        .Doc("Pauses playing.")
+        .Method<&AudioSource::UnPause>("UnPause")
+        .Doc("Resumes after Pause.");
 }
 
 void BindImages(script::LuaState& state) {
@@ -204,6 +236,7 @@ void BindImages(script::LuaState& state) {
     script::ClassBuilder<Image>(state, "Engine.UI.Image")
         .Base<engine::Component>()
         .Property<&Image::sprite, &Image::SetSprite>("sprite")
+        .Doc("The sprite shown.")
         .Property(
             "type", [](Image& self) { return static_cast<int>(self.imageType()); },
             [](Image& self, int type) {
@@ -214,23 +247,34 @@ void BindImages(script::LuaState& state) {
                 [](Image& self, float left, float bottom, float right, float top) {
                     self.SetBorder({left, bottom, right, top});
                 })
+        .Params({"left", "bottom", "right", "top"})
+        .Doc("Sets the nine-slice borders in pixels.")
         .Method("SetColor",
                 [](Image& self, float r, float g, float b, float a) {
                     self.SetColor({r, g, b, a});
                 })
-        .Property<&Image::raycastTarget, &Image::SetRaycastTarget>("raycastTarget");
+        .Params({"r", "g", "b", "a"})
+        .Doc("Sets the tint from red, green, blue and alpha, 0 to 1.")
+        .Property<&Image::raycastTarget, &Image::SetRaycastTarget>("raycastTarget")
+        .Doc("Whether the image takes pointer events.");
     script::ClassBuilder<RawImage>(state, "Engine.UI.RawImage")
         .Base<engine::Component>()
         .Property<&RawImage::texture, &RawImage::SetTexture>("texture")
+        .Doc("The texture shown.")
         .Method("SetUvRect",
                 [](RawImage& self, float x, float y, float width, float height) {
                     self.SetUvRect({x, y, width, height});
                 })
+        .Params({"x", "y", "width", "height"})
+        .Doc("Sets the part of the texture shown, in fractions of it.")
         .Method("SetColor",
                 [](RawImage& self, float r, float g, float b, float a) {
                     self.SetColor({r, g, b, a});
                 })
-        .Property<&RawImage::raycastTarget, &RawImage::SetRaycastTarget>("raycastTarget");
+        .Params({"r", "g", "b", "a"})
+        .Doc("Sets the tint from red, green, blue and alpha, 0 to 1.")
+        .Property<&RawImage::raycastTarget, &RawImage::SetRaycastTarget>("raycastTarget")
+        .Doc("Whether the image takes pointer events.");
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ void BindRequest(script::LuaState& state) {
             [](const std::string& method, const std::string& url, script::LuaTable headers) {
                 return std::make_shared<Request>(method, url, HeadersOf(headers));
             })
+        .Params({"method", "url", "headers"})
+        .Doc("A web request of method (\"GET\" or \"POST\") to url.")
         .StaticProperty(
             "HTTP_GET_METHOD", [] { return Request::HTTP_GET_METHOD; },
             [](const std::string& value) { Request::HTTP_GET_METHOD = value; })
@@ -98,11 +100,15 @@ void BindRequest(script::LuaState& state) {
             [](Request& self, std::optional<std::string> error) {
                 self.SetException(std::move(error));
             })
+        .Doc("The error text, or nil.")
         .Field<&Request::isAppQuit>("isAppQuit")
         .Field<&Request::maxBodySize>("maxBodySize")
         .ReadOnly<&Request::requestURL>("requestURL")
+        .Doc("The request's URL.")
         .ReadOnly<&Request::Headers>("Headers")
+        .Doc("The response headers, or nil before an answer.")
         .ReadOnly<&Request::isDone>("isDone")
+        .Doc("Whether the request has finished.")
         .Property(
             "bytes",
             [](const Request& self) -> std::optional<ByteArray> {
@@ -113,10 +119,17 @@ void BindRequest(script::LuaState& state) {
             [](Request& self, const Bytes& bytes) {
                 self.SetBytes(std::make_shared<Bytes>(bytes));
             })
+        .Doc("The body received, or nil.")
         .Method<&Request::Uncompress>("Uncompress")
         .Method<&Request::Receive>("Receive")
+        .Params({"UnCompress"})
+        .Doc("Does nothing (the transport receives the body).")
         .Method<&Request::ReceiveFragments>("ReceiveFragments")
-        .Method<&Request::Send>("Send");
+        .Params({"fragment", "lenLimit"})
+        .Doc("Does nothing (the transport receives the body).")
+        .Method<&Request::Send>("Send")
+        .Params({"data"})
+        .Doc("Does nothing (SimpleWWW.Send sends a body).");
     script::MakeShared<Request>(state);
 }
 
@@ -151,6 +164,7 @@ void BindSimpleWWW(script::LuaState& state) {
                 &Receive>("Receive")
         .Params({"request", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
                  "isNeedUncompress", "type"})
+        .Doc("Downloads request's body and calls the callbacks with it, its progress or the error.")
         .Method(
             "Send",
             [](SimpleWWW& self, RequestPtr request, const Bytes& data) {
@@ -164,8 +178,10 @@ void BindSimpleWWW(script::LuaState& state) {
                 self.Send(std::move(request), data, std::move(action), std::move(onError));
             })
         .Params({"request", "url", "uploadFinishCallBack", "errorCallBack"})
+        .Doc("Uploads data with the request and calls the callbacks when done or failed.")
         .Method<&SimpleWWW::OnQuit>("OnQuit")
         .Params({"callback"})
+        .Doc("Calls callback when the transport closes.")
         .Method<&SimpleWWW::AddRequstList>("AddRequstList")
         .Params({"request"})
         .Method<&SimpleWWW::ClearRequstList>("ClearRequstList")
@@ -234,7 +250,9 @@ void AddDownloadOverloads(Builder& builder, const std::string& name) {
 void BindHttpController(script::LuaState& state) {
     script::ClassBuilder<HttpController> builder(state, "Tessel.HttpController");
     builder.StaticReadOnly("Instance", [] { return &HttpController::Instance(); })
+        .Doc("The HTTP controller of the game.")
         .Method<&HttpController::Setup>("Setup")
+        .Doc("Starts the HTTP transport; call once before the other functions.")
         .Method(
             "UpLoad",
             [](HttpController& self, const std::string& url, const Bytes& data) {
@@ -247,22 +265,36 @@ void BindHttpController(script::LuaState& state) {
                Error onError) {
                 return self.UpLoad(url, data, std::move(done), std::move(onError));
             })
-        .Params({"url", "dataString", "uploadFinishCallBack", "errorCallBack"});
+        .Params({"url", "dataString", "uploadFinishCallBack", "errorCallBack"})
+        .Doc("POSTs the bytes to url; false before Setup.");
     AddDownloadOverloads<&DownLoad, const std::string&>(builder, "DownLoad");
-    builder.Params({"uri", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
-                    "isNeedUncompress", "type", "headers"});
+    builder
+        .Params({"uri", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
+                 "isNeedUncompress", "type", "headers"})
+        .Doc(
+            "Downloads uri (with HTTP-DNS and retries) and calls the callbacks; false before "
+            "Setup.");
     AddDownloadOverloads<&RequestWithUrl, const std::string&>(builder, "RequestWithUrl");
-    builder.Params({"uri", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
-                    "isNeedUncompress", "type", "headers"});
+    builder
+        .Params({"uri", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
+                 "isNeedUncompress", "type", "headers"})
+        .Doc("Downloads the URL as given and calls the callbacks.");
     AddDownloadOverloads<&RequestWithIpAndHost, const std::string&, const std::string&,
                          const std::string&>(builder, "RequestWithIpAndHost");
-    builder.Params({"uri", "ip", "host", "downLoadFinishCallBack", "progressCallBack",
-                    "errorCallBack", "isNeedUncompress", "type", "headers"});
+    builder
+        .Params({"uri", "ip", "host", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
+                 "isNeedUncompress", "type", "headers"})
+        .Doc("Downloads from ip with a Host header of host and calls the callbacks.");
 }
 
 }  // namespace
 
 void BindHttp(script::LuaState& state) {
+    script::NameCallbackParams<void(ByteArray)>(state, {"bytes"});
+    script::NameCallbackParams<void(Bytes)>(state, {"bytes"});
+    script::NameCallbackParams<void(float)>(state, {"progress"});
+    script::NameCallbackParams<void(std::string)>(state, {"error"});
+    script::NameCallbackParams<void(Bytes, bool)>(state, {"fragment", "isLast"});
     script::EnumBuilder<Type>(state, "Tessel.ConnectionType")
         .Value("Continued_Connect", Type::Continued_Connect)
         .Value("Short_Connect", Type::Short_Connect);

@@ -140,12 +140,18 @@ void BindZip(script::LuaState& state) {
     script::ClassBuilder<ZipLibUtils>(state, "Tessel.ZipLibUtils")
         .Constructor<>()
         .Static("Uncompress", [](const Bytes& bytes) { return ZipLibUtils::Uncompress(bytes); })
-        .Static("Compress", [](const Bytes& bytes) { return ZipLibUtils::Compress(bytes); });
+        .Params({"pBytes"})
+        .Doc("The gunzipped bytes.")
+        .Static("Compress", [](const Bytes& bytes) { return ZipLibUtils::Compress(bytes); })
+        .Params({"pBytes"})
+        .Doc("The gzipped bytes.");
 }
 
 void BindByteArray(script::LuaState& state) {
     script::ClassBuilder<ByteArray>(state, "Tessel.ByteArray")
         .Factory([](const Bytes& bytes) { return ByteArray(bytes); })
+        .Params({"bytes"})
+        .Doc("Bytes as an object.")
         .ReadOnly<&ByteArray::Length>("Length")
         // The content as a Lua string (nil when there is none).
         .ReadOnly("bytes",
@@ -160,8 +166,14 @@ void BindByteArray(script::LuaState& state) {
         .Method<&ByteArray::ToUTF8String>("ToUTF8String")
         .Method<&ByteArray::ToEncodingString>("ToEncodingString")
         .Static<&ByteArray::CreateFromUtf8>("CreateFromUtf8")
+        .Params({"text"})
+        .Doc("The bytes of a text.")
         .Static<&ByteArray::CreateFromBase64>("CreateFromBase64")
-        .Static<&ByteArray::Copy>("Copy");
+        .Params({"text"})
+        .Doc("The bytes a Base64 text stands for.")
+        .Static<&ByteArray::Copy>("Copy")
+        .Params({"source"})
+        .Doc("A copy of the bytes.");
 }
 
 }  // namespace

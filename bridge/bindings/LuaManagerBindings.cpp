@@ -30,7 +30,11 @@ void BindLuaManager(script::LuaState& state) {
         .Base<Base>()
         .Method<&LuaManager::InitStart>("InitStart")
         .Method<&LuaManager::DoFile>("DoFile")
+        .Params({"filename"})
+        .Doc("Runs a script file of the package.")
         .Method<&CallWithoutArguments, &LuaManager::CallFunction>("CallFunction")
+        .Params({"funcName", "args"})
+        .Doc("Calls a global function with arguments and returns its results.")
         .Method<&LuaManager::LuaGC>("LuaGC")
         // A script closing the host runs inside the state: it is disposed once the script returns.
         .Method<&LuaManager::CloseFromScript>("Close");

@@ -36,12 +36,16 @@ void BindMainThreadRun(script::LuaState& state) {
                     std::any(std::move(para)));
             })
         .Params({"callable", "para"})
+        .Doc("Calls callable (with para when given) on the main thread, from any thread.")
         .Method<&MainThreadRun::WaitAndExecute>("WaitAndExecute")
         .Params({"delay", "callable"})
+        .Doc("Calls callable after delay seconds.")
         .Method<&MainThreadRun::WaitOneFrame>("WaitOneFrame")
         .Params({"callable"})
+        .Doc("Calls callable at the end of this frame.")
         .Method<&MainThreadRun::WaitFramesAndExecute>("WaitFramesAndExecute")
-        .Params({"count", "callable"});
+        .Params({"count", "callable"})
+        .Doc("Calls callable at the end of the count-th frame from now.");
 }
 
 }  // namespace Tessel::bindings

@@ -49,12 +49,22 @@ void BindCamera(script::LuaState& state) {
                 self.SetCullingMask(static_cast<std::uint32_t>(mask));
             })
         .Method<&Camera::DrawsLayer>("DrawsLayer")
+        .Params({"layer"})
+        .Doc("Whether the camera draws that layer.")
         .Method<&Camera::WorldToScreenPoint>("WorldToScreenPoint")
-        .Method<&Camera::ScreenToWorldPoint>("ScreenToWorldPoint");
+        .Params({"position"})
+        .Doc("The screen point of a world position.")
+        .Method<&Camera::ScreenToWorldPoint>("ScreenToWorldPoint")
+        .Params({"position"})
+        .Doc("The world position of a screen point (z: distance from the camera).");
 
     script::LibraryBuilder(state, "CameraExt")
         .Function<&CameraExt::SetLayerCullingMask>("SetLayerCullingMask")
-        .Function<&CameraExt::SetFieldOfView>("SetFieldOfView");
+        .Params({"camera", "goLayer", "cullingMaskEnable"})
+        .Doc("Turns drawing of one layer on or off for the camera.")
+        .Function<&CameraExt::SetFieldOfView>("SetFieldOfView")
+        .Params({"camera", "fieldOfView"})
+        .Doc("Sets the camera's field of view in degrees.");
 }
 
 void DestroyAtFrameEnd(engine::Object* object) {
@@ -151,7 +161,9 @@ void BindUnavailable(script::LuaState& state) {
             "RaycastHit", [] { return TesselCameraUtil::RaycastHit_; },
             [](const RaycastHit& hit) { TesselCameraUtil::RaycastHit_ = hit; });
     script::LibraryBuilder(state, "TesselAstartPathUtil")
-        .Function<&TesselAstartPathUtil::FindPath>("FindPath");
+        .Function<&TesselAstartPathUtil::FindPath>("FindPath")
+        .Params({"start", "end", "handle", "table"})
+        .Doc("Finds a path and calls handle (with table first) with its points.");
 }
 
 void BindContainer(script::LuaState& state) {
@@ -159,6 +171,8 @@ void BindContainer(script::LuaState& state) {
         .Factory([](const std::string& name, SceneObject* go) {
             return std::make_shared<SceneObjectIndex>(name, go);
         })
+        .Params({"name", "go"})
+        .Doc("A name paired with a scene object.")
         .Field<&SceneObjectIndex::name>("name")
         .Property(
             "sceneObject", [](const SceneObjectIndex& self) { return self.sceneObject.get(); },
@@ -173,7 +187,11 @@ void BindContainer(script::LuaState& state) {
     script::ClassBuilder<Container>(state, Container::kTypeName)
         .Base<Component>()
         .Method<&Container::Get>("Get")
+        .Params({"name"})
+        .Doc("The object stored under name, or nil.")
         .Method<&Container::Add>("Add")
+        .Params({"key", "go", "destoryOld"})
+        .Doc("Stores an object under key; destoryOld destroys the one it replaces.")
         .Property(
             "objectArray", [](Container& self) { return self.objectArray(); },
             [](Container& self, Container::Entries entries) {

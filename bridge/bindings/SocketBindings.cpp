@@ -47,6 +47,8 @@ void BindByteMsgArray(script::LuaState& state) {
                      return script::Owned<ByteMsgArray>{
                          new ByteMsgArray(std::make_shared<Bytes>(bytes))};
                  })
+        .Params({"pMaxSize"})
+        .Doc("A message buffer of that capacity, or over bytes given.")
         .Method<&ByteMsgArray::InitBytesArray>("InitBytesArray")
         .Params({"pBytes", "pLength"})
         .Method<&ByteMsgArray::CreateFromSocketBuff>("CreateFromSocketBuff")
@@ -118,22 +120,27 @@ void BindByteMsgPacket(script::LuaState& state) {
     auto make = [] { return script::Owned<ByteMsgPacket>{new ByteMsgPacket()}; };
     script::ClassBuilder<ByteMsgPacket> builder(state, "Tessel.ByteMsgPacket");
     builder.Factory(make)
+        .Doc("An empty packet.")
         .Static("GetInstance", make)
         .Method<&ByteMsgPacket::Serialize>("Serialize")
+        .Doc("The packet's bytes as sent: header, then data.")
         .Method<&ByteMsgPacket::parseHead>("parseHead")
         .Params({"head"})
         .Method("SetSendData",
                 [](ByteMsgPacket& self, Bytes data) { self.SetSendData(std::move(data)); })
         .Params({"data"})
+        .Doc("Sets the packet's data.")
         .ReadOnly<&ByteMsgPacket::Size>("Size")
         .Property<&ByteMsgPacket::Oid, &ByteMsgPacket::SetOid>("Oid")
         .Property<&ByteMsgPacket::Eid, &ByteMsgPacket::SetEid>("Eid")
         .Property<&ByteMsgPacket::Type, &ByteMsgPacket::SetType>("Type")
+        .Doc("The message type of the header.")
         .Property<&ByteMsgPacket::Ttl, &ByteMsgPacket::SetTtl>("Ttl")
         .Property<&ByteMsgPacket::Flag, &ByteMsgPacket::SetFlag>("Flag")
         .Property(
             "Buffer", [](const ByteMsgPacket& self) { return self.Buffer(); },
-            [](ByteMsgPacket& self, Bytes value) { self.SetBuffer(std::move(value)); });
+            [](ByteMsgPacket& self, Bytes value) { self.SetBuffer(std::move(value)); })
+        .Doc("The packet's data.");
     AddSetting<ByteMsgPacket::RECEIVE_HEADER_SIZE>(builder, "RECEIVE_HEADER_SIZE");
     AddSetting<ByteMsgPacket::SEND_HEADER_SIZE>(builder, "SEND_HEADER_SIZE");
     AddSetting<ByteMsgPacket::MAX_RECV_SIZE>(builder, "MAX_RECV_SIZE");
@@ -162,17 +169,27 @@ void BindSocketClient(script::LuaState& state) {
                 };
             return script::Owned<SocketClient>{new SocketClient(socketType, std::move(onPacket))};
         })
-        .Params({"socketType", "msgHandler"})
+        .Params({"socketType", {"msgHandler", {"packet: Tessel.ByteMsgPacket"}}})
+        .Doc(
+            "A client of the binary channel; msgHandler gets every received packet on the main "
+            "thread.")
         .Method<&SocketClient::Connect>("Connect")
         .Params({"pHost", "pPort"})
+        .Doc(
+            "Connects to an IP address and port in the background; the connect callback tells how "
+            "it went.")
         .Method<&SocketClient::DisConnect>("DisConnect")
+        .Doc("Closes the connection.")
         .Method<&SocketClient::Destroy>("Destroy")
+        .Doc("Closes the connection and stops the client's workers.")
         .Method("SendMsg",
                 [](SocketClient& self, const ByteMsgPacket& packet) {
                     return self.SendMsg(std::make_shared<ByteMsgPacket>(packet));
                 })
         .Params({"packet"})
+        .Doc("Queues a packet for sending; false when the send queue is full.")
         .Method<&SocketClient::Update>("Update")
+        .Doc("Delivers received packets; call it once per frame.")
         // The table is optional: a plain function is called without one.
         .Method(
             "SetConnectCallback",
@@ -182,7 +199,8 @@ void BindSocketClient(script::LuaState& state) {
             [](SocketClient& self, script::LuaFunction function) {
                 self.SetConnectCallback(std::move(function), script::LuaTable());
             })
-        .Params({"fn", "table"})
+        .Params({{"fn", {"self: table?", "socketType: integer", "success: boolean"}}, "table"})
+        .Doc("Calls fn (with table first) when a connect succeeds or fails.")
         .Method(
             "SetDisConnectCallback",
             [](SocketClient& self, script::LuaFunction function, script::LuaTable table) {
@@ -191,11 +209,15 @@ void BindSocketClient(script::LuaState& state) {
             [](SocketClient& self, script::LuaFunction function) {
                 self.SetDisConnectCallback(std::move(function), script::LuaTable());
             })
-        .Params({"fn", "table"})
+        .Params({{"fn", {"self: table?", "socketType: integer"}}, "table"})
+        .Doc("Calls fn (with table first) when the connection closes.")
         .Method<&SocketClient::GetClientType>("GetClientType")
+        .Doc("The socketType given to New.")
         .ReadOnly<&SocketClient::IsConnected>("IsConnected")
+        .Doc("Whether the client is connected.")
         .ReadOnly("Status",
                   [](const SocketClient& self) { return static_cast<int>(self.Status()); })
+        .Doc("Tessel.SocketStatus: DIS_CONNECT, CONNECTED or CONNECTING.")
         .Field<&SocketClient::Version>("Version")
         .Field<&SocketClient::monitorWait>("monitorWait");
 
@@ -204,6 +226,8 @@ void BindSocketClient(script::LuaState& state) {
         .Factory([](SocketClient& client) {
             return script::Owned<AsyncMsgSender>{new AsyncMsgSender(client)};
         })
+        .Params({"client"})
+        .Doc("The sending worker of a client.")
         .Method("SendMsg",
                 [](AsyncMsgSender& self, const ByteMsgPacket& packet) {
                     return self.SendMsg(std::make_shared<ByteMsgPacket>(packet));
@@ -220,6 +244,8 @@ void BindSocketClient(script::LuaState& state) {
         .Factory([](SocketClient& client) {
             return script::Owned<AsyncMsgReceiver>{new AsyncMsgReceiver(client)};
         })
+        .Params({"client"})
+        .Doc("The receiving worker of a client.")
         .Method<&AsyncMsgReceiver::Update>("Update")
         .Method<&AsyncMsgReceiver::Close>("Close")
         .Field<&AsyncMsgReceiver::Version>("Version");
@@ -231,8 +257,11 @@ void BindNetRetryManager(script::LuaState& state) {
     script::ClassBuilder<NetRetryManager>(state, "Tessel.NetRetryManager")
         .StaticReadOnly("Instance", [] { return &NetRetryManager::Instance(); })
         .Method<&NetRetryManager::AddOptionFailedTime>("AddOptionFailedTime")
+        .Doc("Reports one failed operation (too many forbid retries for a while).")
         .ReadOnly<&NetRetryManager::CanRetry>("CanRetry")
+        .Doc("Whether retrying is allowed now.")
         .ReadOnly<&NetRetryManager::ErrorTip>("ErrorTip")
+        .Doc("The text telling how long to wait.")
         .Method<&NetRetryManager::Reset>("Reset")
         .Method<&NetRetryManager::Dispose>("Dispose");
 }

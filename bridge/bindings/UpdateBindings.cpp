@@ -128,6 +128,10 @@ void DownloadWithoutProgress(HotUpdate::DoneCallback done) {
 }  // namespace
 
 void BindHotUpdate(script::LuaState& state) {
+    script::NameCallbackParams<void(std::optional<HotUpdateInfo>, std::optional<std::string>)>(
+        state, {"info", "error"});
+    script::NameCallbackParams<void(bool, std::optional<std::string>)>(state, {"ok", "error"});
+    script::NameCallbackParams<void(float)>(state, {"progress"});
     script::ClassBuilder<HotUpdateInfo>(state, "Tessel.HotUpdateInfo")
         .ReadOnlyField<&HotUpdateInfo::version>("version")
         .ReadOnlyField<&HotUpdateInfo::baseVersion>("baseVersion")

@@ -49,6 +49,8 @@ void BindSpriteRenderer(script::LuaState& state) {
                 [](SpriteRenderer& self, float r, float g, float b, float a) {
                     self.SetColor({r, g, b, a});
                 })
+        .Params({"r", "g", "b", "a"})
+        .Doc("Sets the tint from red, green, blue and alpha, 0 to 1.")
         .Property<&SpriteRenderer::flipX, &SpriteRenderer::SetFlipX>("flipX")
         .Property<&SpriteRenderer::flipY, &SpriteRenderer::SetFlipY>("flipY")
         .Property(
@@ -72,6 +74,8 @@ void BindCameraDrawing(script::LuaState& state) {
                 [](Camera& self, float r, float g, float b, float a) {
                     self.SetBackgroundColor({r, g, b, a});
                 })
+        .Params({"r", "g", "b", "a"})
+        .Doc("Sets the clear colour from red, green, blue and alpha, 0 to 1.")
         .Property(
             "rect",
             [](const Camera& self) {

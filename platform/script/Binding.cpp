@@ -272,17 +272,44 @@ int EnumNewIndex(lua_State* L) {
                       lua_tostring(L, lua_upvalueindex(1)), key);
 }
 
-// Names a signature's parameters, and those of its typed callbacks where given.
+// The callback a plain script function parameter is called with, as its registration
+// describes it: "name: type" per parameter ("table?" optional), "name" alone any.
+std::shared_ptr<const Signature> DescribedCallback(const std::vector<std::string>& params) {
+    auto callback = std::make_shared<Signature>();
+    for (const std::string& param : params) {
+        const std::size_t colon = param.find(':');
+        LuaType type{"any"};
+        if (colon != std::string::npos) {
+            type.name = param.substr(param.find_first_not_of(' ', colon + 1));
+            if (type.name.ends_with('?')) {
+                type.name.pop_back();
+                type.optional = true;
+            }
+        }
+        callback->params.push_back(std::move(type));
+        callback->paramNames.push_back(param.substr(0, colon));
+    }
+    return callback;
+}
+
+// Names a signature's parameters, and those of its callbacks where given: a typed one
+// (engine::Callback) keeps its types, a plain function takes the described ones.
 void NameSignature(Signature& signature, std::initializer_list<ParamName> names) {
     signature.paramNames.clear();
     std::size_t index = 0;
     for (const ParamName& name : names) {
         signature.paramNames.push_back(name.name);
-        if (index < signature.params.size() && signature.params[index].callback &&
-            !name.callbackNames.empty()) {
-            auto named = std::make_shared<Signature>(*signature.params[index].callback);
-            named->paramNames = name.callbackNames;
-            signature.params[index].callback = std::move(named);
+        if (index < signature.params.size() && !name.callbackNames.empty()) {
+            LuaType& param = signature.params[index];
+            if (param.callback) {
+                auto named = std::make_shared<Signature>(*param.callback);
+                named->paramNames.clear();
+                for (const std::string& callbackName : name.callbackNames)
+                    named->paramNames.push_back(callbackName.substr(0, callbackName.find(':')));
+                param.callback = std::move(named);
+            } else if (param.name == "function") {
+                param.callback = DescribedCallback(name.callbackNames);
+            }
         }
         ++index;
     }

@@ -77,8 +77,10 @@ struct LuaTypeOf<Owned<T>> {
 };
 }  // namespace detail
 
-// A parameter's name for the stubs; a callback parameter may also name the parameters it
-// is called with: {"onDone", {"name", "ok"}}.
+// A parameter's name for the stubs. A callback parameter may also name the parameters it
+// is called with: {"onDone", {"name", "ok"}} for a typed one (engine::Callback), whose
+// types are known; {"fn", {"socketType: integer", "success: boolean"}} for a plain script
+// function, whose types only the registration can tell.
 struct ParamName {
     ParamName(const char* parameter) : name(parameter) {}  // NOLINT: a plain name reads so
     ParamName(const char* parameter, std::initializer_list<const char*> callbackParams)

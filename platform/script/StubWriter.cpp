@@ -73,7 +73,14 @@ std::string FunctionType(const ClassRegistry& registry, const Signature& signatu
 std::string TypeText(const ClassRegistry& registry, const LuaType& type) {
     std::string text;
     if (type.callback) {
-        text = FunctionType(registry, *type.callback);
+        const std::vector<std::string>* names = registry.CallbackParamNames(type.delegateTypeId);
+        if (names && type.callback->paramNames.empty()) {
+            Signature named = *type.callback;
+            named.paramNames = *names;
+            text = FunctionType(registry, named);
+        } else {
+            text = FunctionType(registry, *type.callback);
+        }
     } else if (type.element) {
         LuaType element = *type.element;  // "T?[]" would not parse
         element.optional = false;
