@@ -51,8 +51,12 @@ void BindByteMsgArray(script::LuaState& state) {
         .Doc("A message buffer of that capacity, or over bytes given.")
         .Method<&ByteMsgArray::InitBytesArray>("InitBytesArray")
         .Params({"pBytes", "pLength"})
+        .Doc("Copies the first pLength bytes in as the content, position at 0.")
         .Method<&ByteMsgArray::CreateFromSocketBuff>("CreateFromSocketBuff")
         .Params({"pBytes", "pSize"})
+        .Doc(
+            "Takes one message whose first two bytes hold its total length; false when they do not "
+            "fit.")
         // Returns `bytes` with its start overwritten by the first Length bytes.
         .Method("CopyFromByteArray",
                 [](const ByteMsgArray& self, Bytes bytes) {
@@ -61,10 +65,13 @@ void BindByteMsgArray(script::LuaState& state) {
                     return bytes;
                 })
         .Params({"pBytes"})
+        .Doc("The bytes given, their start overwritten by the content.")
         .Method<&ByteMsgArray::WriteBool>("WriteBool")
         .Params({"value"})
+        .Doc("Writes a boolean (two bytes).")
         .Method<&ByteMsgArray::WriteByte>("WriteByte")
         .Params({"value"})
+        .Doc("Writes one byte.")
         .Method(
             "WriteBytes",
             [](ByteMsgArray& self, const Bytes& bytes, int length, bool writeSize) {
@@ -74,39 +81,62 @@ void BindByteMsgArray(script::LuaState& state) {
                 self.WriteBytes(other, writeSize);
             })
         .Params({"pBytes", "pLength", "pIsWriteSize"})
+        .Doc(
+            "Writes pLength bytes (or another buffer's content), after a 2-byte length when "
+            "pIsWriteSize.")
         .Method<&ByteMsgArray::WriteDouble>("WriteDouble")
         .Params({"value"})
+        .Doc("Writes an 8-byte float, little-endian.")
         .Method<&ByteMsgArray::WriteFloat>("WriteFloat")
         .Params({"value"})
+        .Doc("Writes a 4-byte float, little-endian.")
         .Method<&ByteMsgArray::WriteInt>("WriteInt")
         .Params({"value"})
+        .Doc("Writes a 32-bit integer, little-endian.")
         .Method<&ByteMsgArray::WriteUInt>("WriteUInt")
         .Params({"value"})
+        .Doc("Writes an unsigned 32-bit integer, little-endian.")
         .Method<&ByteMsgArray::WriteShort>("WriteShort")
         .Params({"value"})
+        .Doc("Writes a 16-bit integer, little-endian.")
         .Method<&ByteMsgArray::WriteUShort>("WriteUShort")
         .Params({"value"})
+        .Doc("Writes an unsigned 16-bit integer, little-endian.")
         .Method("WriteString", [](ByteMsgArray& self,
                                   const PresentString& value) { self.WriteString(value.text); })
         .Params({"value"})
+        .Doc("Writes a string after its 4-byte length.")
         .Method<&ByteMsgArray::ReadBoolean>("ReadBoolean")
+        .Doc("Reads a boolean (two bytes).")
         .Method<&ByteMsgArray::ReadByte>("ReadByte")
+        .Doc("Reads one byte.")
         .Method(
             "ReadBytes", [](ByteMsgArray& self, int count) { return self.ReadBytes(count); },
             [](ByteMsgArray& self) {
                 return script::Owned<ByteMsgArray>{new ByteMsgArray(self.ReadBytes())};
             })
         .Params({"byteNum"})
+        .Doc("Reads byteNum bytes, or a block written with its length as a new buffer.")
         .Method<&ByteMsgArray::ReadDouble>("ReadDouble")
+        .Doc("Reads an 8-byte float.")
         .Method<&ByteMsgArray::ReadFloat>("ReadFloat")
+        .Doc("Reads a 4-byte float.")
         .Method<&ByteMsgArray::ReadInt>("ReadInt")
+        .Doc("Reads a 32-bit integer.")
         .Method<&ByteMsgArray::ReadUInt>("ReadUInt")
+        .Doc("Reads an unsigned 32-bit integer.")
         .Method<&ByteMsgArray::ReadShort>("ReadShort")
+        .Doc("Reads a 16-bit integer.")
         .Method<&ByteMsgArray::ReadUShort>("ReadUShort")
+        .Doc("Reads an unsigned 16-bit integer.")
         .Method<&ByteMsgArray::ReadString>("ReadString")
+        .Doc("Reads a string written with its 4-byte length.")
         .ReadOnly("Buff", [](const ByteMsgArray& self) { return self.Buff(); })
+        .Doc("The whole storage as a string of bytes.")
         .ReadOnly<&ByteMsgArray::Length>("Length")
-        .Property<&ByteMsgArray::Postion, &ByteMsgArray::SetPostion>("Postion");
+        .Doc("How many bytes the content holds.")
+        .Property<&ByteMsgArray::Postion, &ByteMsgArray::SetPostion>("Postion")
+        .Doc("Where the next read or write happens.");
 }
 
 // A process-wide integer setting as a static property of the class.
@@ -122,21 +152,28 @@ void BindByteMsgPacket(script::LuaState& state) {
     builder.Factory(make)
         .Doc("An empty packet.")
         .Static("GetInstance", make)
+        .Doc("A fresh empty packet.")
         .Method<&ByteMsgPacket::Serialize>("Serialize")
         .Doc("The packet's bytes as sent: header, then data.")
         .Method<&ByteMsgPacket::parseHead>("parseHead")
         .Params({"head"})
+        .Doc("Reads the six header fields from the first 16 bytes.")
         .Method("SetSendData",
                 [](ByteMsgPacket& self, Bytes data) { self.SetSendData(std::move(data)); })
         .Params({"data"})
         .Doc("Sets the packet's data.")
         .ReadOnly<&ByteMsgPacket::Size>("Size")
+        .Doc("The size field of the header.")
         .Property<&ByteMsgPacket::Oid, &ByteMsgPacket::SetOid>("Oid")
+        .Doc("The header's oid field.")
         .Property<&ByteMsgPacket::Eid, &ByteMsgPacket::SetEid>("Eid")
+        .Doc("The header's eid field.")
         .Property<&ByteMsgPacket::Type, &ByteMsgPacket::SetType>("Type")
         .Doc("The message type of the header.")
         .Property<&ByteMsgPacket::Ttl, &ByteMsgPacket::SetTtl>("Ttl")
+        .Doc("The header's ttl field.")
         .Property<&ByteMsgPacket::Flag, &ByteMsgPacket::SetFlag>("Flag")
+        .Doc("The header's flag field.")
         .Property(
             "Buffer", [](const ByteMsgPacket& self) { return self.Buffer(); },
             [](ByteMsgPacket& self, Bytes value) { self.SetBuffer(std::move(value)); })
@@ -219,7 +256,9 @@ void BindSocketClient(script::LuaState& state) {
                   [](const SocketClient& self) { return static_cast<int>(self.Status()); })
         .Doc("Tessel.SocketStatus: DIS_CONNECT, CONNECTED or CONNECTING.")
         .Field<&SocketClient::Version>("Version")
-        .Field<&SocketClient::monitorWait>("monitorWait");
+        .Doc("The attempt number; each connect attempt that makes a socket raises it.")
+        .Field<&SocketClient::monitorWait>("monitorWait")
+        .Doc("Seconds a connect may take before it counts as failed (10).");
 
     script::ClassBuilder<AsyncMsgSender> sender(state, "Tessel.AsyncMsgSender");
     sender
@@ -233,8 +272,11 @@ void BindSocketClient(script::LuaState& state) {
                     return self.SendMsg(std::make_shared<ByteMsgPacket>(packet));
                 })
         .Params({"packet"})
+        .Doc("Queues a packet; false when the queue is full.")
         .Method<&AsyncMsgSender::Update>("Update")
+        .Doc("Does nothing (packets are written as they are queued).")
         .Method<&AsyncMsgSender::Close>("Close")
+        .Doc("Stops the sender.")
         .Field<&AsyncMsgSender::Version>("Version");
     AddSetting<AsyncMsgSender::MAX_QUEUED_BYTES>(sender, "MAX_QUEUED_BYTES");
     AddSetting<AsyncMsgSender::MAX_QUEUED_PACKETS>(sender, "MAX_QUEUED_PACKETS");
@@ -247,7 +289,9 @@ void BindSocketClient(script::LuaState& state) {
         .Params({"client"})
         .Doc("The receiving worker of a client.")
         .Method<&AsyncMsgReceiver::Update>("Update")
+        .Doc("Delivers the received packets to the client's handler.")
         .Method<&AsyncMsgReceiver::Close>("Close")
+        .Doc("Stops the receiver.")
         .Field<&AsyncMsgReceiver::Version>("Version");
     AddSetting<AsyncMsgReceiver::MAX_QUEUED_BYTES>(receiver, "MAX_QUEUED_BYTES");
     AddSetting<AsyncMsgReceiver::MAX_QUEUED_PACKETS>(receiver, "MAX_QUEUED_PACKETS");
@@ -256,6 +300,7 @@ void BindSocketClient(script::LuaState& state) {
 void BindNetRetryManager(script::LuaState& state) {
     script::ClassBuilder<NetRetryManager>(state, "Tessel.NetRetryManager")
         .StaticReadOnly("Instance", [] { return &NetRetryManager::Instance(); })
+        .Doc("The retry manager of the game.")
         .Method<&NetRetryManager::AddOptionFailedTime>("AddOptionFailedTime")
         .Doc("Reports one failed operation (too many forbid retries for a while).")
         .ReadOnly<&NetRetryManager::CanRetry>("CanRetry")
@@ -263,6 +308,7 @@ void BindNetRetryManager(script::LuaState& state) {
         .ReadOnly<&NetRetryManager::ErrorTip>("ErrorTip")
         .Doc("The text telling how long to wait.")
         .Method<&NetRetryManager::Reset>("Reset")
+        .Doc("Forgets the failures and ends the wait.")
         .Method<&NetRetryManager::Dispose>("Dispose");
 }
 
