@@ -3,19 +3,23 @@
 //
 //   script::ClassBuilder<Lamp>(state, "Tessel.Lamp")
 //       .Base<engine::Component>()
-//       .Constructor<>()                               // Tessel.Lamp.New()
-//       .Method("Toggle", &Lamp::Toggle)               // lamp:Toggle()
-//       .Method("Blink", &Lamp::BlinkOnce, &Lamp::BlinkTimes)  // overloads
-//       .Property("brightness", &Lamp::brightness, &Lamp::SetBrightness)
-//       .ReadOnly("watts", &Lamp::watts)               // writing it is a script error
-//       .Field("label", &Lamp::label)
-//       .Constant("MAX", 3)
-//       .Static("Find", &Lamp::Find)                   // Tessel.Lamp.Find(name)
-//       .Static<&Lamp::Count>("Count")                 // one function, called directly
-//       .StaticReadOnly("Instance", &Lamp::Instance)
-//       .Static<&Lamp::Find>("Find").Params({"name"})  // parameter names for the stubs
+//       .Constructor<>()                                // Tessel.Lamp.New()
+//       .Method<&Lamp::Toggle>("Toggle")                // lamp:Toggle()
+//       .Method<&Lamp::BlinkOnce, &Lamp::BlinkTimes>("Blink")  // overloads
+//       .Property<&Lamp::brightness, &Lamp::SetBrightness>("brightness")
+//       .ReadOnly<&Lamp::watts>("watts")                // writing it is a script error
+//       .Field<&Lamp::label>("label")
+//       .Constant<3>("MAX")
+//       .Static<&Lamp::Find>("Find")                    // Tessel.Lamp.Find(name)
+//       .Params({"name"})                               // parameter names for the stubs
 //       .Doc("The lamp of that name, or nil.")          // its hover text in the stubs
-//       .Method<&Lamp::Dim>("Dim").Params({"level", {"onDone", {"ok"}}});  // callback's too
+//       .Method<&Lamp::Dim>("Dim")
+//       .Params({"level", {"onDone", {"ok"}}})          // a callback's parameters too
+//       .StaticReadOnly<&Lamp::Instance>("Instance")
+//       .Method("DimHalf", [](Lamp& lamp) { lamp.Dim(0.5f, {}); });  // adapting a call
+//
+// Each form also takes its callables as arguments (.Method("Toggle", &Lamp::Toggle)), for
+// callables made at run time.
 //
 // Names: "Tessel.X" is field X of the global table Tessel (any dotted prefix names a
 // global table, created on demand); a name without a dot is a global.
