@@ -63,6 +63,28 @@ void SetAsyncLoadCallback(RESLoad& self, script::LuaFunction function, script::L
     self.SetAsyncLoadCallback(RESLoad::AsyncLoadCallback(
         std::make_shared<ScriptLoadCallback>(std::move(function), std::move(table))));
 }
+void SetAsyncLoadFunction(RESLoad& self, script::LuaFunction function) {
+    SetAsyncLoadCallback(self, std::move(function), {});
+}
+
+// AsyncLoad and RemoveAsyncLoad without an error callback.
+Entry AsyncLoadWithoutError(RESLoad& self, const std::string& name, const OnLoadFinish& finish) {
+    return self.AsyncLoad(name, finish, {});
+}
+void RemoveAsyncLoadWithoutError(RESLoad& self, const std::string& name,
+                                 const OnLoadFinish& finish) {
+    self.RemoveAsyncLoad(name, finish, {});
+}
+
+// A scene handler of RESLoad is a script callback handle; scripts see it as its function.
+template <CS2LuaCallbackHandle RESLoad::*Handle>
+void BindHandleProperty(script::ClassBuilder<RESLoad>& builder, const char* name) {
+    builder.Property(
+        name, [](const RESLoad& self) { return (self.*Handle).luaHandle(); },
+        [](RESLoad& self, script::LuaFunction function) {
+            (self.*Handle).SetLuaHandle(std::move(function));
+        });
+}
 
 // A callback constructor in the class table of its user: Tessel.X.Name(fn [, table]).
 template <class Sig>
@@ -73,19 +95,23 @@ void BindCallbackConstructor(script::LuaState& state, const std::string& name) {
             [](script::LuaFunction function, script::LuaTable self) {
                 return script::MakeLuaCallback<Sig>(function, self);
             })
-        .Method("Invoke", &script::detail::DelegateCall<Sig>::Invoke);
+        .Params({"func", "self"})
+        .Doc("A callback calling func (as a method of self when given).")
+        .template Method<&script::detail::DelegateCall<Sig>::Invoke>("Invoke")
+        .Params({"value"})
+        .Doc("Calls the callback.");
 }
 
 void BindConfiguration(script::LuaState& state) {
     script::ClassBuilder<ResourceType>(state, "Tessel.ResourceType")
         .Constructor<>()
-        .Constant("BYTES", ResourceType::BYTES)
-        .Constant("TEXT", ResourceType::TEXT)
-        .Constant("AUDIO", ResourceType::AUDIO)
-        .Constant("GAMEOBJCT", ResourceType::GAMEOBJCT)
-        .Constant("SHADER", ResourceType::SHADER)
-        .Constant("TEXTURE", ResourceType::TEXTURE)
-        .Constant("TEXTURE_ATLAS", ResourceType::TEXTURE_ATLAS);
+        .Constant<ResourceType::BYTES>("BYTES")
+        .Constant<ResourceType::TEXT>("TEXT")
+        .Constant<ResourceType::AUDIO>("AUDIO")
+        .Constant<ResourceType::GAMEOBJCT>("GAMEOBJCT")
+        .Constant<ResourceType::SHADER>("SHADER")
+        .Constant<ResourceType::TEXTURE>("TEXTURE")
+        .Constant<ResourceType::TEXTURE_ATLAS>("TEXTURE_ATLAS");
 
     script::ClassBuilder<AssetManager>(state, "Tessel.AssetManager")
         .Constructor<>()
@@ -103,19 +129,32 @@ void BindCache(script::LuaState& state) {
             [](const std::string& name, const Objects& assets) {
                 return std::make_shared<AssetInfo>(name, assets);
             })
-        .Method("AddRetainAsset", &AssetInfo::AddRetainAsset)
-        .Method("Unload", &AssetInfo::Unload)
+        .Params({"name", "bundleOrAssets"})
+        .Doc("A cache entry of a bundle, or of a list of assets.")
+        .Method<&AssetInfo::AddRetainAsset>("AddRetainAsset")
+        .Params({"tAsset"})
+        .Doc("Makes this entry hold one reference on another (a dependency).")
+        .Method<&AssetInfo::Unload>("Unload")
+        .Params({"unloadAll"})
+        .Doc("Unloads the bundle, and its loaded assets when true.")
         .Method("Contains",
                 [](const AssetInfo& self, const std::string& name) { return self.Contains(name); })
-        .Method("GetRetainCount", &AssetInfo::GetRetainCount)
-        .Method("Retain", &AssetInfo::Retain)
-        .Method("Release", &AssetInfo::Release)
+        .Params({"assetName"})
+        .Doc("Whether the bundle holds an asset of that name.")
+        .Method<&AssetInfo::GetRetainCount>("GetRetainCount")
+        .Doc("How many holders the entry has.")
+        .Method<&AssetInfo::Retain>("Retain")
+        .Doc("Adds one holder.")
+        .Method<&AssetInfo::Release>("Release")
+        .Doc("Drops one holder; at 0 the cache may unload it.")
         .Method(
             "LoadAsset",
             [](const AssetInfo& self, const std::string& name) { return self.LoadAsset(name); },
             [](const AssetInfo& self, const std::string& name, const script::TypeName& type) {
                 return self.LoadAsset(name, AssetTypeOf(type));
             })
+        .Params({"assetName", "type"})
+        .Doc("Loads the named asset (of the class when given), or nil.")
         .Method(
             "LoadAssetAsync",
             [](const AssetInfo& self, const std::string& name) {
@@ -124,32 +163,45 @@ void BindCache(script::LuaState& state) {
             [](const AssetInfo& self, const std::string& name, const script::TypeName& type) {
                 return self.LoadAssetAsync(name, AssetTypeOf(type));
             })
-        .Method("LoadAllAsset", &AssetInfo::LoadAllAsset)
+        .Params({"assetName", "type"})
+        .Doc("Starts loading the named asset, or nil.")
+        .Method<&AssetInfo::LoadAllAsset>("LoadAllAsset")
+        .Doc("Loads every asset of the bundle.")
         .Method(
             "FindAsset",
             [](const AssetInfo& self, const std::string& name) { return self.FindAsset(name); },
             [](const AssetInfo& self, const std::string& name, const script::TypeName& type) {
                 return self.FindAsset(name, AssetTypeOf(type));
             })
-        .ReadOnly("bundleName", &AssetInfo::bundleName)
-        .Property("assetBundle", &AssetInfo::assetBundle, &AssetInfo::SetAssetBundle)
-        .ReadOnly("asset", &AssetInfo::asset)
-        .ReadOnly("assetList", &AssetInfo::assetList);
+        .Params({"assetName", "type"})
+        .Doc("The loaded asset of that name (and class), or nil.")
+        .ReadOnly<&AssetInfo::bundleName>("bundleName")
+        .Doc("The bundle's name.")
+        .Property<&AssetInfo::assetBundle, &AssetInfo::SetAssetBundle>("assetBundle")
+        .ReadOnly<&AssetInfo::asset>("asset")
+        .Doc("The bundle's main asset.")
+        .ReadOnly<&AssetInfo::assetList>("assetList");
     script::MakeShared<AssetInfo>(state);
 
     using Base = Singleton<ResourceCacheManager>;
     script::ClassBuilder<Base>(state, "Tessel.Singleton_Tessel_ResourceCacheManager")
-        .StaticReadOnly("Instance", &Base::Instance)
-        .StaticReadOnly("Exists", &Base::Exists);
+        .StaticReadOnly<&Base::Instance>("Instance")
+        .StaticReadOnly<&Base::Exists>("Exists");
 
     script::ClassBuilder<ResourceCacheManager>(state, "Tessel.ResourceCacheManager")
         .Base<Base>()
         .Constructor<>()
         .Method("GetAssetByName", [](const ResourceCacheManager& self,
                                      const std::string& name) { return self.GetAssetByName(name); })
-        .Method("SetAsst", &ResourceCacheManager::SetAsst)
-        .Method("Check", &ResourceCacheManager::Check)
-        .Method("RetainCout", &ResourceCacheManager::RetainCout);
+        .Params({"pName"})
+        .Doc("The cached entry of that bundle, or nil.")
+        .Method<&ResourceCacheManager::SetAsst>("SetAsst")
+        .Params({"pAsset"})
+        .Doc("Adds an entry to the cache.")
+        .Method<&ResourceCacheManager::Check>("Check")
+        .Doc("Unloads every entry nobody holds.")
+        .Method<&ResourceCacheManager::RetainCout>("RetainCout")
+        .Doc("One line per cached bundle with its holder count.");
 }
 
 void BindLoader(script::LuaState& state) {
@@ -158,65 +210,49 @@ void BindLoader(script::LuaState& state) {
     using Base = SingletonComponent<RESLoad>;
     script::ClassBuilder<Base>(state, "Tessel.SingletonComponent_Tessel_RESLoad")
         .Base<engine::Component>()
-        .StaticReadOnly("Instance", &Base::Instance)
-        .StaticReadOnly("Exists", &Base::Exists);
-
-    // The two scene handlers are script callback handles; scripts see each as its function.
-    using Handle = CS2LuaCallbackHandle RESLoad::*;
-    auto handleProperty = [](script::ClassBuilder<RESLoad>& builder, const char* name,
-                             Handle handle) {
-        builder.Property(
-            name, [handle](const RESLoad& self) { return (self.*handle).luaHandle(); },
-            [handle](RESLoad& self, script::LuaFunction function) {
-                (self.*handle).SetLuaHandle(std::move(function));
-            });
-    };
+        .StaticReadOnly<&Base::Instance>("Instance")
+        .StaticReadOnly<&Base::Exists>("Exists");
 
     script::ClassBuilder<RESLoad> builder(state, RESLoad::kTypeName);
     builder.Base<Base>()
-        .Method("Load", &RESLoad::Load)
+        .Method<&RESLoad::Load>("Load")
         .Params({"pAbName"})
-        .Method(
-            "SetAsyncLoadCallback",
-            [](RESLoad& self, script::LuaFunction function) {
-                SetAsyncLoadCallback(self, std::move(function), {});
-            },
-            &SetAsyncLoadCallback)
-        .Params({"fn", "table"})
-        .Method("LuaAsyncLoad", &RESLoad::LuaAsyncLoad)
+        .Doc("Loads a bundle and its dependencies now; nil when it cannot.")
+        .Method<&SetAsyncLoadFunction, &SetAsyncLoadCallback>("SetAsyncLoadCallback")
+        .Params({{"fn", {"self: table?", "pAbName: string", "asset: Tessel.AssetInfo?"}}, "table"})
+        .Doc("Sets the script callback every finished script load reaches.")
+        .Method<&RESLoad::LuaAsyncLoad>("LuaAsyncLoad")
         .Params({"pAbName"})
-        .Method(
-            "AsyncLoad",
-            [](RESLoad& self, const std::string& name, const OnLoadFinish& finish) {
-                return self.AsyncLoad(name, finish, {});
-            },
-            &RESLoad::AsyncLoad)
+        .Doc(
+            "Loads a bundle in the background; the result reaches the SetAsyncLoadCallback "
+            "function.")
+        .Method<&AsyncLoadWithoutError, &RESLoad::AsyncLoad>("AsyncLoad")
         .Params({"pAbName", "pFinish", "pError"})
-        .Method(
-            "RemoveAsyncLoad",
-            [](RESLoad& self, const std::string& name, const OnLoadFinish& finish) {
-                self.RemoveAsyncLoad(name, finish, {});
-            },
-            &RESLoad::RemoveAsyncLoad)
+        .Doc(
+            "Loads a bundle in the background and calls pFinish (or pError); the entry at once "
+            "when cached.")
+        .Method<&RemoveAsyncLoadWithoutError, &RESLoad::RemoveAsyncLoad>("RemoveAsyncLoad")
         .Params({"pAbName", "pFinish", "pError"})
-        .Static("GetPath", &RESLoad::GetPath)
+        .Doc("Withdraws these callbacks from a pending load.")
+        .Static<&RESLoad::GetPath>("GetPath")
         .Params({"pAbName"})
+        .Doc("The bundle's path for a name.")
         .StaticProperty(
             "MAX_LOAD", [] { return RESLoad::MAX_LOAD; },
             [](int value) { RESLoad::MAX_LOAD = value; })
         .StaticProperty(
             "EDITOR_SUE_AB", [] { return RESLoad::EDITOR_SUE_AB; },
             [](bool value) { RESLoad::EDITOR_SUE_AB = value; });
-    handleProperty(builder, "LoadScendFinishHandler", &RESLoad::LoadScendFinishHandler);
-    handleProperty(builder, "LoadScendProgressHandler", &RESLoad::LoadScendProgressHandler);
+    BindHandleProperty<&RESLoad::LoadScendFinishHandler>(builder, "LoadScendFinishHandler");
+    BindHandleProperty<&RESLoad::LoadScendProgressHandler>(builder, "LoadScendProgressHandler");
 
     script::ClassBuilder<AssetsAsyncLoader>(state, "Tessel.AssetsAsyncLoader")
         .Constructor<>()
-        .Method("checkDone", &AssetsAsyncLoader::checkDone)
-        .Method("Load", &AssetsAsyncLoader::Load)
+        .Method<&AssetsAsyncLoader::checkDone>("checkDone")
+        .Method<&AssetsAsyncLoader::Load>("Load")
         .Params({"pAbName"})
-        .Method("Dispose", &AssetsAsyncLoader::Dispose)
-        .ReadOnly("asset", &AssetsAsyncLoader::asset);
+        .Method<&AssetsAsyncLoader::Dispose>("Dispose")
+        .ReadOnly<&AssetsAsyncLoader::asset>("asset");
 }
 
 void BindRequests(script::LuaState& state) {
@@ -224,30 +260,49 @@ void BindRequests(script::LuaState& state) {
         .Factory([](const std::string& name, const OnLoadFinish& finish, const OnLoadError& error) {
             return std::make_shared<AssetLoadHandler>(name, finish, error);
         })
-        .Method("EqualsHandler", &AssetLoadHandler::EqualsHandler)
-        .Method("Excute", &AssetLoadHandler::Excute)
-        .Method("ExcuteError", &AssetLoadHandler::ExcuteError)
-        .Method("Dispose", &AssetLoadHandler::Dispose)
-        .ReadOnly("assetName", &AssetLoadHandler::assetName)
-        .ReadOnly("IsDispose", &AssetLoadHandler::IsDispose);
+        .Params({"name", "finish", "error"})
+        .Doc("A pair of load callbacks for a bundle.")
+        .Method<&AssetLoadHandler::EqualsHandler>("EqualsHandler")
+        .Params({"finish", "error"})
+        .Doc("Whether it holds these callbacks.")
+        .Method<&AssetLoadHandler::Excute>("Excute")
+        .Params({"pABInfo"})
+        .Doc("Calls the finish callback with the entry.")
+        .Method<&AssetLoadHandler::ExcuteError>("ExcuteError")
+        .Params({"pName"})
+        .Doc("Calls the error callback with the bundle's name.")
+        .Method<&AssetLoadHandler::Dispose>("Dispose")
+        .ReadOnly<&AssetLoadHandler::assetName>("assetName")
+        .ReadOnly<&AssetLoadHandler::IsDispose>("IsDispose");
     script::MakeShared<AssetLoadHandler>(state);
     BindCallbackConstructor<void(Entry)>(state, "Tessel.AssetLoadHandler.OnLoadFinish");
     BindCallbackConstructor<void(const std::string&)>(state, "Tessel.AssetLoadHandler.OnLoadError");
 
     script::ClassBuilder<AssetLoadRequest>(state, "Tessel.AssetLoadRequest")
         .Constructor<std::string>()
-        .Method("addHanlder", &AssetLoadRequest::addHanlder)
-        .Method("RemoveHandler", &AssetLoadRequest::RemoveHandler)
-        .Method("Remove", &AssetLoadRequest::Remove)
-        .Method("Finish", &AssetLoadRequest::Finish)
-        .Method("reset", &AssetLoadRequest::reset)
-        .Method("dispose", &AssetLoadRequest::dispose)
-        .ReadOnly("assetName", &AssetLoadRequest::assetName);
+        .Params({"pAbName"})
+        .Doc("The pending load of a bundle.")
+        .Method<&AssetLoadRequest::addHanlder>("addHanlder")
+        .Params({"pFinish", "pError"})
+        .Doc("Adds a caller's callbacks.")
+        .Method<&AssetLoadRequest::RemoveHandler>("RemoveHandler")
+        .Params({"pFinish", "pError"})
+        .Doc("Withdraws a caller's callbacks.")
+        .Method<&AssetLoadRequest::Remove>("Remove")
+        .Params({"handler"})
+        .Doc("Withdraws a handler.")
+        .Method<&AssetLoadRequest::Finish>("Finish")
+        .Params({"pName", "pABInfo"})
+        .Doc(
+            "Ends the load: calls every finish callback, or every error callback without an entry.")
+        .Method<&AssetLoadRequest::reset>("reset")
+        .Method<&AssetLoadRequest::dispose>("dispose")
+        .ReadOnly<&AssetLoadRequest::assetName>("assetName");
 
     script::ClassBuilder<AssetRequest>(state, "Tessel.AssetRequest")
         .Constructor<>()
-        .Field("Name", &AssetRequest::Name)
-        .Field("asc", &AssetRequest::asc);
+        .Field<&AssetRequest::Name>("Name")
+        .Field<&AssetRequest::asc>("asc");
 }
 
 void BindSwaps(script::LuaState& state) {
@@ -259,46 +314,62 @@ void BindSwaps(script::LuaState& state) {
 
     script::ClassBuilder<FacetChaneResorce>(state, FacetChaneResorce::kTypeName)
         .Base<engine::Component>()
-        .Method("Load", &FacetChaneResorce::Load)
+        .Method<&FacetChaneResorce::Load>("Load")
         .Params({"pAbName"})
-        .Method("AsyncLoad", &FacetChaneResorce::AsyncLoad)
-        .Params({"pAbName", "pFinish", "pError"});
+        .Doc("Shows the resource of a bundle now.")
+        .Method<&FacetChaneResorce::AsyncLoad>("AsyncLoad")
+        .Params({"pAbName", "pFinish", "pError"})
+        .Doc("Shows the resource of a bundle once it is loaded.");
     script::ClassBuilder<FacetChangeImage>(state, FacetChangeImage::kTypeName)
         .Base<FacetChaneResorce>()
-        .Method("Set", &FacetChangeImage::Set);
+        .Method<&FacetChangeImage::Set>("Set")
+        .Params({"pName"})
+        .Doc("Shows the sprite of that bundle.");
     script::ClassBuilder<FacetChangeRawImage>(state, FacetChangeRawImage::kTypeName)
         .Base<FacetChaneResorce>();
     script::ClassBuilder<AudioPlayer>(state, AudioPlayer::kTypeName)
         .Base<FacetChaneResorce>()
-        .Method("GetAudioSource", &AudioPlayer::GetAudioSource)
-        .Method("IsLoading", &AudioPlayer::IsLoading)
-        .Method("GetBundleName", &AudioPlayer::GetBundleName);
+        .Method<&AudioPlayer::GetAudioSource>("GetAudioSource")
+        .Doc("The audio source it plays through.")
+        .Method<&AudioPlayer::IsLoading>("IsLoading")
+        .Doc("Whether its clip is still loading.")
+        .Method<&AudioPlayer::GetBundleName>("GetBundleName");
 
     using Base = SingletonComponent<AudioManager>;
     script::ClassBuilder<Base>(state, "Tessel.SingletonComponent_Tessel_AudioManager")
         .Base<engine::Component>()
-        .StaticReadOnly("Instance", &Base::Instance)
-        .StaticReadOnly("Exists", &Base::Exists);
+        .StaticReadOnly<&Base::Instance>("Instance")
+        .StaticReadOnly<&Base::Exists>("Exists");
     script::ClassBuilder<AudioManager>(state, AudioManager::kTypeName)
         .Base<Base>()
-        .Method("PlayMusic", &AudioManager::PlayMusic)
+        .Method<&AudioManager::PlayMusic>("PlayMusic")
         .Params({"pName"})
-        .Method("StopMusic", &AudioManager::StopMusic)
-        .Method("SetMusicVolume", &AudioManager::SetMusicVolume)
+        .Doc("Plays a bundle's clip as the looping music.")
+        .Method<&AudioManager::StopMusic>("StopMusic")
+        .Doc("Stops the music.")
+        .Method<&AudioManager::SetMusicVolume>("SetMusicVolume")
         .Params({"volume"})
-        .Method("GetMusicVolume", &AudioManager::GetMusicVolume)
-        .Method("SetSoulVolume", &AudioManager::SetSoulVolume)
+        .Doc("Sets the music volume, 0 to 1.")
+        .Method<&AudioManager::GetMusicVolume>("GetMusicVolume")
+        .Doc("The music volume.")
+        .Method<&AudioManager::SetSoulVolume>("SetSoulVolume")
         .Params({"volume"})
-        .Method("GetSoulVolume", &AudioManager::GetSoulVolume)
-        .Method("PlaySoul", &AudioManager::PlaySoul)
+        .Doc("Sets the sound-effect volume, 0 to 1.")
+        .Method<&AudioManager::GetSoulVolume>("GetSoulVolume")
+        .Doc("The sound-effect volume.")
+        .Method<&AudioManager::PlaySoul>("PlaySoul")
         .Params({"pName"})
-        .Method("CreateAudioSource", &AudioManager::CreateAudioSource)
-        .Params({"pName"});
+        .Doc("Plays a bundle's clip as a sound effect.")
+        .Method<&AudioManager::CreateAudioSource>("CreateAudioSource")
+        .Params({"pName"})
+        .Doc("Makes an audio source playing a bundle's clip.");
 }
 
 }  // namespace
 
 void BindAssets(script::LuaState& state) {
+    script::NameCallbackParams<void(Entry)>(state, {"asset"});
+    script::NameCallbackParams<void(const std::string&)>(state, {"pAbName"});
     BindConfiguration(state);
     BindCache(state);
     BindLoader(state);

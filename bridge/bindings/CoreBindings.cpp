@@ -111,10 +111,17 @@ void BindCoreGlobals(script::LuaState& state) {
     script::ClassBuilder<TesselDebug>(state, "TesselDebug")
         .Constructor<>()
         .Raw("Log", GameLine<Log>)
+        .Doc(
+            "Logs its arguments as one info line (several are joined by tabs, tables shown by "
+            "their members).")
         .Raw("LogWarning", GameLine<LogWarning>)
+        .Doc("Logs a warning (message, optional context object).")
         .Raw("LogError", GameLine<LogError>)
+        .Doc("Logs an error (message, optional context object).")
         .Raw("LogException", GameLine<LogException>)
-        .Raw("LogErrorInEditor", GameLine<LogErrorInEditor>);
+        .Doc("Logs a message at exception severity with the script's traceback.")
+        .Raw("LogErrorInEditor", GameLine<LogErrorInEditor>)
+        .Doc("Logs an error (as LogError without a context).");
 
     script::ClassBuilder<TesselSetting>(state, "TesselSetting")
         .Constructor<>()

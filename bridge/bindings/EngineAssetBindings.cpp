@@ -63,47 +63,63 @@ void BindBundles(script::LuaState& state) {
 
     script::ClassBuilder<AssetBundle>(state, "Engine.AssetBundle")
         .Base<engine::Object>()
-        .ReadOnly("path", &AssetBundle::path)
+        .ReadOnly<&AssetBundle::path>("path")
+        .Doc("The file the bundle was loaded from.")
         .Method("Contains", [](const AssetBundle& self,
                                const std::string& name) { return self.Contains(name); })
-        .Method("GetAllAssetNames", &AssetBundle::GetAllAssetNames)
+        .Params({"assetName"})
+        .Doc("Whether the bundle holds an asset of that name.")
+        .Method<&AssetBundle::GetAllAssetNames>("GetAllAssetNames")
+        .Doc("The names of every asset in the bundle.")
         .Method(
             "LoadAsset",
             [](AssetBundle& self, const std::string& name) { return self.LoadAsset(name); },
             [](AssetBundle& self, const std::string& name, const script::TypeName& type) {
                 return self.LoadAsset(name, AssetTypeOf(type));
             })
+        .Params({"assetName", "type"})
+        .Doc("Loads the named asset (of the class when given), or nil.")
         .Method(
             "LoadAllAssets", [](AssetBundle& self) { return self.LoadAllAssets(); },
             [](AssetBundle& self, const script::TypeName& type) {
                 return self.LoadAllAssets(AssetTypeOf(type));
             })
+        .Params({"type"})
+        .Doc("Loads every asset (of the class when given).")
         .Method(
             "LoadAssetAsync",
             [](AssetBundle& self, const std::string& name) { return self.LoadAssetAsync(name); },
             [](AssetBundle& self, const std::string& name, const script::TypeName& type) {
                 return self.LoadAssetAsync(name, AssetTypeOf(type));
             })
-        .Method("Unload", &AssetBundle::Unload)
-        .Static("LoadFromFile", &AssetBundle::LoadFromFile)
-        .Static("LoadFromFileAsync", &AssetBundle::LoadFromFileAsync);
+        .Params({"assetName", "type"})
+        .Doc("Starts loading the named asset; the request's asset is set when done.")
+        .Method<&AssetBundle::Unload>("Unload")
+        .Params({"unloadAllLoadedObjects"})
+        .Doc("Unloads the bundle, and its loaded assets when true.")
+        .Static<&AssetBundle::LoadFromFile>("LoadFromFile")
+        .Params({"path"})
+        .Doc("Loads a bundle file, or nil.")
+        .Static<&AssetBundle::LoadFromFileAsync>("LoadFromFileAsync")
+        .Params({"path"})
+        .Doc("Starts loading a bundle file; the request's assetBundle is set when done.");
 
     // The base lets a script's coroutine wait for a load: Yield(operation).
     using engine::AsyncOperation;
     script::ClassBuilder<AsyncOperation>(state, "Engine.AsyncOperation")
-        .ReadOnly("isDone", &AsyncOperation::isDone)
-        .ReadOnly("progress", &AsyncOperation::progress)
-        .Field("priority", &AsyncOperation::priority);
+        .ReadOnly<&AsyncOperation::isDone>("isDone")
+        .ReadOnly<&AsyncOperation::progress>("progress")
+        .Field<&AsyncOperation::priority>("priority");
 
     script::ClassBuilder<AssetBundleCreateRequest>(state, "Engine.AssetBundleCreateRequest")
         .Base<AsyncOperation>()
-        .ReadOnly("assetBundle", &AssetBundleCreateRequest::assetBundle);
+        .ReadOnly<&AssetBundleCreateRequest::assetBundle>("assetBundle");
     script::MakeShared<AssetBundleCreateRequest>(state);
 
     script::ClassBuilder<AssetBundleRequest>(state, "Engine.AssetBundleRequest")
         .Base<AsyncOperation>()
-        .ReadOnly("asset", &AssetBundleRequest::asset)
-        .ReadOnly("allAssets", &AssetBundleRequest::allAssets);
+        .ReadOnly<&AssetBundleRequest::asset>("asset")
+        .ReadOnly<&AssetBundleRequest::allAssets>("allAssets");
     script::MakeShared<AssetBundleRequest>(state);
 }
 
@@ -117,20 +133,23 @@ void BindTextures(script::LuaState& state) {
     script::ClassBuilder<Rect>(state, "Engine.Rect")
         .Constructor<>()
         .Constructor<float, float, float, float>()
-        .Field("x", &Rect::x)
-        .Field("y", &Rect::y)
-        .Field("width", &Rect::width)
-        .Field("height", &Rect::height);
+        .Params({"x", "y", "width", "height"})
+        .Field<&Rect::x>("x")
+        .Field<&Rect::y>("y")
+        .Field<&Rect::width>("width")
+        .Field<&Rect::height>("height");
 
     script::ClassBuilder<Texture>(state, "Engine.Texture")
         .Base<Asset>()
-        .ReadOnly("width", &Texture::width)
-        .ReadOnly("height", &Texture::height);
+        .ReadOnly<&Texture::width>("width")
+        .ReadOnly<&Texture::height>("height");
 
     script::ClassBuilder<Texture2D>(state, "Engine.Texture2D")
         .Base<Texture>()
         .Factory([](int width, int height) { return Texture2D::Create(width, height); })
-        .ReadOnly("isReadable", &Texture2D::isReadable);
+        .Params({"width", "height"})
+        .Doc("Makes an empty texture.")
+        .ReadOnly<&Texture2D::isReadable>("isReadable");
 
     script::ClassBuilder<RenderTexture>(state, "Engine.RenderTexture")
         .Base<Texture>()
@@ -138,18 +157,20 @@ void BindTextures(script::LuaState& state) {
                  [](int width, int height, int depth) {
                      return RenderTexture::Create(width, height, depth);
                  })
-        .Property("depth", &RenderTexture::depth, &RenderTexture::SetDepth)
-        .Property("format", &RenderTexture::format, &RenderTexture::SetFormat)
-        .Method("Create", &RenderTexture::CreateStorage)
-        .Method("IsCreated", &RenderTexture::IsCreated)
-        .Method("Release", &RenderTexture::Release);
+        .Params({"width", "height", "depth"})
+        .Doc("Makes a texture canvases can be drawn into.")
+        .Property<&RenderTexture::depth, &RenderTexture::SetDepth>("depth")
+        .Property<&RenderTexture::format, &RenderTexture::SetFormat>("format")
+        .Method<&RenderTexture::CreateStorage>("Create")
+        .Method<&RenderTexture::IsCreated>("IsCreated")
+        .Method<&RenderTexture::Release>("Release");
 
     script::ClassBuilder<Sprite>(state, "Engine.Sprite")
         .Base<Asset>()
-        .ReadOnly("texture", &Sprite::texture)
-        .ReadOnly("rect", &Sprite::rect)
-        .ReadOnly("pivot", &Sprite::pivot)
-        .ReadOnly("pixelsPerUnit", &Sprite::pixelsPerUnit)
+        .ReadOnly<&Sprite::texture>("texture")
+        .ReadOnly<&Sprite::rect>("rect")
+        .ReadOnly<&Sprite::pivot>("pivot")
+        .ReadOnly<&Sprite::pixelsPerUnit>("pixelsPerUnit")
         .Static(
             "Create",
             [](Texture2D* texture, const Rect& rect, engine::Vector2 pivot) {
@@ -157,7 +178,9 @@ void BindTextures(script::LuaState& state) {
             },
             [](Texture2D* texture, const Rect& rect, engine::Vector2 pivot, float pixelsPerUnit) {
                 return Sprite::Create(texture, rect, pivot, pixelsPerUnit);
-            });
+            })
+        .Params({"texture", "rect", "pivot", "pixelsPerUnit"})
+        .Doc("Makes a sprite of a texture's rectangle.");
 }
 
 void BindSounds(script::LuaState& state) {
@@ -166,32 +189,41 @@ void BindSounds(script::LuaState& state) {
 
     script::ClassBuilder<engine::TextAsset>(state, "Engine.TextAsset")
         .Base<Asset>()
-        .ReadOnly("text", &engine::TextAsset::text)
-        .ReadOnly("bytes", &engine::TextAsset::bytes);
+        .ReadOnly<&engine::TextAsset::text>("text")
+        .ReadOnly<&engine::TextAsset::bytes>("bytes");
 
     script::ClassBuilder<AudioClip>(state, "Engine.AudioClip")
         .Base<Asset>()
-        .ReadOnly("length", &AudioClip::length)
-        .ReadOnly("samples", &AudioClip::samples)
-        .ReadOnly("channels", &AudioClip::channels)
-        .ReadOnly("frequency", &AudioClip::frequency);
+        .ReadOnly<&AudioClip::length>("length")
+        .ReadOnly<&AudioClip::samples>("samples")
+        .ReadOnly<&AudioClip::channels>("channels")
+        .ReadOnly<&AudioClip::frequency>("frequency");
 
     engine::RegisterAudioComponents();
     // Also under its script name, so scripts add and find it by its class table.
     engine::ComponentRegistry::Register<AudioSource>("Engine.AudioSource");
     script::ClassBuilder<AudioSource>(state, "Engine.AudioSource")
         .Base<engine::Component>()
-        .Property("clip", &AudioSource::clip, &AudioSource::SetClip)
-        .Property("loop", &AudioSource::loop, &AudioSource::SetLoop)
-        .Property("volume", &AudioSource::volume, &AudioSource::SetVolume)
-        .Property("mute", &AudioSource::mute, &AudioSource::SetMute)
-        .Property("playOnAwake", &AudioSource::playOnAwake, &AudioSource::SetPlayOnAwake)
-        .Property("time", &AudioSource::time, &AudioSource::SetTime)
-        .ReadOnly("isPlaying", &AudioSource::isPlaying)
-        .Method("Play", &AudioSource::Play)
-        .Method("Stop", &AudioSource::Stop)
-        .Method("Pause", &AudioSource::Pause)
-        .Method("UnPause", &AudioSource::UnPause);
+        .Property<&AudioSource::clip, &AudioSource::SetClip>("clip")
+        .Doc("The clip it plays.")
+        .Property<&AudioSource::loop, &AudioSource::SetLoop>("loop")
+        .Doc("Whether the clip repeats.")
+        .Property<&AudioSource::volume, &AudioSource::SetVolume>("volume")
+        .Doc("Volume, 0 to 1.")
+        .Property<&AudioSource::mute, &AudioSource::SetMute>("mute")
+        .Doc("Whether it is silenced.")
+        .Property<&AudioSource::playOnAwake, &AudioSource::SetPlayOnAwake>("playOnAwake")
+        .Property<&AudioSource::time, &AudioSource::SetTime>("time")
+        .ReadOnly<&AudioSource::isPlaying>("isPlaying")
+        .Doc("Whether it is playing.")
+        .Method<&AudioSource::Play>("Play")
+        .Doc("Plays the clip from its start.")
+        .Method<&AudioSource::Stop>("Stop")
+        .Doc("Stops playing.")
+        .Method<&AudioSource::Pause>("Pause")
+        .Doc("Pauses playing.")
+        .Method<&AudioSource::UnPause>("UnPause")
+        .Doc("Resumes after Pause.");
 }
 
 void BindImages(script::LuaState& state) {
@@ -203,7 +235,8 @@ void BindImages(script::LuaState& state) {
     engine::ComponentRegistry::Register<RawImage>("Engine.UI.RawImage");
     script::ClassBuilder<Image>(state, "Engine.UI.Image")
         .Base<engine::Component>()
-        .Property("sprite", &Image::sprite, &Image::SetSprite)
+        .Property<&Image::sprite, &Image::SetSprite>("sprite")
+        .Doc("The sprite shown.")
         .Property(
             "type", [](Image& self) { return static_cast<int>(self.imageType()); },
             [](Image& self, int type) {
@@ -214,23 +247,34 @@ void BindImages(script::LuaState& state) {
                 [](Image& self, float left, float bottom, float right, float top) {
                     self.SetBorder({left, bottom, right, top});
                 })
+        .Params({"left", "bottom", "right", "top"})
+        .Doc("Sets the nine-slice borders in pixels.")
         .Method("SetColor",
                 [](Image& self, float r, float g, float b, float a) {
                     self.SetColor({r, g, b, a});
                 })
-        .Property("raycastTarget", &Image::raycastTarget, &Image::SetRaycastTarget);
+        .Params({"r", "g", "b", "a"})
+        .Doc("Sets the tint from red, green, blue and alpha, 0 to 1.")
+        .Property<&Image::raycastTarget, &Image::SetRaycastTarget>("raycastTarget")
+        .Doc("Whether the image takes pointer events.");
     script::ClassBuilder<RawImage>(state, "Engine.UI.RawImage")
         .Base<engine::Component>()
-        .Property("texture", &RawImage::texture, &RawImage::SetTexture)
+        .Property<&RawImage::texture, &RawImage::SetTexture>("texture")
+        .Doc("The texture shown.")
         .Method("SetUvRect",
                 [](RawImage& self, float x, float y, float width, float height) {
                     self.SetUvRect({x, y, width, height});
                 })
+        .Params({"x", "y", "width", "height"})
+        .Doc("Sets the part of the texture shown, in fractions of it.")
         .Method("SetColor",
                 [](RawImage& self, float r, float g, float b, float a) {
                     self.SetColor({r, g, b, a});
                 })
-        .Property("raycastTarget", &RawImage::raycastTarget, &RawImage::SetRaycastTarget);
+        .Params({"r", "g", "b", "a"})
+        .Doc("Sets the tint from red, green, blue and alpha, 0 to 1.")
+        .Property<&RawImage::raycastTarget, &RawImage::SetRaycastTarget>("raycastTarget")
+        .Doc("Whether the image takes pointer events.");
 }
 
 }  // namespace

@@ -68,13 +68,6 @@ void WriteBack(const script::LuaTable& table, const Request::HeaderTable& header
             table.Set(name, value);
 }
 
-script::LuaTable TableOf(lua_State* L, const Request::HeaderMap& headers) {
-    script::LuaTable table = script::LuaTable::Create(L);
-    for (const auto& [name, value] : headers)
-        table.Set(name, value);
-    return table;
-}
-
 SimpleWWW::BytesCallback AsBytes(Finish onBytes) {
     if (!onBytes)
         return {};
@@ -82,7 +75,6 @@ SimpleWWW::BytesCallback AsBytes(Finish onBytes) {
 }
 
 void BindRequest(script::LuaState& state) {
-    lua_State* L = state.L();
     script::ClassBuilder<Request>(state, "Tessel.Request")
         .Factory(
             [](const std::string& method, const std::string& url) {
@@ -91,6 +83,8 @@ void BindRequest(script::LuaState& state) {
             [](const std::string& method, const std::string& url, script::LuaTable headers) {
                 return std::make_shared<Request>(method, url, HeadersOf(headers));
             })
+        .Params({"method", "url", "headers"})
+        .Doc("A web request of method (\"GET\" or \"POST\") to url.")
         .StaticProperty(
             "HTTP_GET_METHOD", [] { return Request::HTTP_GET_METHOD; },
             [](const std::string& value) { Request::HTTP_GET_METHOD = value; })
@@ -100,23 +94,21 @@ void BindRequest(script::LuaState& state) {
         .StaticProperty(
             "MAX_BODY_SIZE", [] { return Request::MAX_BODY_SIZE; },
             [](std::size_t value) { Request::MAX_BODY_SIZE = value; })
-        .Field("progress", &Request::progress)
+        .Field<&Request::progress>("progress")
         .Property(
             "exception", [](const Request& self) { return self.exception(); },
             [](Request& self, std::optional<std::string> error) {
                 self.SetException(std::move(error));
             })
-        .Field("isAppQuit", &Request::isAppQuit)
-        .Field("maxBodySize", &Request::maxBodySize)
-        .ReadOnly("requestURL", &Request::requestURL)
-        .ReadOnly("Headers",
-                  [L](Request& self) -> std::optional<script::LuaTable> {
-                      const auto& headers = self.Headers();
-                      if (!headers)
-                          return std::nullopt;
-                      return TableOf(L, *headers);
-                  })
-        .ReadOnly("isDone", &Request::isDone)
+        .Doc("The error text, or nil.")
+        .Field<&Request::isAppQuit>("isAppQuit")
+        .Field<&Request::maxBodySize>("maxBodySize")
+        .ReadOnly<&Request::requestURL>("requestURL")
+        .Doc("The request's URL.")
+        .ReadOnly<&Request::Headers>("Headers")
+        .Doc("The response headers, or nil before an answer.")
+        .ReadOnly<&Request::isDone>("isDone")
+        .Doc("Whether the request has finished.")
         .Property(
             "bytes",
             [](const Request& self) -> std::optional<ByteArray> {
@@ -127,10 +119,17 @@ void BindRequest(script::LuaState& state) {
             [](Request& self, const Bytes& bytes) {
                 self.SetBytes(std::make_shared<Bytes>(bytes));
             })
-        .Method("Uncompress", &Request::Uncompress)
-        .Method("Receive", &Request::Receive)
-        .Method("ReceiveFragments", &Request::ReceiveFragments)
-        .Method("Send", &Request::Send);
+        .Doc("The body received, or nil.")
+        .Method<&Request::Uncompress>("Uncompress")
+        .Method<&Request::Receive>("Receive")
+        .Params({"UnCompress"})
+        .Doc("Does nothing (the transport receives the body).")
+        .Method<&Request::ReceiveFragments>("ReceiveFragments")
+        .Params({"fragment", "lenLimit"})
+        .Doc("Does nothing (the transport receives the body).")
+        .Method<&Request::Send>("Send")
+        .Params({"data"})
+        .Doc("Does nothing (SimpleWWW.Send sends a body).");
     script::MakeShared<Request>(state);
 }
 
@@ -139,33 +138,33 @@ void Receive(SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onPro
     self.Receive(std::move(request), AsBytes(std::move(onBytes)), std::move(onProgress),
                  std::move(onError), uncompress.value_or(false), TypeOf(type));
 }
+// Receive with its trailing parameters left out.
+void ReceiveBytes(SimpleWWW& self, RequestPtr request, Finish onBytes) {
+    Receive(self, std::move(request), std::move(onBytes), {}, {}, {}, {});
+}
+void ReceiveWithProgress(SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onProgress) {
+    Receive(self, std::move(request), std::move(onBytes), std::move(onProgress), {}, {}, {});
+}
+void ReceiveWithError(SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onProgress,
+                      Error onError) {
+    Receive(self, std::move(request), std::move(onBytes), std::move(onProgress), std::move(onError),
+            {}, {});
+}
+void ReceiveUncompressed(SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onProgress,
+                         Error onError, std::optional<bool> uncompress) {
+    Receive(self, std::move(request), std::move(onBytes), std::move(onProgress), std::move(onError),
+            uncompress, {});
+}
 
 void BindSimpleWWW(script::LuaState& state) {
     engine::ComponentRegistry::Register<SimpleWWW>(SimpleWWW::kTypeName);
     script::ClassBuilder<SimpleWWW>(state, SimpleWWW::kTypeName)
         .Base<engine::Component>()
-        .Method(
-            "Receive",
-            [](SimpleWWW& self, RequestPtr request, Finish onBytes) {
-                Receive(self, std::move(request), std::move(onBytes), {}, {}, {}, {});
-            },
-            [](SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onProgress) {
-                Receive(self, std::move(request), std::move(onBytes), std::move(onProgress), {}, {},
-                        {});
-            },
-            [](SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onProgress,
-               Error onError) {
-                Receive(self, std::move(request), std::move(onBytes), std::move(onProgress),
-                        std::move(onError), {}, {});
-            },
-            [](SimpleWWW& self, RequestPtr request, Finish onBytes, Progress onProgress,
-               Error onError, std::optional<bool> uncompress) {
-                Receive(self, std::move(request), std::move(onBytes), std::move(onProgress),
-                        std::move(onError), uncompress, {});
-            },
-            &Receive)
+        .Method<&ReceiveBytes, &ReceiveWithProgress, &ReceiveWithError, &ReceiveUncompressed,
+                &Receive>("Receive")
         .Params({"request", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
                  "isNeedUncompress", "type"})
+        .Doc("Downloads request's body and calls the callbacks with it, its progress or the error.")
         .Method(
             "Send",
             [](SimpleWWW& self, RequestPtr request, const Bytes& data) {
@@ -179,11 +178,13 @@ void BindSimpleWWW(script::LuaState& state) {
                 self.Send(std::move(request), data, std::move(action), std::move(onError));
             })
         .Params({"request", "url", "uploadFinishCallBack", "errorCallBack"})
-        .Method("OnQuit", &SimpleWWW::OnQuit)
+        .Doc("Uploads data with the request and calls the callbacks when done or failed.")
+        .Method<&SimpleWWW::OnQuit>("OnQuit")
         .Params({"callback"})
-        .Method("AddRequstList", &SimpleWWW::AddRequstList)
+        .Doc("Calls callback when the transport closes.")
+        .Method<&SimpleWWW::AddRequstList>("AddRequstList")
         .Params({"request"})
-        .Method("ClearRequstList", &SimpleWWW::ClearRequstList)
+        .Method<&SimpleWWW::ClearRequstList>("ClearRequstList")
         .Params({"index"});
 }
 
@@ -222,26 +223,26 @@ void RequestWithIpAndHost(HttpController& self, const std::string& uri, const st
 
 // Adds the overloads of one download method: its leading parameters, then the finish
 // callback and the optional rest.
-template <class... Lead, class Builder, class F>
-void AddDownloadOverloads(Builder& builder, const std::string& name, F f) {
+template <auto f, class... Lead, class Builder>
+void AddDownloadOverloads(Builder& builder, const std::string& name) {
     using Self = HttpController&;
     builder.Method(
-        name, [f](Self self, Lead... lead, Finish a) { return f(self, lead..., {a}); },
-        [f](Self self, Lead... lead, Finish a, Progress b) {
+        name, [](Self self, Lead... lead, Finish a) { return f(self, lead..., {a}); },
+        [](Self self, Lead... lead, Finish a, Progress b) {
             return f(self, lead..., {a, b});
         },
-        [f](Self self, Lead... lead, Finish a, Progress b, Error c) {
+        [](Self self, Lead... lead, Finish a, Progress b, Error c) {
             return f(self, lead..., {a, b, c});
         },
-        [f](Self self, Lead... lead, Finish a, Progress b, Error c, std::optional<bool> d) {
+        [](Self self, Lead... lead, Finish a, Progress b, Error c, std::optional<bool> d) {
             return f(self, lead..., {a, b, c, d});
         },
-        [f](Self self, Lead... lead, Finish a, Progress b, Error c, std::optional<bool> d,
-            std::optional<int> e) {
+        [](Self self, Lead... lead, Finish a, Progress b, Error c, std::optional<bool> d,
+           std::optional<int> e) {
             return f(self, lead..., {a, b, c, d, e});
         },
-        [f](Self self, Lead... lead, Finish a, Progress b, Error c, std::optional<bool> d,
-            std::optional<int> e, script::LuaTable g) {
+        [](Self self, Lead... lead, Finish a, Progress b, Error c, std::optional<bool> d,
+           std::optional<int> e, script::LuaTable g) {
             return f(self, lead..., {a, b, c, d, e, g});
         });
 }
@@ -249,7 +250,9 @@ void AddDownloadOverloads(Builder& builder, const std::string& name, F f) {
 void BindHttpController(script::LuaState& state) {
     script::ClassBuilder<HttpController> builder(state, "Tessel.HttpController");
     builder.StaticReadOnly("Instance", [] { return &HttpController::Instance(); })
-        .Method("Setup", &HttpController::Setup)
+        .Doc("The HTTP controller of the game.")
+        .Method<&HttpController::Setup>("Setup")
+        .Doc("Starts the HTTP transport; call once before the other functions.")
         .Method(
             "UpLoad",
             [](HttpController& self, const std::string& url, const Bytes& data) {
@@ -262,22 +265,36 @@ void BindHttpController(script::LuaState& state) {
                Error onError) {
                 return self.UpLoad(url, data, std::move(done), std::move(onError));
             })
-        .Params({"url", "dataString", "uploadFinishCallBack", "errorCallBack"});
-    AddDownloadOverloads<const std::string&>(builder, "DownLoad", &DownLoad);
-    builder.Params({"uri", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
-                    "isNeedUncompress", "type", "headers"});
-    AddDownloadOverloads<const std::string&>(builder, "RequestWithUrl", &RequestWithUrl);
-    builder.Params({"uri", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
-                    "isNeedUncompress", "type", "headers"});
-    AddDownloadOverloads<const std::string&, const std::string&, const std::string&>(
-        builder, "RequestWithIpAndHost", &RequestWithIpAndHost);
-    builder.Params({"uri", "ip", "host", "downLoadFinishCallBack", "progressCallBack",
-                    "errorCallBack", "isNeedUncompress", "type", "headers"});
+        .Params({"url", "dataString", "uploadFinishCallBack", "errorCallBack"})
+        .Doc("POSTs the bytes to url; false before Setup.");
+    AddDownloadOverloads<&DownLoad, const std::string&>(builder, "DownLoad");
+    builder
+        .Params({"uri", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
+                 "isNeedUncompress", "type", "headers"})
+        .Doc(
+            "Downloads uri (with HTTP-DNS and retries) and calls the callbacks; false before "
+            "Setup.");
+    AddDownloadOverloads<&RequestWithUrl, const std::string&>(builder, "RequestWithUrl");
+    builder
+        .Params({"uri", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
+                 "isNeedUncompress", "type", "headers"})
+        .Doc("Downloads the URL as given and calls the callbacks.");
+    AddDownloadOverloads<&RequestWithIpAndHost, const std::string&, const std::string&,
+                         const std::string&>(builder, "RequestWithIpAndHost");
+    builder
+        .Params({"uri", "ip", "host", "downLoadFinishCallBack", "progressCallBack", "errorCallBack",
+                 "isNeedUncompress", "type", "headers"})
+        .Doc("Downloads from ip with a Host header of host and calls the callbacks.");
 }
 
 }  // namespace
 
 void BindHttp(script::LuaState& state) {
+    script::NameCallbackParams<void(ByteArray)>(state, {"bytes"});
+    script::NameCallbackParams<void(Bytes)>(state, {"bytes"});
+    script::NameCallbackParams<void(float)>(state, {"progress"});
+    script::NameCallbackParams<void(std::string)>(state, {"error"});
+    script::NameCallbackParams<void(Bytes, bool)>(state, {"fragment", "isLast"});
     script::EnumBuilder<Type>(state, "Tessel.ConnectionType")
         .Value("Continued_Connect", Type::Continued_Connect)
         .Value("Short_Connect", Type::Short_Connect);

@@ -22,9 +22,9 @@ void BindInput(script::LuaState& state) {
         .Value("Canceled", TouchPhase::Canceled);
 
     script::ClassBuilder<Touch>(state, "Engine.Touch")
-        .ReadOnlyField("fingerId", &Touch::fingerId)
-        .ReadOnlyField("position", &Touch::position)
-        .ReadOnlyField("phase", &Touch::phase);
+        .ReadOnlyField<&Touch::fingerId>("fingerId")
+        .ReadOnlyField<&Touch::position>("position")
+        .ReadOnlyField<&Touch::phase>("phase");
 
     script::LibraryBuilder(state, "Engine.Input")
         .Function("GetKey", [](const std::string& name) { return Input::GetKey(name); })
@@ -33,18 +33,18 @@ void BindInput(script::LuaState& state) {
         .Params({"name"})
         .Function("GetKeyUp", [](const std::string& name) { return Input::GetKeyUp(name); })
         .Params({"name"})
-        .Function("GetMouseButton", &Input::GetMouseButton)
+        .Function<&Input::GetMouseButton>("GetMouseButton")
         .Params({"button"})
-        .Function("GetMouseButtonDown", &Input::GetMouseButtonDown)
+        .Function<&Input::GetMouseButtonDown>("GetMouseButtonDown")
         .Params({"button"})
-        .Function("GetMouseButtonUp", &Input::GetMouseButtonUp)
+        .Function<&Input::GetMouseButtonUp>("GetMouseButtonUp")
         .Params({"button"})
-        .Function("GetTouch", &Input::GetTouch)
+        .Function<&Input::GetTouch>("GetTouch")
         .Params({"index"})
-        .ReadOnly("mousePosition", &Input::mousePosition)
-        .ReadOnly("mouseScrollDelta", &Input::mouseScrollDelta)
-        .ReadOnly("touchCount", &Input::touchCount)
-        .ReadOnly("inputString", &Input::inputString);
+        .ReadOnly<&Input::mousePosition>("mousePosition")
+        .ReadOnly<&Input::mouseScrollDelta>("mouseScrollDelta")
+        .ReadOnly<&Input::touchCount>("touchCount")
+        .ReadOnly<&Input::inputString>("inputString");
 }
 
 }  // namespace Tessel::bindings

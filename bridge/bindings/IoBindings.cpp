@@ -120,19 +120,19 @@ void BindFileHelper(script::LuaState& state) {
     script::ClassBuilder<FileHelper>(state, "Tessel.FileHelper")
         .Constructor<>()
         .Raw("WriteJsonObj", WriteJsonObj)
-        .Static("WriteAllBytes", &FileHelper::WriteAllBytes)
+        .Static<&FileHelper::WriteAllBytes>("WriteAllBytes")
         .Params({"pPath", "pBytes", "pIsCompress"})
-        .Static("WriteAllText", &FileHelper::WriteAllText)
+        .Static<&FileHelper::WriteAllText>("WriteAllText")
         .Params({"pPath", "pText", "pIsCompress"})
-        .Static("ExcludeFromBackupUrl", &FileHelper::ExcludeFromBackupUrl)
+        .Static<&FileHelper::ExcludeFromBackupUrl>("ExcludeFromBackupUrl")
         .Params({"pPath"})
-        .Static("CreateFileDirectory", &FileHelper::CreateFileDirectory)
+        .Static<&FileHelper::CreateFileDirectory>("CreateFileDirectory")
         .Params({"pPath"})
-        .Static("CreateDirectory", &FileHelper::CreateDirectory)
+        .Static<&FileHelper::CreateDirectory>("CreateDirectory")
         .Params({"pPath"})
-        .Static("ReadAllBytes", &FileHelper::ReadAllBytes)
+        .Static<&FileHelper::ReadAllBytes>("ReadAllBytes")
         .Params({"pPath", "pIsUnCompress"})
-        .Static("ReadAllText", &FileHelper::ReadAllText)
+        .Static<&FileHelper::ReadAllText>("ReadAllText")
         .Params({"pPath", "pIsUnCompress"});
 }
 
@@ -140,13 +140,19 @@ void BindZip(script::LuaState& state) {
     script::ClassBuilder<ZipLibUtils>(state, "Tessel.ZipLibUtils")
         .Constructor<>()
         .Static("Uncompress", [](const Bytes& bytes) { return ZipLibUtils::Uncompress(bytes); })
-        .Static("Compress", [](const Bytes& bytes) { return ZipLibUtils::Compress(bytes); });
+        .Params({"pBytes"})
+        .Doc("The gunzipped bytes.")
+        .Static("Compress", [](const Bytes& bytes) { return ZipLibUtils::Compress(bytes); })
+        .Params({"pBytes"})
+        .Doc("The gzipped bytes.");
 }
 
 void BindByteArray(script::LuaState& state) {
     script::ClassBuilder<ByteArray>(state, "Tessel.ByteArray")
         .Factory([](const Bytes& bytes) { return ByteArray(bytes); })
-        .ReadOnly("Length", &ByteArray::Length)
+        .Params({"bytes"})
+        .Doc("Bytes as an object.")
+        .ReadOnly<&ByteArray::Length>("Length")
         // The content as a Lua string (nil when there is none).
         .ReadOnly("bytes",
                   [](const ByteArray& self) -> std::optional<Bytes> {
@@ -154,14 +160,20 @@ void BindByteArray(script::LuaState& state) {
                           return std::nullopt;
                       return *self.bytes();
                   })
-        .Method("UnCompress", &ByteArray::UnCompress)
-        .Method("Compress", &ByteArray::Compress)
-        .Method("ToBase64String", &ByteArray::ToBase64String)
-        .Method("ToUTF8String", &ByteArray::ToUTF8String)
-        .Method("ToEncodingString", &ByteArray::ToEncodingString)
-        .Static("CreateFromUtf8", &ByteArray::CreateFromUtf8)
-        .Static("CreateFromBase64", &ByteArray::CreateFromBase64)
-        .Static("Copy", &ByteArray::Copy);
+        .Method<&ByteArray::UnCompress>("UnCompress")
+        .Method<&ByteArray::Compress>("Compress")
+        .Method<&ByteArray::ToBase64String>("ToBase64String")
+        .Method<&ByteArray::ToUTF8String>("ToUTF8String")
+        .Method<&ByteArray::ToEncodingString>("ToEncodingString")
+        .Static<&ByteArray::CreateFromUtf8>("CreateFromUtf8")
+        .Params({"text"})
+        .Doc("The bytes of a text.")
+        .Static<&ByteArray::CreateFromBase64>("CreateFromBase64")
+        .Params({"text"})
+        .Doc("The bytes a Base64 text stands for.")
+        .Static<&ByteArray::Copy>("Copy")
+        .Params({"source"})
+        .Doc("A copy of the bytes.");
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ void BindMainThreadRun(script::LuaState& state) {
     using Base = SingletonComponent<MainThreadRun>;
     script::ClassBuilder<Base>(state, "Tessel.SingletonComponent_Tessel_MainThreadRun")
         .Base<engine::Component>()
-        .StaticReadOnly("Instance", &Base::Instance)
-        .StaticReadOnly("Exists", &Base::Exists);
+        .StaticReadOnly<&Base::Instance>("Instance")
+        .StaticReadOnly<&Base::Exists>("Exists");
 
     using Action = MainThreadRun::Action;
     script::ClassBuilder<MainThreadRun>(state, MainThreadRun::kTypeName)
@@ -36,12 +36,16 @@ void BindMainThreadRun(script::LuaState& state) {
                     std::any(std::move(para)));
             })
         .Params({"callable", "para"})
-        .Method("WaitAndExecute", &MainThreadRun::WaitAndExecute)
+        .Doc("Calls callable (with para when given) on the main thread, from any thread.")
+        .Method<&MainThreadRun::WaitAndExecute>("WaitAndExecute")
         .Params({"delay", "callable"})
-        .Method("WaitOneFrame", &MainThreadRun::WaitOneFrame)
+        .Doc("Calls callable after delay seconds.")
+        .Method<&MainThreadRun::WaitOneFrame>("WaitOneFrame")
         .Params({"callable"})
-        .Method("WaitFramesAndExecute", &MainThreadRun::WaitFramesAndExecute)
-        .Params({"count", "callable"});
+        .Doc("Calls callable at the end of this frame.")
+        .Method<&MainThreadRun::WaitFramesAndExecute>("WaitFramesAndExecute")
+        .Params({"count", "callable"})
+        .Doc("Calls callable at the end of the count-th frame from now.");
 }
 
 }  // namespace Tessel::bindings

@@ -17,9 +17,14 @@ void BindRender(script::LuaState& state) {
                       if (canvas)
                           RenderTargets::SetCanvasTarget(*canvas, texture);
                   })
-        .Function("GetCanvasTarget", [](engine::ui::Canvas* canvas) {
-            return canvas ? RenderTargets::TargetOf(*canvas) : nullptr;
-        });
+        .Params({"canvas", "texture"})
+        .Doc("Draws the canvas into a render texture (nil: to the screen).")
+        .Function("GetCanvasTarget",
+                  [](engine::ui::Canvas* canvas) {
+                      return canvas ? RenderTargets::TargetOf(*canvas) : nullptr;
+                  })
+        .Params({"canvas"})
+        .Doc("The render texture the canvas draws into, or nil.");
 }
 
 }  // namespace Tessel::bindings

@@ -35,12 +35,12 @@ void BindCamera(script::LuaState& state) {
     engine::ComponentRegistry::Register<Camera>(Camera::kTypeName);
     script::ClassBuilder<Camera>(state, Camera::kTypeName)
         .Base<Component>()
-        .StaticReadOnly("main", &Camera::main)
-        .Property("orthographic", &Camera::orthographic, &Camera::SetOrthographic)
-        .Property("fieldOfView", &Camera::fieldOfView, &Camera::SetFieldOfView)
-        .Property("orthographicSize", &Camera::orthographicSize, &Camera::SetOrthographicSize)
-        .Property("nearClipPlane", &Camera::nearClipPlane, &Camera::SetNearClipPlane)
-        .Property("farClipPlane", &Camera::farClipPlane, &Camera::SetFarClipPlane)
+        .StaticReadOnly<&Camera::main>("main")
+        .Property<&Camera::orthographic, &Camera::SetOrthographic>("orthographic")
+        .Property<&Camera::fieldOfView, &Camera::SetFieldOfView>("fieldOfView")
+        .Property<&Camera::orthographicSize, &Camera::SetOrthographicSize>("orthographicSize")
+        .Property<&Camera::nearClipPlane, &Camera::SetNearClipPlane>("nearClipPlane")
+        .Property<&Camera::farClipPlane, &Camera::SetFarClipPlane>("farClipPlane")
         .Property(
             "cullingMask",
             [](const Camera& self) { return static_cast<double>(self.cullingMask()); },
@@ -48,19 +48,33 @@ void BindCamera(script::LuaState& state) {
             [](Camera& self, std::int64_t mask) {
                 self.SetCullingMask(static_cast<std::uint32_t>(mask));
             })
-        .Method("DrawsLayer", &Camera::DrawsLayer)
-        .Method("WorldToScreenPoint", &Camera::WorldToScreenPoint)
-        .Method("ScreenToWorldPoint", &Camera::ScreenToWorldPoint);
+        .Method<&Camera::DrawsLayer>("DrawsLayer")
+        .Params({"layer"})
+        .Doc("Whether the camera draws that layer.")
+        .Method<&Camera::WorldToScreenPoint>("WorldToScreenPoint")
+        .Params({"position"})
+        .Doc("The screen point of a world position.")
+        .Method<&Camera::ScreenToWorldPoint>("ScreenToWorldPoint")
+        .Params({"position"})
+        .Doc("The world position of a screen point (z: distance from the camera).");
 
     script::LibraryBuilder(state, "CameraExt")
-        .Function("SetLayerCullingMask", &CameraExt::SetLayerCullingMask)
-        .Function("SetFieldOfView", &CameraExt::SetFieldOfView);
+        .Function<&CameraExt::SetLayerCullingMask>("SetLayerCullingMask")
+        .Params({"camera", "goLayer", "cullingMaskEnable"})
+        .Doc("Turns drawing of one layer on or off for the camera.")
+        .Function<&CameraExt::SetFieldOfView>("SetFieldOfView")
+        .Params({"camera", "fieldOfView"})
+        .Doc("Sets the camera's field of view in degrees.");
+}
+
+void DestroyAtFrameEnd(engine::Object* object) {
+    TesselUIUtil::Destroy(object, 0.f);
 }
 
 void BindUiUtil(script::LuaState& state) {
     using Util = TesselUIUtil;
     script::LibraryBuilder(state, "TesselUIUtil")
-        .Function("WorldToFacetPosition", &Util::WorldToFacetPosition)
+        .Function<&Util::WorldToFacetPosition>("WorldToFacetPosition")
         .Params({"worldPosition", "camera", "parent"})
         .Function(
             "CreateUI",
@@ -127,28 +141,29 @@ void BindUiUtil(script::LuaState& state) {
                 return Util::FindSceneObject(trs, name.value_or(""));
             })
         .Params({"pGo", "pPath"})
-        .Function(
-            "Destroy", [](engine::Object* object) { Util::Destroy(object, 0.f); }, &Util::Destroy)
+        .Function<&DestroyAtFrameEnd, &Util::Destroy>("Destroy")
         .Params({"pObject", "delay"})
         .Function("ChangeImage", [](Component* image) { Util::ChangeImage(image); })
         .Params({"image"})
-        .Function("EventTrggerScale", &Util::EventTrggerScale)
+        .Function<&Util::EventTrggerScale>("EventTrggerScale")
         .Params({"pGo", "scale"});
 }
 
 void BindUnavailable(script::LuaState& state) {
     script::ClassBuilder<RaycastHit>(state, "Engine.RaycastHit")
         .Constructor<>()
-        .Field("point", &RaycastHit::point)
-        .Field("normal", &RaycastHit::normal)
-        .Field("distance", &RaycastHit::distance);
+        .Field<&RaycastHit::point>("point")
+        .Field<&RaycastHit::normal>("normal")
+        .Field<&RaycastHit::distance>("distance");
     script::LibraryBuilder(state, "TesselCameraUtil")
-        .Function("get", &TesselCameraUtil::get)
+        .Function<&TesselCameraUtil::get>("get")
         .Property(
             "RaycastHit", [] { return TesselCameraUtil::RaycastHit_; },
             [](const RaycastHit& hit) { TesselCameraUtil::RaycastHit_ = hit; });
     script::LibraryBuilder(state, "TesselAstartPathUtil")
-        .Function("FindPath", &TesselAstartPathUtil::FindPath);
+        .Function<&TesselAstartPathUtil::FindPath>("FindPath")
+        .Params({"start", "end", "handle", "table"})
+        .Doc("Finds a path and calls handle (with table first) with its points.");
 }
 
 void BindContainer(script::LuaState& state) {
@@ -156,7 +171,9 @@ void BindContainer(script::LuaState& state) {
         .Factory([](const std::string& name, SceneObject* go) {
             return std::make_shared<SceneObjectIndex>(name, go);
         })
-        .Field("name", &SceneObjectIndex::name)
+        .Params({"name", "go"})
+        .Doc("A name paired with a scene object.")
+        .Field<&SceneObjectIndex::name>("name")
         .Property(
             "sceneObject", [](const SceneObjectIndex& self) { return self.sceneObject.get(); },
             [](SceneObjectIndex& self, SceneObject* go) { self.sceneObject = go; })
@@ -169,8 +186,12 @@ void BindContainer(script::LuaState& state) {
     engine::ComponentRegistry::Register<Container>(Container::kTypeName);
     script::ClassBuilder<Container>(state, Container::kTypeName)
         .Base<Component>()
-        .Method("Get", &Container::Get)
-        .Method("Add", &Container::Add)
+        .Method<&Container::Get>("Get")
+        .Params({"name"})
+        .Doc("The object stored under name, or nil.")
+        .Method<&Container::Add>("Add")
+        .Params({"key", "go", "destoryOld"})
+        .Doc("Stores an object under key; destoryOld destroys the one it replaces.")
         .Property(
             "objectArray", [](Container& self) { return self.objectArray(); },
             [](Container& self, Container::Entries entries) {

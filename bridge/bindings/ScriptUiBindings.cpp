@@ -62,22 +62,32 @@ void BindScriptUi(script::LuaState& state) {
     using Action = LuaCallTween::Action;
     script::ClassBuilder<LuaCallTween>(state, "LuaCallTween")
         .Constructor<>()
-        .Method("DoBlendableRotateBy", &LuaCallTween::DoBlendableRotateBy)
-        .Method("TweenAddCallBack", &LuaCallTween::TweenAddCallBack)
+        .Method<&LuaCallTween::DoBlendableRotateBy>("DoBlendableRotateBy")
+        .Params({"t", "rotate", "time", "loop"})
+        .Doc("Turns a node to rotate degrees about z over time seconds, endlessly when loop.")
+        .Method<&LuaCallTween::TweenAddCallBack>("TweenAddCallBack")
+        .Params({"tw", "callBack"})
+        .Doc("Calls callBack when the tween completes.")
         .Method("SequenceAddCallBack",
                 [](LuaCallTween& self, const TweenPtr& seq, Action callBack) {
                     self.SequenceAddCallBack(AsSequence(seq), std::move(callBack));
                 })
+        .Params({"seq", "callBack"})
+        .Doc("Appends a call to the sequence.")
         .Method("SequenceInsertCallBack",
                 [](LuaCallTween& self, const TweenPtr& seq, float time, Action callBack) {
                     self.SequenceInsertCallBack(AsSequence(seq), time, std::move(callBack));
-                });
+                })
+        .Params({"seq", "time", "callBack"})
+        .Doc("Inserts a call into the sequence at time.");
 
     script::LibraryBuilder(state, "AnimatorExt")
         .Function("GetClipLength",
                   [](engine::Animator* animator, const std::optional<std::string>& clip) {
                       return AnimatorExt::GetClipLength(animator, clip.value_or(""));
-                  });
+                  })
+        .Params({"animator", "clip"})
+        .Doc("The length of the clip that replaces clip, or 0.");
 }
 
 }  // namespace Tessel::bindings

@@ -10,10 +10,14 @@ namespace Tessel::bindings {
 void BindScriptedComponents(script::LuaState& state) {
     script::ClassBuilder<ScriptedComponent>(state, ScriptedComponent::kTypeName)
         .Base<engine::Component>()
-        .Method("SetLuaTableCallback", &ScriptedComponent::SetLuaTableCallback)
+        .Method<&ScriptedComponent::SetLuaTableCallback>("SetLuaTableCallback")
+        .Params({"pTarget"})
+        .Doc("Binds a behaviour table: its onUpdate, onDestroy... functions are called.")
         .Method("GetLuaTable",
                 [](ScriptedComponent& self) -> script::LuaTable { return self.GetLuaTable(); })
-        .Method("ClearLuaCallback", &ScriptedComponent::ClearLuaCallback);
+        .Doc("The bound table, or nil.")
+        .Method<&ScriptedComponent::ClearLuaCallback>("ClearLuaCallback")
+        .Doc("Unbinds the table.");
 
     script::ClassBuilder<ScriptedSeekerComponent>(state, ScriptedSeekerComponent::kTypeName)
         .Base<ScriptedComponent>();

@@ -12,9 +12,16 @@ namespace Tessel::bindings {
 void BindSdk(script::LuaState& state) {
     script::ClassBuilder<ScriptedSdkComponent>(state, ScriptedSdkComponent::kTypeName)
         .Base<ScriptedComponent>()
-        .Method("SetLuaTableCallback", &ScriptedSdkComponent::SetLuaTableCallback)
-        .Method("CallSDK", &ScriptedSdkComponent::CallSDK)
-        .Method("ClearLuaCallback", &ScriptedSdkComponent::ClearLuaCallback);
+        .Method<&ScriptedSdkComponent::SetLuaTableCallback>("SetLuaTableCallback")
+        .Params({"pTarget"})
+        .Doc("Binds the table; its onSdkCallback receives the SDK's results.")
+        .Method<&ScriptedSdkComponent::CallSDK>("CallSDK")
+        .Params({"methodName", "json"})
+        .Doc(
+            "Asks the SDK for an action (\"ShowRewardVideoAd\", ...) with JSON arguments; queries "
+            "answer at once.")
+        .Method<&ScriptedSdkComponent::ClearLuaCallback>("ClearLuaCallback")
+        .Doc("Unbinds the table; later results are dropped.");
     // Also a global, the name scripts written for the component use.
     state.DoString("ScriptedSdkComponent = Tessel.ScriptedSdkComponent", "=bindings");
 

@@ -40,9 +40,9 @@ void BindTracks(script::LuaState& state) {
 
     // What scripts read of a finish handle: its function, its table and whether it is armed.
     script::ClassBuilder<CS2LuaCallbackHandle>(state, "Tessel.CS2LuaCallbackHandle")
-        .ReadOnly("luaHandle", &CS2LuaCallbackHandle::luaHandle)
-        .ReadOnly("luaTarger", &CS2LuaCallbackHandle::luaTarger)
-        .Method("IsAlive", &CS2LuaCallbackHandle::IsAlive);
+        .ReadOnly<&CS2LuaCallbackHandle::luaHandle>("luaHandle")
+        .ReadOnly<&CS2LuaCallbackHandle::luaTarger>("luaTarger")
+        .Method<&CS2LuaCallbackHandle::IsAlive>("IsAlive");
 
     // A target is a point, a scene object, a component or a node (a transform).
     script::ClassBuilder<Track>(state, Track::kTypeName)
@@ -53,6 +53,8 @@ void BindTracks(script::LuaState& state) {
             [](Track& self, script::LuaFunction f, script::LuaTable table) {
                 self.SetFinishLuaHandle(std::move(f), std::move(table));
             })
+        .Params({"pFunc", "pTable"})
+        .Doc("Calls pFunc (with pTable first) when the flight arrives.")
         .Method(
             "Play", [](Track& self, Vector3 to) { self.Play(to); },
             [](Track& self, SceneObject* to) { self.Play(to); },
@@ -62,7 +64,10 @@ void BindTracks(script::LuaState& state) {
             [](Track& self, SceneObject* to, SceneObject* from) { self.Play(to, from); },
             [](Track& self, Component* to, Component* from) { self.Play(to, from); },
             [](Track& self, Node* to, Node* from) { self.Play(ObjectOf(to), ObjectOf(from)); })
-        .Field("speed", &Track::speed)
+        .Params({"pTo", "pFrom"})
+        .Doc("Flies the object to a point, object or node (from another when given).")
+        .Field<&Track::speed>("speed")
+        .Doc("Flight speed in units per second.")
         // Read: a copy of the finish handle (function and table). Written back, both are
         // kept; a plain function sets a handle without a table.
         .Property(
@@ -88,7 +93,9 @@ void BindTracks(script::LuaState& state) {
             },
             [](Bezier&, float t, Vector3 p1, Vector3 p2, Vector3 p3, Vector3 p4) {
                 return Bezier::BezierPoint(t, p1, p2, p3, p4);
-            });
+            })
+        .Params({"t", "p1", "p2", "p3", "p4"})
+        .Doc("The point at t (0 to 1) of the curve through the control points.");
 }
 
 }  // namespace Tessel::bindings

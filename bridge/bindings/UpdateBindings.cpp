@@ -121,15 +121,22 @@ void Download(HotUpdate::DoneCallback done, HotUpdate::ProgressCallback progress
     else
         done(false, std::string("the update layer has not started"));
 }
+void DownloadWithoutProgress(HotUpdate::DoneCallback done) {
+    Download(std::move(done), {});
+}
 
 }  // namespace
 
 void BindHotUpdate(script::LuaState& state) {
+    script::NameCallbackParams<void(std::optional<HotUpdateInfo>, std::optional<std::string>)>(
+        state, {"info", "error"});
+    script::NameCallbackParams<void(bool, std::optional<std::string>)>(state, {"ok", "error"});
+    script::NameCallbackParams<void(float)>(state, {"progress"});
     script::ClassBuilder<HotUpdateInfo>(state, "Tessel.HotUpdateInfo")
-        .ReadOnlyField("version", &HotUpdateInfo::version)
-        .ReadOnlyField("baseVersion", &HotUpdateInfo::baseVersion)
-        .ReadOnlyField("bytes", &HotUpdateInfo::bytes)
-        .ReadOnlyField("files", &HotUpdateInfo::files);
+        .ReadOnlyField<&HotUpdateInfo::version>("version")
+        .ReadOnlyField<&HotUpdateInfo::baseVersion>("baseVersion")
+        .ReadOnlyField<&HotUpdateInfo::bytes>("bytes")
+        .ReadOnlyField<&HotUpdateInfo::files>("files");
 
     script::LibraryBuilder(state, "Tessel.HotUpdate")
         .Function("Check",
@@ -140,8 +147,7 @@ void BindHotUpdate(script::LuaState& state) {
                           callback(std::nullopt, std::string("the update layer has not started"));
                   })
         .Params({"manifestUrl", "callback"})
-        .Function("Download", Download,
-                  [](HotUpdate::DoneCallback done) { Download(std::move(done), {}); })
+        .Function<&Download, &DownloadWithoutProgress>("Download")
         .Params({"callback", "progress"})
         .Raw("Apply", Apply)
         .Raw("Restart", Restart)

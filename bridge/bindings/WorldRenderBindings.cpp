@@ -41,7 +41,7 @@ void BindSpriteRenderer(script::LuaState& state) {
     engine::ComponentRegistry::Register<SpriteRenderer>(SpriteRenderer::kTypeName);
     script::ClassBuilder<SpriteRenderer>(state, SpriteRenderer::kTypeName)
         .Base<engine::Component>()
-        .Property("sprite", &SpriteRenderer::sprite, &SpriteRenderer::SetSprite)
+        .Property<&SpriteRenderer::sprite, &SpriteRenderer::SetSprite>("sprite")
         .Property(
             "color", [](const SpriteRenderer& self) { return AsVector(self.color()); },
             [](SpriteRenderer& self, Vector4 rgba) { self.SetColor(AsColor(rgba)); })
@@ -49,12 +49,14 @@ void BindSpriteRenderer(script::LuaState& state) {
                 [](SpriteRenderer& self, float r, float g, float b, float a) {
                     self.SetColor({r, g, b, a});
                 })
-        .Property("flipX", &SpriteRenderer::flipX, &SpriteRenderer::SetFlipX)
-        .Property("flipY", &SpriteRenderer::flipY, &SpriteRenderer::SetFlipY)
+        .Params({"r", "g", "b", "a"})
+        .Doc("Sets the tint from red, green, blue and alpha, 0 to 1.")
+        .Property<&SpriteRenderer::flipX, &SpriteRenderer::SetFlipX>("flipX")
+        .Property<&SpriteRenderer::flipY, &SpriteRenderer::SetFlipY>("flipY")
         .Property(
             "sortingLayerName", [](const SpriteRenderer& self) { return self.sortingLayerName(); },
             [](SpriteRenderer& self, std::string name) { self.SetSortingLayerName(name); })
-        .Property("sortingOrder", &SpriteRenderer::sortingOrder, &SpriteRenderer::SetSortingOrder)
+        .Property<&SpriteRenderer::sortingOrder, &SpriteRenderer::SetSortingOrder>("sortingOrder")
         .Static("SetSortingLayers",
                 [](script::LuaTable names) { SpriteRenderer::SetSortingLayers(LayerNames(names)); })
         .Params({"names"});
@@ -65,13 +67,15 @@ void BindCameraDrawing(script::LuaState& state) {
         .Value("SolidColor", Camera::ClearFlags::SolidColor)
         .Value("Nothing", Camera::ClearFlags::Nothing);
     script::ClassBuilder<Camera>(state, Camera::kTypeName)
-        .Property("depth", &Camera::depth, &Camera::SetDepth)
-        .Property("clearFlags", &Camera::clearFlags, &Camera::SetClearFlags)
-        .Property("backgroundColor", &Camera::backgroundColor, &Camera::SetBackgroundColor)
+        .Property<&Camera::depth, &Camera::SetDepth>("depth")
+        .Property<&Camera::clearFlags, &Camera::SetClearFlags>("clearFlags")
+        .Property<&Camera::backgroundColor, &Camera::SetBackgroundColor>("backgroundColor")
         .Method("SetBackgroundColor",
                 [](Camera& self, float r, float g, float b, float a) {
                     self.SetBackgroundColor({r, g, b, a});
                 })
+        .Params({"r", "g", "b", "a"})
+        .Doc("Sets the clear colour from red, green, blue and alpha, 0 to 1.")
         .Property(
             "rect",
             [](const Camera& self) {
@@ -81,7 +85,7 @@ void BindCameraDrawing(script::LuaState& state) {
             [](Camera& self, Vector4 v) {
                 self.SetViewport({v.x, v.y, v.z, v.w});
             })
-        .ReadOnly("pixelRect", &Camera::pixelRect);
+        .ReadOnly<&Camera::pixelRect>("pixelRect");
 }
 
 }  // namespace

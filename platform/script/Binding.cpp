@@ -272,6 +272,49 @@ int EnumNewIndex(lua_State* L) {
                       lua_tostring(L, lua_upvalueindex(1)), key);
 }
 
+// The callback a plain script function parameter is called with, as its registration
+// describes it: "name: type" per parameter ("table?" optional), "name" alone any.
+std::shared_ptr<const Signature> DescribedCallback(const std::vector<std::string>& params) {
+    auto callback = std::make_shared<Signature>();
+    for (const std::string& param : params) {
+        const std::size_t colon = param.find(':');
+        LuaType type{"any"};
+        if (colon != std::string::npos) {
+            type.name = param.substr(param.find_first_not_of(' ', colon + 1));
+            if (type.name.ends_with('?')) {
+                type.name.pop_back();
+                type.optional = true;
+            }
+        }
+        callback->params.push_back(std::move(type));
+        callback->paramNames.push_back(param.substr(0, colon));
+    }
+    return callback;
+}
+
+// Names a signature's parameters, and those of its callbacks where given: a typed one
+// (engine::Callback) keeps its types, a plain function takes the described ones.
+void NameSignature(Signature& signature, std::initializer_list<ParamName> names) {
+    signature.paramNames.clear();
+    std::size_t index = 0;
+    for (const ParamName& name : names) {
+        signature.paramNames.push_back(name.name);
+        if (index < signature.params.size() && !name.callbackNames.empty()) {
+            LuaType& param = signature.params[index];
+            if (param.callback) {
+                auto named = std::make_shared<Signature>(*param.callback);
+                named->paramNames.clear();
+                for (const std::string& callbackName : name.callbackNames)
+                    named->paramNames.push_back(callbackName.substr(0, callbackName.find(':')));
+                param.callback = std::move(named);
+            } else if (param.name == "function") {
+                param.callback = DescribedCallback(name.callbackNames);
+            }
+        }
+        ++index;
+    }
+}
+
 }  // namespace
 
 Registration::Registration(LuaState& state, const std::string& name, int typeId,
@@ -358,7 +401,7 @@ void Registration::Record(const std::string& member, MemberRole role, const Over
             return;
         }
     }
-    info_->members.push_back({member, role, set});
+    info_->members.push_back({member, role, set, {}});
 }
 
 void Registration::AddMethod(const std::string& member, const OverloadSet& set) {
@@ -405,7 +448,7 @@ void Registration::SetCallHandler(const OverloadSet& set) {
     Record("__call", MemberRole::Call, &set);
 }
 
-void Registration::NameParams(std::initializer_list<const char*> names) {
+void Registration::NameParams(std::initializer_list<ParamName> names) {
     if (info_->members.empty() || info_->members.back().set == nullptr)
         return;
     // Getters and setters of one property share the names; so do overloads of a set.
@@ -414,8 +457,17 @@ void Registration::NameParams(std::initializer_list<const char*> names) {
         if (known.name != member || known.set == nullptr)
             continue;
         for (const auto& overload : known.set->overloads)
-            overload->signature.paramNames.assign(names.begin(), names.end());
+            NameSignature(overload->signature, names);
     }
+}
+
+void Registration::Describe(const char* text) {
+    if (info_->members.empty())
+        return;
+    const std::string member = info_->members.back().name;
+    for (MemberInfo& known : info_->members)
+        if (known.name == member)
+            known.doc = text;
 }
 
 int CreateEnumTable(LuaState& state, const std::string& name) {

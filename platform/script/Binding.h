@@ -3,17 +3,23 @@
 //
 //   script::ClassBuilder<Lamp>(state, "Tessel.Lamp")
 //       .Base<engine::Component>()
-//       .Constructor<>()                               // Tessel.Lamp.New()
-//       .Method("Toggle", &Lamp::Toggle)               // lamp:Toggle()
-//       .Method("Blink", &Lamp::BlinkOnce, &Lamp::BlinkTimes)  // overloads
-//       .Property("brightness", &Lamp::brightness, &Lamp::SetBrightness)
-//       .ReadOnly("watts", &Lamp::watts)               // writing it is a script error
-//       .Field("label", &Lamp::label)
-//       .Constant("MAX", 3)
-//       .Static("Find", &Lamp::Find)                   // Tessel.Lamp.Find(name)
-//       .Static<&Lamp::Count>("Count")                 // one function, called directly
-//       .StaticReadOnly("Instance", &Lamp::Instance)
-//       .Static("Find", &Lamp::Find).Params({"name"});  // parameter names for the stubs
+//       .Constructor<>()                                // Tessel.Lamp.New()
+//       .Method<&Lamp::Toggle>("Toggle")                // lamp:Toggle()
+//       .Method<&Lamp::BlinkOnce, &Lamp::BlinkTimes>("Blink")  // overloads
+//       .Property<&Lamp::brightness, &Lamp::SetBrightness>("brightness")
+//       .ReadOnly<&Lamp::watts>("watts")                // writing it is a script error
+//       .Field<&Lamp::label>("label")
+//       .Constant<3>("MAX")
+//       .Static<&Lamp::Find>("Find")                    // Tessel.Lamp.Find(name)
+//       .Params({"name"})                               // parameter names for the stubs
+//       .Doc("The lamp of that name, or nil.")          // its hover text in the stubs
+//       .Method<&Lamp::Dim>("Dim")
+//       .Params({"level", {"onDone", {"ok"}}})          // a callback's parameters too
+//       .StaticReadOnly<&Lamp::Instance>("Instance")
+//       .Method("DimHalf", [](Lamp& lamp) { lamp.Dim(0.5f, {}); });  // adapting a call
+//
+// Each form also takes its callables as arguments (.Method("Toggle", &Lamp::Toggle)), for
+// callables made at run time.
 //
 // Names: "Tessel.X" is field X of the global table Tessel (any dotted prefix names a
 // global table, created on demand); a name without a dot is a global.
@@ -24,7 +30,10 @@
 // Lua types must match exactly); each Constructor<A...>() or Factory adds overloads of
 // New. Method<&T::F...>(name), Static<&F...>(name) and Function<&F...>(name) bind
 // functions given as template arguments, with the same choice, checks and errors, as
-// direct calls: prefer them wherever the target is known at compile time. No
+// direct calls: prefer them wherever the target is known at compile time; so do
+// Property<&G, &S...>, ReadOnly<&G>, Field<&T::m>, ReadOnlyField<&T::m>,
+// StaticProperty<&G, &S> and StaticReadOnly<&G>. Lambdas without captures given at run
+// time get the same compile-time script function (they are their type). No
 // match raises "invalid arguments to method: X.Foo" (for New: "invalid
 // arguments to ctor method: X.New"). A C++ exception thrown by a bound call becomes a
 // script error at the call site.
@@ -44,6 +53,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "platform/engine/Object.h"
 #include "platform/script/ClassInfo.h"
@@ -71,6 +81,18 @@ struct LuaTypeOf<Owned<T>> {
 };
 }  // namespace detail
 
+// A parameter's name for the stubs. A callback parameter may also name the parameters it
+// is called with: {"onDone", {"name", "ok"}} for a typed one (engine::Callback), whose
+// types are known; {"fn", {"socketType: integer", "success: boolean"}} for a plain script
+// function, whose types only the registration can tell.
+struct ParamName {
+    ParamName(const char* parameter) : name(parameter) {}  // NOLINT: a plain name reads so
+    ParamName(const char* parameter, std::initializer_list<const char*> callbackParams)
+        : name(parameter), callbackNames(callbackParams.begin(), callbackParams.end()) {}
+    std::string name;
+    std::vector<std::string> callbackNames;
+};
+
 namespace detail {
 
 // The non-template part of the builders: the Lua tables behind a class.
@@ -97,7 +119,9 @@ class Registration {
     void AddRawStatic(const std::string& member, lua_CFunction function);
     void SetCallHandler(const OverloadSet& set);  // calling the class table itself
     // Names the parameters of the member registered last, for the type stubs.
-    void NameParams(std::initializer_list<const char*> names);
+    void NameParams(std::initializer_list<ParamName> names);
+    // Gives the member registered last its one-line description.
+    void Describe(const char* text);
 
   private:
     void Record(const std::string& member, MemberRole role, const OverloadSet* set);
@@ -106,22 +130,55 @@ class Registration {
     ClassInfo* info_;
 };
 
-template <class T, class F>
-std::unique_ptr<OverloadBase> MakeMethodOverload(F function) {
-    return std::make_unique<Overload<T, F>>(std::move(function));
-}
 template <class F>
 std::unique_ptr<OverloadBase> MakeStaticOverload(F function) {
     return std::make_unique<Overload<void, F>>(std::move(function));
 }
 
-// Fills set with the functions Fns as overloads (object of type T first when T is not
-// void) and gives it the script function made for exactly them.
+// Fills set with the stateless callables F as overloads (object of type T first when T
+// is not void) and gives it the script function made for exactly them.
+template <class T, class... F>
+void FillStatelessSet(OverloadSet& set) {
+    (set.overloads.push_back(std::make_unique<Overload<T, F>>(F{})), ...);
+    set.fixedEntry = &FixedSetEntry<Overload<T, F>...>;
+}
 template <class T, auto... Fns>
 void FillFixedSet(OverloadSet& set) {
-    (set.overloads.push_back(std::make_unique<Overload<T, Fixed<Fns>>>(Fixed<Fns>{})), ...);
-    set.fixedEntry = &FixedSetEntry<Overload<T, Fixed<Fns>>...>;
+    FillStatelessSet<T, Fixed<Fns>...>(set);
 }
+// Fills set with callables given at run time: compile-time when every one is stateless
+// (a lambda without captures), else through the overloads' stored callables.
+template <class T, class... F>
+void FillSet(OverloadSet& set, F... functions) {
+    if constexpr ((Overload<T, F>::kStateless && ...))
+        FillStatelessSet<T, F...>(set);
+    else
+        (set.overloads.push_back(std::make_unique<Overload<T, F>>(std::move(functions))), ...);
+}
+
+// A value known at compile time as a getter.
+template <auto Value>
+struct ConstantValue {
+    decltype(Value) operator()() const { return Value; }
+};
+
+// The data member Member of T's object as a getter and a setter.
+template <class M>
+struct MemberTypeOf;
+template <class M, class C>
+struct MemberTypeOf<M C::*> {
+    using Type = M;
+};
+template <class T, auto Member>
+struct FieldGetter {
+    using M = typename MemberTypeOf<decltype(Member)>::Type;
+    M& operator()(T& self) const { return self.*Member; }
+};
+template <class T, auto Member>
+struct FieldSetter {
+    using M = typename MemberTypeOf<decltype(Member)>::Type;
+    void operator()(T& self, const M& value) const { self.*Member = value; }
+};
 
 template <class T>
 void SetLifetime(ClassInfo& info) {
@@ -193,7 +250,7 @@ class ClassBuilder {
     template <class... F>
     ClassBuilder& Method(const std::string& name, F... overloads) {
         auto& set = reg_.NewSet(name, detail::CallKind::Method);
-        (set.overloads.push_back(detail::MakeMethodOverload<T>(std::move(overloads))), ...);
+        detail::FillSet<T>(set, std::move(overloads)...);
         reg_.AddMethod(name, set);
         return *this;
     }
@@ -215,7 +272,17 @@ class ClassBuilder {
         static_assert(sizeof...(S) > 0, "a property needs a setter");
         ReadOnly(name, std::move(getter));
         auto& set = reg_.NewSet(name, detail::CallKind::Setter);
-        (set.overloads.push_back(detail::MakeMethodOverload<T>(std::move(setters))), ...);
+        detail::FillSet<T>(set, std::move(setters)...);
+        reg_.AddSetter(name, set);
+        return *this;
+    }
+    // Getter and setters given as template arguments, Property<&Lamp::level,
+    // &Lamp::SetLevel>("level"), called directly.
+    template <auto Getter, auto... Setters>
+    requires(sizeof...(Setters) > 0) ClassBuilder& Property(const std::string& name) {
+        ReadOnly<Getter>(name);
+        auto& set = reg_.NewSet(name, detail::CallKind::Setter);
+        detail::FillFixedSet<T, Setters...>(set);
         reg_.AddSetter(name, set);
         return *this;
     }
@@ -224,12 +291,37 @@ class ClassBuilder {
     template <class G>
     ClassBuilder& ReadOnly(const std::string& name, G getter) {
         auto& set = reg_.NewSet(name, detail::CallKind::Method);
-        set.overloads.push_back(detail::MakeMethodOverload<T>(std::move(getter)));
+        detail::FillSet<T>(set, std::move(getter));
+        reg_.AddGetter(name, set);
+        return *this;
+    }
+    template <auto Getter>
+    ClassBuilder& ReadOnly(const std::string& name) {
+        auto& set = reg_.NewSet(name, detail::CallKind::Method);
+        detail::FillFixedSet<T, Getter>(set);
         reg_.AddGetter(name, set);
         return *this;
     }
 
-    // A data member, readable and writable (ReadOnlyField: readable only).
+    // A data member given as a template argument, Field<&Lamp::label>("label"), readable
+    // and writable (ReadOnlyField: readable only).
+    template <auto Member>
+    ClassBuilder& Field(const std::string& name) {
+        ReadOnlyField<Member>(name);
+        auto& set = reg_.NewSet(name, detail::CallKind::Setter);
+        detail::FillStatelessSet<T, detail::FieldSetter<T, Member>>(set);
+        reg_.AddSetter(name, set);
+        return *this;
+    }
+    template <auto Member>
+    ClassBuilder& ReadOnlyField(const std::string& name) {
+        auto& set = reg_.NewSet(name, detail::CallKind::Method);
+        detail::FillStatelessSet<T, detail::FieldGetter<T, Member>>(set);
+        reg_.AddGetter(name, set);
+        return *this;
+    }
+
+    // A data member given at run time (Field<&T::m> is the faster form).
     template <class M, class C>
     ClassBuilder& Field(const std::string& name, M C::*field) {
         return Property(
@@ -241,17 +333,25 @@ class ClassBuilder {
         return ReadOnly(name, [field](T& self) -> M& { return self.*field; });
     }
 
-    // A read-only static value, e.g. Constant("MAX_LOAD", 3).
+    // A read-only static value, e.g. Constant("MAX_LOAD", 3), or Constant<3>("MAX_LOAD")
+    // for a number or enumerator known at compile time.
     template <class V>
     ClassBuilder& Constant(const std::string& name, V value) {
         return StaticReadOnly(name, [value]() { return value; });
+    }
+    template <auto Value>
+    ClassBuilder& Constant(const std::string& name) {
+        auto& set = reg_.NewSet(name, detail::CallKind::Method);
+        detail::FillStatelessSet<void, detail::ConstantValue<Value>>(set);
+        reg_.AddStaticGetter(name, set);
+        return *this;
     }
 
     // Static function `name` (called X.name(...)) with one or more overloads.
     template <class... F>
     ClassBuilder& Static(const std::string& name, F... overloads) {
         auto& set = reg_.NewSet(name, detail::CallKind::Method);
-        (set.overloads.push_back(detail::MakeStaticOverload(std::move(overloads))), ...);
+        detail::FillSet<void>(set, std::move(overloads)...);
         reg_.AddStatic(name, set);
         return *this;
     }
@@ -270,14 +370,29 @@ class ClassBuilder {
     ClassBuilder& StaticProperty(const std::string& name, G getter, S setter) {
         StaticReadOnly(name, std::move(getter));
         auto& set = reg_.NewSet(name, detail::CallKind::Setter);
-        set.overloads.push_back(detail::MakeStaticOverload(std::move(setter)));
+        detail::FillSet<void>(set, std::move(setter));
+        reg_.AddStaticSetter(name, set);
+        return *this;
+    }
+    template <auto Getter, auto Setter>
+    ClassBuilder& StaticProperty(const std::string& name) {
+        StaticReadOnly<Getter>(name);
+        auto& set = reg_.NewSet(name, detail::CallKind::Setter);
+        detail::FillFixedSet<void, Setter>(set);
         reg_.AddStaticSetter(name, set);
         return *this;
     }
     template <class G>
     ClassBuilder& StaticReadOnly(const std::string& name, G getter) {
         auto& set = reg_.NewSet(name, detail::CallKind::Method);
-        set.overloads.push_back(detail::MakeStaticOverload(std::move(getter)));
+        detail::FillSet<void>(set, std::move(getter));
+        reg_.AddStaticGetter(name, set);
+        return *this;
+    }
+    template <auto Getter>
+    ClassBuilder& StaticReadOnly(const std::string& name) {
+        auto& set = reg_.NewSet(name, detail::CallKind::Method);
+        detail::FillFixedSet<void, Getter>(set);
         reg_.AddStaticGetter(name, set);
         return *this;
     }
@@ -299,9 +414,16 @@ class ClassBuilder {
     }
 
     // Names the parameters of the member added last, for the type stubs and the API
-    // reference: .Static("Find", &Lamp::Find).Params({"name"}).
-    ClassBuilder& Params(std::initializer_list<const char*> names) {
+    // reference: .Static("Find", &Lamp::Find).Params({"name"}); a typed callback parameter
+    // may name its own, {"onDone", {"ok"}}.
+    ClassBuilder& Params(std::initializer_list<ParamName> names) {
         reg_.NameParams(names);
+        return *this;
+    }
+    // One line describing the member added last: its hover text in the stubs and its
+    // line in the API reference.
+    ClassBuilder& Doc(const char* text) {
+        reg_.Describe(text);
         return *this;
     }
 
@@ -354,7 +476,7 @@ class LibraryBuilder {
     template <class... F>
     LibraryBuilder& Function(const std::string& name, F... overloads) {
         auto& set = reg_.NewSet(name, detail::CallKind::Method);
-        (set.overloads.push_back(detail::MakeStaticOverload(std::move(overloads))), ...);
+        detail::FillSet<void>(set, std::move(overloads)...);
         reg_.AddStatic(name, set);
         return *this;
     }
@@ -370,14 +492,30 @@ class LibraryBuilder {
     LibraryBuilder& Property(const std::string& name, G getter, S setter) {
         ReadOnly(name, std::move(getter));
         auto& set = reg_.NewSet(name, detail::CallKind::Setter);
-        set.overloads.push_back(detail::MakeStaticOverload(std::move(setter)));
+        detail::FillSet<void>(set, std::move(setter));
+        reg_.AddStaticSetter(name, set);
+        return *this;
+    }
+    // Getter and setter given as template arguments, as ClassBuilder::StaticProperty.
+    template <auto Getter, auto Setter>
+    LibraryBuilder& Property(const std::string& name) {
+        ReadOnly<Getter>(name);
+        auto& set = reg_.NewSet(name, detail::CallKind::Setter);
+        detail::FillFixedSet<void, Setter>(set);
         reg_.AddStaticSetter(name, set);
         return *this;
     }
     template <class G>
     LibraryBuilder& ReadOnly(const std::string& name, G getter) {
         auto& set = reg_.NewSet(name, detail::CallKind::Method);
-        set.overloads.push_back(detail::MakeStaticOverload(std::move(getter)));
+        detail::FillSet<void>(set, std::move(getter));
+        reg_.AddStaticGetter(name, set);
+        return *this;
+    }
+    template <auto Getter>
+    LibraryBuilder& ReadOnly(const std::string& name) {
+        auto& set = reg_.NewSet(name, detail::CallKind::Method);
+        detail::FillFixedSet<void, Getter>(set);
         reg_.AddStaticGetter(name, set);
         return *this;
     }
@@ -385,13 +523,24 @@ class LibraryBuilder {
     LibraryBuilder& Constant(const std::string& name, V value) {
         return ReadOnly(name, [value]() { return value; });
     }
+    template <auto Value>
+    LibraryBuilder& Constant(const std::string& name) {
+        auto& set = reg_.NewSet(name, detail::CallKind::Method);
+        detail::FillStatelessSet<void, detail::ConstantValue<Value>>(set);
+        reg_.AddStaticGetter(name, set);
+        return *this;
+    }
     LibraryBuilder& Raw(const std::string& name, lua_CFunction function) {
         reg_.AddRawStatic(name, function);
         return *this;
     }
-    // As ClassBuilder::Params.
-    LibraryBuilder& Params(std::initializer_list<const char*> names) {
+    // As ClassBuilder::Params and ClassBuilder::Doc.
+    LibraryBuilder& Params(std::initializer_list<ParamName> names) {
         reg_.NameParams(names);
+        return *this;
+    }
+    LibraryBuilder& Doc(const char* text) {
+        reg_.Describe(text);
         return *this;
     }
 

@@ -36,6 +36,7 @@ struct MemberInfo {
     std::string name;
     MemberRole role;
     const OverloadSet* set;
+    std::string doc;  // one line of hover text for the stubs (see ClassBuilder::Doc)
 };
 
 struct ClassInfo {
@@ -184,6 +185,15 @@ class ClassRegistry {
     const std::vector<std::unique_ptr<ClassInfo>>& classes() const { return classes_; }
     EnumInfo& NewEnum(const std::string& name);
     const std::vector<std::unique_ptr<EnumInfo>>& enums() const { return enums_; }
+    // The parameter names of a callback type (by its delegate type id), for the stubs of
+    // every parameter of that type that names none itself.
+    void NameCallbackParams(int delegateTypeId, std::vector<std::string> names) {
+        callbackParamNames_[delegateTypeId] = std::move(names);
+    }
+    const std::vector<std::string>* CallbackParamNames(int delegateTypeId) const {
+        const auto found = callbackParamNames_.find(delegateTypeId);
+        return found == callbackParamNames_.end() ? nullptr : &found->second;
+    }
 
   private:
     std::vector<std::unique_ptr<ClassInfo>> classes_;
@@ -191,6 +201,7 @@ class ClassRegistry {
     std::unordered_map<std::type_index, ClassInfo*> byType_;
     std::vector<std::unique_ptr<OverloadSet>> overloadSets_;
     std::vector<std::unique_ptr<EnumInfo>> enums_;
+    std::unordered_map<int, std::vector<std::string>> callbackParamNames_;
 };
 
 // Pushes a C closure that calls the overload set (choosing by count and types of the

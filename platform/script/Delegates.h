@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/engine/Callback.h"
 #include "platform/script/Binding.h"
@@ -116,6 +117,13 @@ struct DelegateCall<R(A...)> {
 };
 }  // namespace detail
 
+// Names the parameters callbacks of signature Sig are called with, for the stubs of every
+// bound parameter of that type: NameCallbackParams<void(float)>(state, {"progress"}).
+template <class Sig>
+void NameCallbackParams(LuaState& state, std::vector<std::string> names) {
+    state.classes().NameCallbackParams(detail::TypeId<engine::Callback<Sig>>(), std::move(names));
+}
+
 // Registers System.<name>(fn [, table]) for callbacks of signature Sig. The objects it
 // makes compare equal when made from the same function and table, and can be called.
 template <class Sig>
@@ -126,7 +134,11 @@ void RegisterDelegate(LuaState& state, const std::string& name) {
                      [](LuaFunction function, LuaTable self) {
                          return MakeLuaCallback<Sig>(std::move(function), std::move(self));
                      })
-        .Method("Invoke", &detail::DelegateCall<Sig>::Invoke);
+        .Params({"func", "self"})
+        .Doc("A callback calling func (as a method of self when given).")
+        .template Method<&detail::DelegateCall<Sig>::Invoke>("Invoke")
+        .Params({"value"})
+        .Doc("Calls the callback.");
 }
 
 }  // namespace script

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -211,6 +212,20 @@ struct Stack<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>>
         return items;
     }
     static bool Is(lua_State* L, int index) { return lua_istable(L, index) || lua_isnil(L, index); }
+};
+
+// A map by name is a table of its entries (results only).
+template <class T>
+struct Stack<std::map<std::string, T>> {
+    static constexpr const char* kLuaType = "table";
+    static void Push(lua_State* L, const std::map<std::string, T>& entries) {
+        lua_createtable(L, 0, static_cast<int>(entries.size()));
+        for (const auto& [name, value] : entries) {
+            lua_pushlstring(L, name.data(), name.size());
+            Stack<T>::Push(L, value);
+            lua_rawset(L, -3);
+        }
+    }
 };
 
 template <class T>

@@ -73,7 +73,14 @@ std::string FunctionType(const ClassRegistry& registry, const Signature& signatu
 std::string TypeText(const ClassRegistry& registry, const LuaType& type) {
     std::string text;
     if (type.callback) {
-        text = FunctionType(registry, *type.callback);
+        const std::vector<std::string>* names = registry.CallbackParamNames(type.delegateTypeId);
+        if (names && type.callback->paramNames.empty()) {
+            Signature named = *type.callback;
+            named.paramNames = *names;
+            text = FunctionType(registry, named);
+        } else {
+            text = FunctionType(registry, *type.callback);
+        }
     } else if (type.element) {
         LuaType element = *type.element;  // "T?[]" would not parse
         element.optional = false;
@@ -142,6 +149,18 @@ std::string FieldNote(const FieldView& field) {
     return field.writable ? "" : "read-only";
 }
 
+// A field's description and access: "Seconds since the last frame (static, read-only).".
+std::string FieldText(const FieldView& field) {
+    const std::string note = FieldNote(field);
+    std::string doc = field.getter->doc;
+    if (doc.empty() || note.empty())
+        return doc.empty() ? note : doc;
+    const bool stop = doc.back() == '.';
+    if (stop)
+        doc.pop_back();
+    return doc + " (" + note + ")" + (stop ? "." : "");
+}
+
 bool IsFunction(const MemberInfo& member) {
     return member.role == MemberRole::Method || member.role == MemberRole::Static ||
            member.role == MemberRole::Raw;
@@ -198,6 +217,8 @@ bool WriteGenericStub(std::string& out, const ClassRegistry& registry, const Cla
 void WriteFunctionStub(std::string& out, const ClassRegistry& registry, const ClassInfo& cls,
                        const MemberInfo& member) {
     const char* separator = member.role == MemberRole::Method ? ":" : ".";
+    if (!member.doc.empty())
+        out += "---" + member.doc + "\n";
     if (member.role == MemberRole::Raw) {
         out += "---@param ... any\n---@return any\nfunction " + cls.name + "." + member.name +
                "(...) end\n\n";
@@ -230,9 +251,9 @@ void WriteClassStub(std::string& out, const ClassRegistry& registry, const Class
     const std::string base = BaseName(cls);
     out += "---@class " + cls.name + (base.empty() ? "" : " : " + base) + "\n";
     for (const FieldView& field : FieldsOf(cls)) {
-        const std::string note = FieldNote(field);
+        const std::string text = FieldText(field);
         out += "---@field " + field.getter->name + " " + FieldTypeText(registry, field) +
-               (note.empty() ? "" : " # " + note) + "\n";
+               (text.empty() ? "" : " # " + text) + "\n";
     }
     for (const MemberInfo& member : cls.members)
         if (member.role == MemberRole::Call)
@@ -288,12 +309,15 @@ void WriteFunctionEntries(std::string& out, const ClassRegistry& registry, const
     const std::string callee = member.role == MemberRole::Method ? "obj:" + member.name
                                : member.role == MemberRole::Call ? cls.name
                                                                  : cls.name + "." + member.name;
+    std::string doc = member.doc.empty() ? "" : " — " + member.doc;
     if (member.role == MemberRole::Raw) {
-        out += "- " + Code(callee + "(...)") + "\n";
+        out += "- " + Code(callee + "(...)") + doc + "\n";
         return;
     }
-    for (const auto& overload : member.set->overloads)
-        out += "- " + Code(CallText(registry, callee, overload->signature)) + "\n";
+    for (const auto& overload : member.set->overloads) {
+        out += "- " + Code(CallText(registry, callee, overload->signature)) + doc + "\n";
+        doc.clear();  // once, on the first overload
+    }
 }
 
 void WriteClassReference(std::string& out, const ClassRegistry& registry, const ClassInfo& cls) {
@@ -307,8 +331,10 @@ void WriteClassReference(std::string& out, const ClassRegistry& registry, const 
         for (const FieldView& field : fields) {
             const std::string owner = field.isStatic ? cls.name + "." : "obj.";
             const std::string note = FieldNote(field);
+            const std::string& doc = field.getter->doc;
             out += "- " + Code(owner + field.getter->name + ": " + FieldTypeText(registry, field)) +
-                   (note.empty() ? "" : " (" + note + ")") + "\n";
+                   (note.empty() ? "" : " (" + note + ")") + (doc.empty() ? "" : " — " + doc) +
+                   "\n";
         }
         out += "\n";
     }

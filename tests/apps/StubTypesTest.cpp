@@ -1,14 +1,17 @@
 // Every type name the written stubs use is declared by them, so a language server never
-// meets an unknown type.
+// meets an unknown type; every parameter is named and the members a newcomer uses first
+// carry their hover text and their callbacks' signatures.
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/launch/Command.h"
 #include "tests/scripts/ScriptFixtures.h"
@@ -170,6 +173,102 @@ TEST(StubTypesTest, TheScanFindsTypesNotLiteralsOrParameterNames) {
     for (const auto& [name, where] : types.used)
         used.insert(name);
     EXPECT_EQ(used, (std::set<std::string>{"Known", "Missing.Type", "boolean", "fun", "table"}));
+}
+
+// The annotation lines above `function <name>(...)` in text, or "" when no such function.
+std::string AnnotationsOf(const std::string& text, const std::string& function) {
+    const std::size_t at = text.find("\nfunction " + function + "(");
+    if (at == std::string::npos)
+        return "";
+    std::size_t start = at;
+    while (start > 0) {
+        const std::size_t previous = text.rfind('\n', start - 1);
+        const std::size_t lineStart = previous == std::string::npos ? 0 : previous + 1;
+        if (text.compare(lineStart, 3, "---") != 0)
+            break;
+        start = previous == std::string::npos ? 0 : previous;
+        if (previous == std::string::npos)
+            break;
+    }
+    return text.substr(start, at - start + 1);
+}
+
+TEST(StubTypesTest, ParametersAreNamedAndFirstDayMembersDescribed) {
+    testing::TempDir dir;
+    const testing::Outcome outcome =
+        testing::RunTessel(dir.path(), "stubs " + (dir.path() / "stubs").string());
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "stubs"))
+        files[entry.path().filename().string()] = ReadText(entry.path());
+
+    // No parameter, of a member or of a callback, is left with a made-up name.
+    const std::regex madeUp(R"(\barg[0-9]+\b)");
+    for (const auto& [name, text] : files) {
+        std::smatch found;
+        EXPECT_FALSE(std::regex_search(text, found, madeUp))
+            << name << ": "
+            << text.substr(std::max<std::ptrdiff_t>(0, found.position() - 120), 240);
+    }
+
+    const struct {
+        const char* file;
+        const char* function;  // as declared: Class:Method or Class.Static
+        const char* parameters;
+        std::vector<const char*> annotations;  // lines expected above it
+    } members[] = {
+        {"Tessel.lua",
+         "Tessel.CSTimer:SetupCoolDown",
+         "taskName, totalTime, onUpdate, onFinished, updateFrequence, timeScale",
+         {"---Starts a countdown of totalTime seconds",
+          "---@param onUpdate fun(remainTime: number)"}},
+        {"Tessel.lua",
+         "Tessel.SocketClient:SetConnectCallback",
+         "fn, table",
+         {"---Calls fn (with table first) when a connect succeeds or fails.",
+          "---@param fn? fun(self: table?, socketType: integer, success: boolean)"}},
+        {"Tessel.lua",
+         "Tessel.HttpController:DownLoad",
+         "uri, downLoadFinishCallBack",
+         {"---Downloads uri", "---@param downLoadFinishCallBack fun(bytes: Tessel.ByteArray)",
+          "progressCallBack: fun(progress: number), errorCallBack: fun(error: string)"}},
+        {"Tessel.lua",
+         "Tessel.RESLoad:AsyncLoad",
+         "pAbName, pFinish",
+         {"---Loads a bundle in the background",
+          "---@param pFinish fun(asset: Tessel.AssetInfo?)"}},
+        {"Tessel.lua",
+         "Tessel.ScriptedSdkComponent:CallSDK",
+         "methodName, json",
+         {"---Asks the SDK for an action"}},
+        {"Engine.lua",
+         "Engine.Tween.DOMove",
+         "target, endValue, duration",
+         {"---Moves a node to a world position", "---@param endValue Vector3"}},
+        {"Engine.lua",
+         "Engine.UI.EventSystem.Click",
+         "go",
+         {"---Clicks the object as a user would"}},
+        {"Engine.lua",
+         "Engine.SceneObject:AddComponent",
+         "type",
+         {"---Adds a component of the class", "---@generic T : Engine.Component"}},
+    };
+    for (const auto& member : members) {
+        const std::string& text = files[member.file];
+        const std::string declaration =
+            "\nfunction " + std::string(member.function) + "(" + member.parameters + ") end";
+        EXPECT_NE(text.find(declaration), std::string::npos) << member.function;
+        const std::string annotations = AnnotationsOf(text, member.function);
+        for (const char* line : member.annotations)
+            EXPECT_NE(annotations.find(line), std::string::npos)
+                << member.function << " lacks " << line << " in:\n"
+                << annotations;
+    }
+    // A property's description follows its type on its field line.
+    EXPECT_NE(files["Engine.lua"].find("---@field deltaTime number # Seconds since the last frame, "
+                                       "scaled by timeScale (static, read-only)."),
+              std::string::npos);
 }
 
 }  // namespace

@@ -327,6 +327,68 @@ TEST_F(BindingTest, FunctionsGivenAsTemplateArgumentsCheckAndFailAsOtherBindings
     EXPECT_EQ(state.GetTop(), 0);
 }
 
+// Members given as template arguments read, write and refuse as the run-time forms do.
+int staticLevel = 0;
+int StaticLevel() {
+    return staticLevel;
+}
+void SetStaticLevel(int level) {
+    staticLevel = level;
+}
+
+TEST_F(BindingTest, MembersGivenAsTemplateArgumentsReadWriteAndRefuseAsOtherBindings) {
+    ClassBuilder<Counter>(state, "Tessel.Counter")
+        .Property<&Counter::get, &Counter::set>("fixedValue")
+        .ReadOnly<&Counter::get>("current")
+        .Field<&Counter::label>("fixedLabel")
+        .ReadOnlyField<&Counter::value>("raw")
+        .StaticProperty<&StaticLevel, &SetStaticLevel>("level")
+        .StaticReadOnly<&StaticLevel>("levelNow")
+        .Constant<7>("FIXED_MAX");
+    LibraryBuilder(state, "FixedLevels")
+        .Property<&StaticLevel, &SetStaticLevel>("level")
+        .ReadOnly<&StaticLevel>("levelNow");
+    ClassBuilder<SpecialCounter>(state, "Tessel.FixedSpecial")
+        .Base<Counter>()
+        .Constructor<>()
+        .ReadOnly<&SpecialCounter::Kind>("kind");
+    Run("c = Tessel.Counter.New(4)");
+    const struct {
+        const char* source;  // run, then `result` read
+        const char* result;
+    } reads[] = {
+        {"result = c.fixedValue", "4"},
+        {"c.fixedValue = 7; result = c.current", "7"},
+        {"c.fixedValue = '8'; result = c.raw", "8"},  // a numeric string, as for one setter
+        {"c.fixedLabel = 'door'; result = c.fixedLabel", "door"},
+        {"Tessel.Counter.level = 3; result = FixedLevels.levelNow", "3"},
+        {"FixedLevels.level = 5; result = Tessel.Counter.levelNow", "5"},
+        {"result = Tessel.FixedSpecial.New().kind", "special"},
+        {"result = Tessel.Counter.FIXED_MAX", "7"},
+    };
+    for (const auto& r : reads) {
+        Run(r.source);
+        EXPECT_EQ(Eval("tostring(result)").asString(), r.result) << r.source;
+    }
+    const struct {
+        const char* source;
+        const char* message;
+    } failures[] = {
+        {"c.current = 1", "cannot write read-only member Tessel.Counter.current"},
+        {"c.raw = 1", "cannot write read-only member Tessel.Counter.raw"},
+        {"Tessel.Counter.FIXED_MAX = 1", "cannot write read-only member Tessel.Counter.FIXED_MAX"},
+        {"Tessel.Counter.levelNow = 1", "cannot write read-only member Tessel.Counter.levelNow"},
+        {"c.fixedValue = 'x'",
+         "invalid value for member Tessel.Counter.fixedValue: expected number, "
+         "got string (\"x\")"},
+        {"c.fixedLabel = {}", "invalid value for member Tessel.Counter.fixedLabel"},
+        {"FixedLevels.level = true", "invalid value for member FixedLevels.level"},
+    };
+    for (const auto& f : failures)
+        EXPECT_NE(ErrorOf(f.source).find(f.message), std::string::npos)
+            << f.source << ": " << ErrorOf(f.source);
+}
+
 TEST_F(BindingTest, ObjectsMadeByLuaAreFreedWithTheirUserdata) {
     const int before = liveCounters;
     Run("local a = Tessel.Counter.New(); local b = Tessel.Counter.Copy(a)");

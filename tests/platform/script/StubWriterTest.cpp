@@ -47,15 +47,20 @@ void BindFixture(LuaState& state) {
         .Base<Device>()
         .Constructor<>()
         .Constructor<float>()
-        .Field("brightness", &Lamp::brightness)
-        .ReadOnlyField("watts", &Lamp::watts)
+        .Params({"start"})
+        .Field<&Lamp::brightness>("brightness")
+        .Doc("How bright the lamp is, 0 to 1.")
+        .ReadOnlyField<&Lamp::watts>("watts")
+        .Doc("What the lamp draws.")
         .Constant("MAX", 3)
-        .Method("Blink", &Lamp::Blink, &Lamp::BlinkTimes)
+        .Method<&Lamp::Blink, &Lamp::BlinkTimes>("Blink")
         .Params({"times"})
-        .Method("Dim", &Lamp::Dim)
-        .Params({"level", "onDone"})
-        .Method("Colours", &Lamp::Colours)
-        .Static("Find", &Lamp::Find)
+        .Doc("Blinks once, or a number of times.")
+        .Method<&Lamp::Dim>("Dim")
+        .Params({"level", {"onDone", {"reason"}}})
+        .Doc("Dims to a level; onDone is called when it is reached.")
+        .Method<&Lamp::Colours>("Colours")
+        .Static<&Lamp::Find>("Find")
         .Params({"name"});
     EnumBuilder<Mode>(state, "Test.Mode")
         .Value("Off", Mode::Off)
@@ -66,6 +71,8 @@ void BindFixture(LuaState& state) {
                   [](double value, std::optional<double> limit) {
                       return limit ? std::min(value, *limit) : value;
                   })
+        .Params({"value", "limit"})
+        .Doc("The value, at most the limit when one is given.")
         .Raw("Untyped", Untyped);
     RegisterDelegate<void(int)>(state, "Action_int");
 }

@@ -4,10 +4,11 @@
 ---@class TestUtil
 TestUtil = {}
 
----@param arg1 number
----@param arg2? number
+---The value, at most the limit when one is given.
+---@param value number
+---@param limit? number
 ---@return number
-function TestUtil.Clamp(arg1, arg2) end
+function TestUtil.Clamp(value, limit) end
 
 ---@param ... any
 ---@return any

@@ -4,9 +4,10 @@
 System = {}
 
 ---@class System.Action_int
----@overload fun(arg1: function?): System.Action_int
----@overload fun(arg1: function?, arg2: table?): System.Action_int
+---@overload fun(func: function?): System.Action_int
+---@overload fun(func: function?, self: table?): System.Action_int
 System.Action_int = {}
 
----@param arg1 number
-function System.Action_int:Invoke(arg1) end
+---Calls the callback.
+---@param value number
+function System.Action_int:Invoke(value) end

@@ -8,20 +8,22 @@ Test = {}
 Test.Device = {}
 
 ---@class Test.Lamp : Test.Device
----@field brightness number
----@field watts number # read-only
+---@field brightness number # How bright the lamp is, 0 to 1.
+---@field watts number # What the lamp draws (read-only).
 ---@field MAX number # static, read-only
 Test.Lamp = {}
 
----@overload fun(arg1: number): Test.Lamp
+---@overload fun(start: number): Test.Lamp
 ---@return Test.Lamp
 function Test.Lamp.New() end
 
+---Blinks once, or a number of times.
 ---@overload fun(times: number)
 function Test.Lamp:Blink() end
 
+---Dims to a level; onDone is called when it is reached.
 ---@param level number
----@param onDone fun(arg1: string)
+---@param onDone fun(reason: string)
 ---@return boolean
 function Test.Lamp:Dim(level, onDone) end
 
