@@ -15,6 +15,7 @@
 #include "platform/assets/AssetRequests.h"
 #include "platform/assets/AudioClip.h"
 #include "platform/assets/Color.h"
+#include "platform/assets/FontAsset.h"
 #include "platform/assets/RenderTexture.h"
 #include "platform/assets/Sprite.h"
 #include "platform/assets/TextAsset.h"
@@ -42,6 +43,7 @@ const engine::AssetType& AssetTypeOf(const script::TypeName& type) {
         {"Engine.Sprite", &engine::Sprite::StaticType()},
         {"Engine.AudioClip", &engine::AudioClip::StaticType()},
         {"Engine.TextAsset", &engine::TextAsset::StaticType()},
+        {"Engine.Font", &engine::FontAsset::StaticType()},
     };
     auto found = types.find(type.name);
     if (found == types.end())

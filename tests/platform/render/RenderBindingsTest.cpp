@@ -203,7 +203,9 @@ TEST_F(RenderBindingsTest, ScriptsChooseABundledFontMeasureTextsAndPanSources) {
         text.text = "Wide words wrap here"
         text.fontSize = 30
         sansWidth = text.preferredWidth
-        font = Engine.AssetBundle.LoadFromFile(bundlePath):LoadAsset("serif")
+        local fonts = Engine.AssetBundle.LoadFromFile(bundlePath)
+        font = fonts:LoadAsset("serif")
+        typedSame = fonts:LoadAsset("serif", Engine.Font) == font
         text.font = font
         sameFont = text.font == font
         serifWidth = text.preferredWidth
@@ -216,6 +218,7 @@ TEST_F(RenderBindingsTest, ScriptsChooseABundledFontMeasureTextsAndPanSources) {
     )");
     std::filesystem::remove(bundle);
     EXPECT_TRUE(G<bool>("sameFont"));
+    EXPECT_TRUE(G<bool>("typedSame")) << "a font asked for by its type";
     EXPECT_GT(G<float>("sansWidth"), 200.f);
     EXPECT_NE(G<float>("serifWidth"), G<float>("sansWidth"));
     const float lines = G<float>("wrappedHeight") / G<float>("lineHeight");
