@@ -41,8 +41,10 @@ class Request : public std::enable_shared_from_this<Request> {
     std::string httpMethod;
     std::string url;
     HeaderTable headers;
-    // Last progress seen by the inactivity check (0 to 1).
+    // Last progress seen by the inactivity check (0 to 1), and the body bytes it has seen
+    // arrive in the current attempt.
     float progress = 0.f;
+    std::uint64_t bytesSeen = 0;
     bool isAppQuit = false;
     // The largest body accepted, as it arrives and once decompressed.
     std::size_t maxBodySize = MAX_BODY_SIZE;

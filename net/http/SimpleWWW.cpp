@@ -196,6 +196,7 @@ engine::Routine SimpleWWW::DownloadRoutine(RequestPtr request, BytesCallback onB
             const std::uint64_t receivedNow = web->bytesReceived();
             const bool arrived = receivedNow != received;
             received = receivedNow;
+            request->bytesSeen = received;
             if (CheckRequestTimeout(request, web->progress(), arrived)) {
                 timedOut = true;
                 break;

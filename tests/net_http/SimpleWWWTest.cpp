@@ -176,15 +176,19 @@ TEST_F(SimpleWWWTest, ASlowBodyThatKeepsProgressingNeverTimesOut) {
 
 TEST_F(SimpleWWWTest, AChunkedBodyThatKeepsArrivingNeverTimesOut) {
     Outcome outcome;
-    Receive("/chunked", outcome);
-    // 0.25 s of the clock per frame, a chunk every 10 s: 40 s in all, never 15 s without
-    // bytes (a chunk has 20 frames to arrive before that).
-    for (int frame = 0; frame < 400 && outcome.count() == 0; ++frame) {
-        if (frame % 40 == 0)
-            server_.AllowChunk();
-        Advance(0.25);
-        Frame(0.1f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto request = Receive("/chunked", outcome);
+    // A chunk every 10 s of the clock, 40 s in all, never 15 s without bytes. The clock
+    // stands still until the transfer has seen each chunk (the last one ends it), however
+    // slow the machine.
+    for (std::uint64_t chunk = 1; chunk <= 4; ++chunk) {
+        server_.AllowChunk();
+        ASSERT_TRUE(FramesUntil([&] {
+            return request->bytesSeen >= chunk * 1000 || outcome.count() > 0;
+        })) << chunk;
+        for (int frame = 0; frame < 40 && outcome.count() == 0; ++frame) {
+            Advance(0.25);
+            Frame(0.1f);
+        }
     }
     ASSERT_TRUE(FramesUntil([&] { return outcome.count() == 1; }));
     ASSERT_THAT(outcome.bodies, ElementsAre(std::string(4000, 'x')));
