@@ -20,7 +20,10 @@ using Tessel::testing::HttpTestServer;
 
 template <class Pred>
 bool WaitUntil(Pred pred) {
-    for (int i = 0; i < 10000 && !pred(); ++i)
+    // Only a hang may end the wait: a 64 MiB body under ThreadSanitizer on a busy
+    // machine takes well over ten seconds.
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!pred() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
     return pred();
 }
