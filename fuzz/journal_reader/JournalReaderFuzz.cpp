@@ -33,8 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto record = replay::JournalWriter::Record(frame);
         again.insert(again.end(), record.begin(), record.end());
     }
+    if (journal.ended) {
+        const auto end = replay::JournalWriter::EndRecord(journal.endFrame);
+        again.insert(again.end(), end.begin(), end.end());
+    }
     const replay::Journal reread = replay::ReadJournal(again.data(), again.size());
     Check(reread.stopped.empty());
+    Check(reread.ended == journal.ended && reread.endFrame == journal.endFrame);
     Check(reread.frames.size() == journal.frames.size());
     for (std::size_t i = 0; i < journal.frames.size(); ++i) {
         Check(reread.frames[i].number == journal.frames[i].number);

@@ -1,0 +1,57 @@
+#include "apps/tessel/RunRecord.h"
+
+#include <chrono>
+
+#include "apps/tessel/RunReplayScript.h"
+#include "apps/tessel/RunReplayWeb.h"
+#include "platform/engine/Settle.h"
+#include "platform/replay/Events.h"
+#include "platform/replay/Session.h"
+
+namespace tessel_tool {
+
+RunRecord::RunRecord(std::string path, bool settled) : path_(std::move(path)), settled_(settled) {}
+
+RunRecord::~RunRecord() {
+    End();
+}
+
+void RunRecord::Start() {
+    session_ = replay::Session::Record(path_);  // a file that cannot be made stops the run
+    session_->Install();
+    liveWeb_ = engine::WebBackends::For("http://");
+    web_ = std::make_shared<RecordingWebBackend>(liveWeb_, *session_);
+    InstallWebBackend(web_);
+    AddJournaledScriptValues();
+    if (!settled_)
+        engine::Settle::Enable(engine::Settle::kDefaultQuietWindow, std::chrono::milliseconds(0));
+}
+
+float RunRecord::FrameDelta(long frame, float delta) {
+    session_->BeginFrame(static_cast<std::uint64_t>(frame));
+    session_->Add(replay::EventKind::FrameDelta, replay::EncodeFrameDelta(delta));
+    return delta;
+}
+
+void RunRecord::BeforeFrame() {
+    if (!settled_)
+        engine::Settle::Advance();
+    web_->AtFrameStart();
+}
+
+void RunRecord::AfterFrame() {
+    session_->EndFrame();
+}
+
+void RunRecord::End() {
+    if (!session_)
+        return;
+    replay::Session::Uninstall();
+    UninstallWebBackend(liveWeb_);
+    session_->Finish();
+    if (!settled_)
+        engine::Settle::Disable();
+    session_.reset();
+}
+
+}  // namespace tessel_tool
