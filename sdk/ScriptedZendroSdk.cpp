@@ -70,8 +70,12 @@ engine::Callback<void(Args...)> ScriptedZendroSdk::ResultHandler(
 std::optional<bool> ScriptedZendroSdk::CallSDK(const std::string& methodName,
                                                const std::string& json) {
     TesselDebug::Log("CallSDK:" + methodName + " data:" + json);
-    if (replay::Session* session = replay::Session::Replaying())
-        return ReplayedCall(*session, methodName, json);
+    if (replay::Session* session = replay::Session::Replaying()) {
+        const std::optional<bool> replayed = ReplayedCall(*session, methodName, json);
+        if (replay::Session::Replaying() != nullptr)
+            return replayed;
+        // The call diverged and the run goes on live.
+    }
     const std::optional<bool> result = CallLive(methodName, json);
     // The start tokens never reach the journal: they are the build's, not the script's.
     if (replay::Session* session = replay::Session::Recording())

@@ -1,6 +1,8 @@
 #include "apps/tessel/RunRecord.h"
 
+#include <bit>
 #include <chrono>
+#include <cstdint>
 
 #include "apps/tessel/RunReplayScript.h"
 #include "apps/tessel/RunReplayWeb.h"
@@ -29,7 +31,11 @@ void RunRecord::Start() {
 
 float RunRecord::FrameDelta(long frame, float delta) {
     session_->BeginFrame(static_cast<std::uint64_t>(frame));
-    session_->Add(replay::EventKind::FrameDelta, replay::EncodeFrameDelta(delta));
+    // A delta is journaled when it changes, so that the frames of a run on the virtual
+    // clock where nothing enters cost no record at all.
+    if (frame == 1 || std::bit_cast<std::uint32_t>(delta) != std::bit_cast<std::uint32_t>(delta_))
+        session_->Add(replay::EventKind::FrameDelta, replay::EncodeFrameDelta(delta));
+    delta_ = delta;
     return delta;
 }
 

@@ -37,6 +37,7 @@ class RunRecord {
   private:
     std::string path_;
     bool settled_;
+    float delta_ = 0;  // the last frame's
     std::unique_ptr<replay::Session> session_;
     std::shared_ptr<RecordingWebBackend> web_;
     std::shared_ptr<engine::WebBackend> liveWeb_;

@@ -21,44 +21,6 @@
 namespace tessel_tool {
 namespace {
 
-// Reads every event once, so that a damaged one is refused before the game starts.
-void CheckEvent(const replay::JournalEvent& event) {
-    using replay::EventKind;
-    switch (event.kind) {
-        case EventKind::FrameDelta:
-            replay::DecodeFrameDelta(event.data);
-            break;
-        case EventKind::SocketConnect:
-            replay::SocketConnectEvent::Decode(event.data);
-            break;
-        case EventKind::SocketReceived:
-        case EventKind::SocketSent:
-            replay::SocketFrameEvent::Decode(event.data);
-            break;
-        case EventKind::HttpResponse:
-            replay::HttpResponseEvent::Decode(event.data);
-            break;
-        case EventKind::HttpRequest:
-            replay::HttpRequestEvent::Decode(event.data);
-            break;
-        case EventKind::SdkAnswer:
-            replay::SdkAnswerEvent::Decode(event.data);
-            break;
-        case EventKind::SdkCall:
-            replay::SdkCallEvent::Decode(event.data);
-            break;
-        case EventKind::Input:
-            replay::InputEvent::Decode(event.data);
-            break;
-        case EventKind::Clock:
-            replay::ClockEvent::Decode(event.data);
-            break;
-        case EventKind::RandomSeed:
-            replay::DecodeRandomSeed(event.data);
-            break;
-    }
-}
-
 replay::Journal ReadUsable(const std::string& path) {
     replay::Journal journal = replay::ReadJournalFile(path);
     if (journal.frames.empty())
@@ -71,7 +33,7 @@ replay::Journal ReadUsable(const std::string& path) {
     for (const replay::JournalFrame& frame : journal.frames) {
         try {
             for (const replay::JournalEvent& event : frame.events)
-                CheckEvent(event);
+                replay::CheckEvent(event);
         } catch (const replay::JournalError& error) {
             throw std::runtime_error("--replay: " + path + ": frame " +
                                      std::to_string(frame.number) + ": " + error.what());
@@ -119,8 +81,10 @@ float RunReplay::FrameDelta(long frame, float delta) {
     session_->BeginFrame(static_cast<std::uint64_t>(frame));
     if (replay::Session::Replaying() == nullptr)
         return delta;
-    const replay::JournalEvent* event = session_->Take(replay::EventKind::FrameDelta);
-    return event != nullptr ? replay::DecodeFrameDelta(event->data) : delta;
+    // A frame without a delta of its own has the frame before's.
+    if (const replay::JournalEvent* event = session_->Take(replay::EventKind::FrameDelta))
+        delta_ = replay::DecodeFrameDelta(event->data);
+    return delta_;
 }
 
 void RunReplay::BeforeFrame() {
@@ -137,7 +101,7 @@ void RunReplay::AfterFrame(long frame) {
         return;
     // The recorded run ended here, or its journal does.
     const replay::Journal& journal = session_->journal();
-    if (!journal.ended)
+    if (!journal.ended)  // recorded frames may have followed without a record of their own
         endedEarly_ = "replay: " + path_ + " ends after frame " + std::to_string(frame) + " (" +
                       (journal.stopped.empty() ? "no end record" : journal.stopped) +
                       "); replayed up to there";

@@ -46,6 +46,7 @@ class RunReplay {
     std::unique_ptr<replay::Session> session_;
     std::shared_ptr<ReplayWebBackend> web_;
     std::shared_ptr<engine::WebBackend> liveWeb_;
+    float delta_ = 0;         // the frame delta in force
     std::string endedEarly_;  // why the run stopped before the game did
 };
 

@@ -77,30 +77,38 @@ void RecordingWebBackend::Add(std::uint64_t id, const engine::WebRequest& reques
 }
 
 void ReplayWebBackend::Start(const std::shared_ptr<engine::WebRequest>& request) {
-    if (replay::Session::Replaying() == nullptr) {
-        live_->Start(request);
+    if (replay::Session::Replaying() == nullptr || !Expected(*request)) {
+        // Live once a divergence let the run go on; else it is never answered.
+        if (replay::Session::Replaying() == nullptr)
+            live_->Start(request);
         return;
     }
-    replay::HttpRequestEvent made = JournaledRequest(0, *request);
+    const std::uint64_t id = expectedId_;
+    pending_[id] = request;
+    const replay::JournalEvent* atOnce =
+        session_.Take(replay::EventKind::HttpResponse, [id](const replay::JournalEvent& answer) {
+            const auto response = replay::HttpResponseEvent::Decode(answer.data);
+            return response.atOnce && response.id == id;
+        });
+    if (atOnce != nullptr)
+        Answer(replay::HttpResponseEvent::Decode(atOnce->data));
+}
+
+bool ReplayWebBackend::Expected(const engine::WebRequest& request) {
+    replay::HttpRequestEvent made = JournaledRequest(0, request);
     const replay::JournalEvent* event = session_.Take(replay::EventKind::HttpRequest);
     if (event == nullptr) {
         session_.Diverge("no further http request in this frame", made.Describe());
-        return;  // never answered
+        return false;
     }
     const replay::HttpRequestEvent recorded = replay::HttpRequestEvent::Decode(event->data);
     made.id = recorded.id;
     if (made.Encode() != event->data) {
         session_.Diverge(recorded.Describe(), made.Describe());
-        return;
+        return false;
     }
-    pending_[recorded.id] = request;
-    const replay::JournalEvent* atOnce =
-        session_.Take(replay::EventKind::HttpResponse, [&](const replay::JournalEvent& answer) {
-            const auto response = replay::HttpResponseEvent::Decode(answer.data);
-            return response.atOnce && response.id == recorded.id;
-        });
-    if (atOnce != nullptr)
-        Answer(replay::HttpResponseEvent::Decode(atOnce->data));
+    expectedId_ = recorded.id;
+    return true;
 }
 
 void ReplayWebBackend::AtFrameStart() {

@@ -47,16 +47,21 @@ class ReplayWebBackend final : public engine::WebBackend {
     ReplayWebBackend(std::shared_ptr<engine::WebBackend> live, replay::Session& session)
         : live_(std::move(live)), session_(session) {}
     void Start(const std::shared_ptr<engine::WebRequest>& request) override;
-    bool Settles() const override { return false; }
+    // Replayed requests are answered by frame, not waited for; live ones are.
+    bool Settles() const override { return replay::Session::Replaying() == nullptr; }
     void AtFrameStart();
 
   private:
+    // Whether the journal's next request in this frame is this one (its id is then
+    // expectedId_); diverges when not.
+    bool Expected(const engine::WebRequest& request);
     // Completes the request with the journal's response; false when none is pending.
     bool Answer(const replay::HttpResponseEvent& response);
 
     std::shared_ptr<engine::WebBackend> live_;
     replay::Session& session_;
     std::map<std::uint64_t, std::weak_ptr<engine::WebRequest>> pending_;
+    std::uint64_t expectedId_ = 0;
 };
 
 // Puts the backend in front of http and https; Uninstall puts the live one back.

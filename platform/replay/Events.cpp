@@ -221,6 +221,42 @@ std::uint64_t DecodeRandomSeed(const std::vector<std::uint8_t>& data) {
     return Finished(cursor, cursor.Number());
 }
 
+void CheckEvent(const JournalEvent& event) {
+    switch (event.kind) {
+        case EventKind::FrameDelta:
+            DecodeFrameDelta(event.data);
+            break;
+        case EventKind::SocketConnect:
+            SocketConnectEvent::Decode(event.data);
+            break;
+        case EventKind::SocketReceived:
+        case EventKind::SocketSent:
+            SocketFrameEvent::Decode(event.data);
+            break;
+        case EventKind::HttpResponse:
+            HttpResponseEvent::Decode(event.data);
+            break;
+        case EventKind::HttpRequest:
+            HttpRequestEvent::Decode(event.data);
+            break;
+        case EventKind::SdkAnswer:
+            SdkAnswerEvent::Decode(event.data);
+            break;
+        case EventKind::SdkCall:
+            SdkCallEvent::Decode(event.data);
+            break;
+        case EventKind::Input:
+            InputEvent::Decode(event.data);
+            break;
+        case EventKind::Clock:
+            ClockEvent::Decode(event.data);
+            break;
+        case EventKind::RandomSeed:
+            DecodeRandomSeed(event.data);
+            break;
+    }
+}
+
 std::string Excerpt(const std::string& text, std::size_t limit) {
     std::string out;
     for (const char c : text) {

@@ -104,6 +104,9 @@ float DecodeFrameDelta(const std::vector<std::uint8_t>& data);
 std::vector<std::uint8_t> EncodeRandomSeed(std::uint64_t seed);
 std::uint64_t DecodeRandomSeed(const std::vector<std::uint8_t>& data);
 
+// Reads the event with its kind's fields; JournalError when it does not hold them.
+void CheckEvent(const JournalEvent& event);
+
 // A text for a divergence line: at most `limit` bytes, control bytes escaped.
 std::string Excerpt(const std::string& text, std::size_t limit = 80);
 

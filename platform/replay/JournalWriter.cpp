@@ -39,8 +39,9 @@ std::vector<std::uint8_t> Payload(const JournalFrame& frame) {
 std::vector<std::uint8_t> Deflated(const std::vector<std::uint8_t>& payload) {
     if (payload.size() < Journal::kCompressFrom)
         return {};
-    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-        libdeflate_alloc_compressor(6), &libdeflate_free_compressor);
+    // Made once per thread: making one costs more than compressing a frame.
+    thread_local const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>
+        compressor(libdeflate_alloc_compressor(6), &libdeflate_free_compressor);
     if (!compressor)
         throw std::bad_alloc();
     std::vector<std::uint8_t> out(payload.size());

@@ -68,7 +68,10 @@ class Session {
     // The recorded frame `number`, or null when the journal holds none.
     const JournalFrame* Frame(std::uint64_t number) const;
     const Journal& journal() const { return journal_; }
+    // The recorded run's last frame: the end record's, else the last whole frame's.
     std::uint64_t lastFrame() const {
+        if (journal_.ended)
+            return journal_.endFrame;
         return journal_.frames.empty() ? 0 : journal_.frames.back().number;
     }
 

@@ -99,9 +99,13 @@ class RunReplayTest : public ::testing::Test {
         http_->Start();
         socketPort_ = sockets_->port();
         httpBase_ = http_->Url("");
-        dir_.Write("src/GameLaunch.lua", kGame);
+        Pack(kGame);
         dir_.Write("sdk.json", R"({"thread": "sdk", "delay_ms": 100,
             "answers": {"ShowRewardVideoAd": {"callback": "onReward", "args": []}}})");
+    }
+
+    void Pack(const std::string& game) const {
+        dir_.Write("src/GameLaunch.lua", game);
         const Outcome pack = testing::RunTessel(
             dir_.path(), "pack " + (dir_.path() / "src").string() + " " +
                              (dir_.path() / "game" / "gameres" / "script").string());
@@ -206,20 +210,72 @@ TEST_F(RunReplayTest, AReplayThatDivergesStopsWithItsFrameAndExitStatus4) {
     }
 }
 
+TEST_F(RunReplayTest, WithContinueADivergenceIsWarnedAboutAndTheRunGoesOnLive) {
+    ASSERT_EQ(Record().exitCode, 0);
+    const Outcome replayed = Run("--replay " + Journal() + " --continue", "other-url");
+    EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
+    EXPECT_NE(replayed.err.find("tessel: warning: replay diverged in frame "), std::string::npos)
+        << replayed.err;
+    EXPECT_NE(replayed.err.find("; going on with the live outside (--continue)"), std::string::npos)
+        << replayed.err;
+    // The request went out for real, found no server and is tried again.
+    EXPECT_NE(replayed.out.find("Try again Link url : " + httpBase_ + "/other.json.gz"),
+              std::string::npos)
+        << replayed.out;
+    EXPECT_NE(replayed.out.find("net 80 tick"), std::string::npos) << replayed.out;
+}
+
+// Input the timeline fed is journaled: the replay needs no --input to see it.
+TEST_F(RunReplayTest, InputFedWhileRecordingIsReplayedWithoutTheTimeline) {
+    Pack(R"(
+function GameStart()
+  UpdateBeat:Add(function()
+    local frame = Engine.Time.frameCount
+    if Engine.Input.GetKeyDown("space") then TesselDebug.Log("net " .. frame .. " space") end
+    for i = 0, Engine.Input.touchCount - 1 do
+      local touch = Engine.Input.GetTouch(i)
+      TesselDebug.Log(string.format("net %d touch %d at %.1f,%.1f phase %d", frame,
+        touch.fingerId, touch.position.x, touch.position.y, touch.phase))
+    end
+  end)
+end
+)");
+    dir_.Write("input.json", R"({"actions": [
+{"frame": 10, "action": "Key", "key": "space"},
+{"frame": 12, "action": "TouchDown", "finger": 1, "at": [30, 20]},
+{"frame": 13, "action": "TouchMove", "finger": 1, "at": [35, 22]},
+{"frame": 14, "action": "TouchUp", "finger": 1, "at": [35, 22]}
+]})");
+    const Outcome recorded = Record("--fast --input " + (dir_.path() / "input.json").string());
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+    for (const char* expected : {" space", "touch 1 at 30.0,20.0 phase 0",
+                                 "touch 1 at 35.0,22.0 phase 1", "touch 1 at 35.0,22.0 phase 3"})
+        EXPECT_NE(recorded.out.find(expected), std::string::npos) << expected << "\n"
+                                                                  << recorded.out;
+    const Outcome replayed = Run("--replay " + Journal());
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+    EXPECT_EQ(recorded.out, replayed.out);
+}
+
 TEST_F(RunReplayTest, AJournalCutShortReplaysUpToItsLastWholeFrameAndSaysSo) {
     const Outcome recorded = Record();
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
     const std::string whole = testing::ReadText(Journal());
     // Inside the last frame's record, inside the end record, and between two records.
     const std::size_t endRecord = 2;
-    for (const std::size_t size :
-         {whole.size() - endRecord - 1, whole.size() - 1, whole.size() - endRecord}) {
+    struct Case {
+        std::size_t size;
+        const char* why;
+    };
+    for (const auto& [size, why] : {Case{whole.size() - endRecord - 1, "(cut short after byte "},
+                                    Case{whole.size() - 1, "(cut short after byte "},
+                                    Case{whole.size() - endRecord, "(no end record)"}}) {
         std::ofstream(Journal(), std::ios::binary | std::ios::trunc) << whole.substr(0, size);
         const Outcome replayed = Run("--replay " + Journal());
         EXPECT_EQ(replayed.exitCode, 4) << size << " of " << whole.size() << "\n" << replayed.err;
         EXPECT_NE(replayed.err.find("session.tsr ends after frame "), std::string::npos)
             << replayed.err;
-        EXPECT_NE(replayed.err.find("(cut short after byte "), std::string::npos) << replayed.err;
+        EXPECT_NE(replayed.err.find(why), std::string::npos) << replayed.err;
         EXPECT_NE(replayed.err.find("); replayed up to there"), std::string::npos) << replayed.err;
         // Up to there, the same lines.
         EXPECT_TRUE(WithoutListenerLines(recorded.out).starts_with(replayed.out))
