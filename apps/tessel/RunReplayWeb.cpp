@@ -94,6 +94,18 @@ void ReplayWebBackend::Start(const std::shared_ptr<engine::WebRequest>& request)
         Answer(replay::HttpResponseEvent::Decode(atOnce->data));
 }
 
+bool ReplayWebBackend::Settles(const engine::WebRequest& request) const {
+    if (replay::Session::Replaying() == nullptr)
+        return true;
+    const replay::JournalEvent* next = session_.Peek(replay::EventKind::HttpRequest);
+    if (next == nullptr)
+        return true;
+    replay::HttpRequestEvent made = JournaledRequest(0, request);
+    made.id = replay::HttpRequestEvent::Decode(next->data).id;
+    // A request that will diverge goes out live when the run goes on past divergences.
+    return made.Encode() != next->data;
+}
+
 bool ReplayWebBackend::Expected(const engine::WebRequest& request) {
     replay::HttpRequestEvent made = JournaledRequest(0, request);
     const replay::JournalEvent* event = session_.Take(replay::EventKind::HttpRequest);

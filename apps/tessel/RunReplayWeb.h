@@ -47,8 +47,9 @@ class ReplayWebBackend final : public engine::WebBackend {
     ReplayWebBackend(std::shared_ptr<engine::WebBackend> live, replay::Session& session)
         : live_(std::move(live)), session_(session) {}
     void Start(const std::shared_ptr<engine::WebRequest>& request) override;
-    // Replayed requests are answered by frame, not waited for; live ones are.
-    bool Settles() const override { return replay::Session::Replaying() == nullptr; }
+    // Replayed requests are answered by frame, not waited for; live ones (also one that
+    // is about to diverge and go out live) are.
+    bool Settles(const engine::WebRequest& request) const override;
     void AtFrameStart();
 
   private:

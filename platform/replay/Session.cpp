@@ -63,18 +63,32 @@ void Session::Add(EventKind kind, std::vector<std::uint8_t> data) {
     events_.push_back({kind, std::move(data)});
 }
 
+std::size_t Session::Find(EventKind kind,
+                          const std::function<bool(const JournalEvent&)>& wanted) const {
+    if (record_ == nullptr)
+        return 0;
+    const auto& events = record_->events;
+    std::size_t i = 0;
+    while (i < events.size() &&
+           (taken_[i] || events[i].kind != kind || (wanted && !wanted(events[i]))))
+        ++i;
+    return i;
+}
+
 const JournalEvent* Session::Take(EventKind kind,
                                   const std::function<bool(const JournalEvent&)>& wanted) {
-    if (record_ == nullptr)
+    const std::size_t found = Find(kind, wanted);
+    if (record_ == nullptr || found == record_->events.size())
         return nullptr;
-    const auto& events = record_->events;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        if (taken_[i] || events[i].kind != kind || (wanted && !wanted(events[i])))
-            continue;
-        taken_[i] = true;
-        return &events[i];
-    }
-    return nullptr;
+    taken_[found] = true;
+    return &record_->events[found];
+}
+
+const JournalEvent* Session::Peek(EventKind kind,
+                                  const std::function<bool(const JournalEvent&)>& wanted) const {
+    const std::size_t found = Find(kind, wanted);
+    return record_ == nullptr || found == record_->events.size() ? nullptr
+                                                                 : &record_->events[found];
 }
 
 const JournalFrame* Session::Frame(std::uint64_t number) const {

@@ -47,7 +47,10 @@ class Session {
     // that the run goes on past (the hooks then use the live outside).
     static Session* Replaying() {
         Session* session = Current();
-        return session != nullptr && !session->recording_ && !session->live_ ? session : nullptr;
+        return session != nullptr && !session->recording_ &&
+                       !session->live_.load(std::memory_order_acquire)
+                   ? session
+                   : nullptr;
     }
 
     // Main thread, around every frame (numbered from 1 as the run counts them).
@@ -65,6 +68,9 @@ class Session {
     // `wanted` accepts), or null.
     const JournalEvent* Take(EventKind kind,
                              const std::function<bool(const JournalEvent&)>& wanted = {});
+    // What Take would give, left in place.
+    const JournalEvent* Peek(EventKind kind,
+                             const std::function<bool(const JournalEvent&)>& wanted = {}) const;
     // The recorded frame `number`, or null when the journal holds none.
     const JournalFrame* Frame(std::uint64_t number) const;
     const Journal& journal() const { return journal_; }
@@ -90,15 +96,18 @@ class Session {
     bool diverged() const { return !divergence_.empty(); }
     const std::string& divergence() const { return divergence_; }
     // From now on Replaying() is null: the hooks use the live outside.
-    void GoLive() { live_ = true; }
+    void GoLive() { live_.store(true, std::memory_order_release); }
 
   private:
     Session(bool recording, Journal journal, std::unique_ptr<JournalWriter> writer);
 
+    // The index of the event Take would give, or the frame's event count.
+    std::size_t Find(EventKind kind, const std::function<bool(const JournalEvent&)>& wanted) const;
+
     static inline std::atomic<Session*> current_{nullptr};
 
     const bool recording_;
-    bool live_ = false;
+    std::atomic<bool> live_{false};
     std::atomic<std::uint64_t> frame_{0};
 
     // Recording.

@@ -61,7 +61,7 @@ void WebRequest::Send() {
     const std::string scheme = WebBackends::SchemeOf(url_);
     network_ = scheme == "http" || scheme == "https";
     const std::shared_ptr<WebBackend> backend = WebBackends::For(url_);
-    counted_ = backend->Settles();
+    counted_ = backend->Settles(*this);
     if (counted_)
         InFlight().Begin();
     backend->Start(shared_from_this());

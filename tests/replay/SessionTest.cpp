@@ -111,8 +111,11 @@ TEST_F(SessionTest, ARecordedFrameIsTakenBackInOrderAndOnlyInItsFrame) {
     };
     session->BeginFrame(1);
     // The second socket's frame is found past the first's, which stays for its taker.
+    const JournalEvent* peeked = session->Peek(EventKind::SocketSent, ofSocket(2));
+    EXPECT_EQ(session->Peek(EventKind::SocketSent, ofSocket(2)), peeked);  // left in place
     const JournalEvent* second = session->Take(EventKind::SocketSent, ofSocket(2));
     ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second, peeked);
     EXPECT_EQ(SocketFrameEvent::Decode(second->data).payload, Bytes{'b'});
     EXPECT_EQ(session->Take(EventKind::SocketSent, ofSocket(2)), nullptr);
     ASSERT_NE(session->Take(EventKind::SocketSent), nullptr);
