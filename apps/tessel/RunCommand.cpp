@@ -589,14 +589,17 @@ void AddRunCommand(CLI::App& app) {
         "--record", options->record,
         "Journal what enters the game from outside, frame by frame, into this file "
         "(see docs/replay.md)");
+    CLI::Option* replay =
+        command
+            ->add_option("--replay", options->replay,
+                         "Run the game from a journal of --record instead of the network, the SDK "
+                         "and input, on the virtual clock; exit status 4 when it diverges")
+            ->check(CLI::ExistingFile)
+            ->excludes(record);
     command
-        ->add_option("--replay", options->replay,
-                     "Run the game from a journal of --record instead of the network, the SDK "
-                     "and input, on the virtual clock; exit status 4 when it diverges")
-        ->check(CLI::ExistingFile)
-        ->excludes(record);
-    command->add_flag("--continue", options->replayContinue,
-                      "With --replay: go on past a divergence with the live outside");
+        ->add_flag("--continue", options->replayContinue,
+                   "With --replay: go on past a divergence with the live outside")
+        ->needs(replay);
     AddJvmOptions(command, options->jvm);
     AddDapOptions(command, options->dap);
     AddKeyOption(command, options->key);

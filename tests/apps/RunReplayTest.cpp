@@ -285,5 +285,32 @@ TEST_F(RunReplayTest, AJournalCutShortReplaysUpToItsLastWholeFrameAndSaysSo) {
     }
 }
 
+TEST_F(RunReplayTest, JournalsAReplayCannotUseAndOptionsThatDoNotFitAreOneLineErrors) {
+    ASSERT_EQ(Record("--fast").exitCode, 0);
+    const std::string late = Path("late.tsr");
+    ASSERT_EQ(
+        testing::RunTessel(dir_.path(), "replay cut " + Journal() + " --frames 3-90 -o " + late)
+            .exitCode,
+        0);
+    dir_.Write("not.tsr", "hello");
+    struct Case {
+        std::string options;
+        int exitCode;
+        std::string message;
+    };
+    for (const Case& c : {
+             Case{"--continue", 2, "tessel: --continue requires --replay"},
+             Case{"--record " + Path("x.tsr") + " --replay " + Journal(), 2,
+                  "tessel: --record excludes --replay"},
+             Case{"--replay " + Path("not.tsr"), 1, "not.tsr: not a session journal"},
+             Case{"--replay " + late, 1,
+                  "late.tsr begins at frame 3; a replay starts at frame 1 (cut with --frames 1-N)"},
+         }) {
+        const Outcome run = Run(c.options);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.options << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.options << "\n" << run.err;
+    }
+}
+
 }  // namespace
 }  // namespace Tessel
