@@ -3,9 +3,12 @@
 #include <bit>
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <string>
 
 #include "apps/tessel/RunReplayScript.h"
 #include "apps/tessel/RunReplayWeb.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Settle.h"
 #include "platform/replay/Events.h"
 #include "platform/replay/Session.h"
@@ -30,6 +33,8 @@ void RunRecord::Start() {
 }
 
 float RunRecord::FrameDelta(long frame, float delta) {
+    if (!session_)
+        return delta;
     session_->BeginFrame(static_cast<std::uint64_t>(frame));
     // A delta is journaled when it changes, so that the frames of a run on the virtual
     // clock where nothing enters cost no record at all.
@@ -40,23 +45,40 @@ float RunRecord::FrameDelta(long frame, float delta) {
 }
 
 void RunRecord::BeforeFrame() {
+    if (!session_)
+        return;
     if (!settled_)
         engine::Settle::Advance();
     web_->AtFrameStart();
 }
 
 void RunRecord::AfterFrame() {
-    session_->EndFrame();
+    if (!session_)
+        return;
+    try {
+        session_->EndFrame();
+    } catch (const std::exception& error) {
+        // A frame beyond the bound, or a full disk: the journal keeps the frames before it
+        // (without an end record) and the run goes on unrecorded.
+        engine::Log::Error(std::string("--record: ") + error.what() +
+                           "; the journal ends before frame " + std::to_string(session_->frame()));
+        Stop(false);
+    }
 }
 
 void RunRecord::End() {
+    Stop(true);
+}
+
+void RunRecord::Stop(bool finished) {
     if (!session_)
         return;
     replay::Session::Uninstall();
     UninstallWebBackend(liveWeb_);
-    session_->Finish();
     if (!settled_)
         engine::Settle::Disable();
+    if (finished)
+        session_->Finish();
     session_.reset();
 }
 

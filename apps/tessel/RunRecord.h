@@ -27,7 +27,9 @@ class RunRecord {
 
     // Main thread, in the run's order: Start before the first frame, FrameDelta first in
     // every frame, BeforeFrame after settling, AfterFrame after the frame, End after the
-    // last frame, before the game is taken down (what it does then is not journaled).
+    // last frame, before the game is taken down (what it does then is not journaled). A
+    // frame that cannot be written (beyond the bound, a full disk) ends the recording with
+    // an error line; the run goes on.
     void Start();
     float FrameDelta(long frame, float delta);
     void BeforeFrame();
@@ -35,6 +37,9 @@ class RunRecord {
     void End();
 
   private:
+    // Ends the recording; `finished` writes the end record.
+    void Stop(bool finished);
+
     std::string path_;
     bool settled_;
     float delta_ = 0;  // the last frame's
