@@ -203,6 +203,19 @@ const char* ClockEvent::Name(Which which) {
     return "";
 }
 
+std::vector<std::uint8_t> HostLookupEvent::Encode() const {
+    return EventFields().Text(host).Text(address).Text(error).Take();
+}
+
+HostLookupEvent HostLookupEvent::Decode(const std::vector<std::uint8_t>& data) {
+    EventCursor cursor(data);
+    HostLookupEvent event;
+    event.host = cursor.Text();
+    event.address = cursor.Text();
+    event.error = cursor.Text();
+    return Finished(cursor, std::move(event));
+}
+
 std::vector<std::uint8_t> EncodeFrameDelta(float delta) {
     return EventFields().Float(delta).Take();
 }
@@ -253,6 +266,9 @@ void CheckEvent(const JournalEvent& event) {
             break;
         case EventKind::RandomSeed:
             DecodeRandomSeed(event.data);
+            break;
+        case EventKind::HostLookup:
+            HostLookupEvent::Decode(event.data);
             break;
     }
 }

@@ -99,6 +99,15 @@ struct ClockEvent {
     static const char* Name(Which which);
 };
 
+// The system resolver's answer for a host name.
+struct HostLookupEvent {
+    std::string host;
+    std::string address;
+    std::string error;  // why it failed; empty when it did not
+    std::vector<std::uint8_t> Encode() const;
+    static HostLookupEvent Decode(const std::vector<std::uint8_t>& data);
+};
+
 std::vector<std::uint8_t> EncodeFrameDelta(float delta);
 float DecodeFrameDelta(const std::vector<std::uint8_t>& data);
 std::vector<std::uint8_t> EncodeRandomSeed(std::uint64_t seed);

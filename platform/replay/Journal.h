@@ -31,8 +31,9 @@ enum class EventKind : std::uint8_t {
     Input = 9,
     Clock = 10,
     RandomSeed = 11,
+    HostLookup = 12,
 };
-constexpr std::uint8_t kLastEventKind = 11;
+constexpr std::uint8_t kLastEventKind = 12;
 
 // "frame delta", "socket received", ...; "" for a number that is no kind.
 std::string_view EventKindName(std::uint8_t kind);

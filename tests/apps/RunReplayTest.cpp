@@ -96,6 +96,10 @@ class RunReplayTest : public ::testing::Test {
                 reinterpret_cast<const std::uint8_t*>(json.data()), json.size());
             out.set_content(std::string(packed->begin(), packed->end()), "application/gzip");
         });
+        // The HTTP-DNS resolver: every name is this server.
+        http_->server().Get("/d", [this](const httplib::Request&, httplib::Response& out) {
+            out.set_content(http_->Url("").substr(std::string("http://").size()), "text/plain");
+        });
         http_->Start();
         socketPort_ = sockets_->port();
         httpBase_ = http_->Url("");
@@ -113,12 +117,13 @@ class RunReplayTest : public ::testing::Test {
     }
 
     Outcome Run(const std::string& options, const std::string& mode = "") const {
-        return testing::RunTessel(
-            dir_.path(), "run " + (dir_.path() / "game").string() + " --frames 90 " +
-                             "--persistent " + (dir_.path() / "persistent").string() + " --sdk " +
-                             (dir_.path() / "sdk.json").string() + " " + options +
-                             " -- 127.0.0.1 " + std::to_string(socketPort_) + " " + httpBase_ +
-                             " " + mode);
+        return testing::RunTessel(dir_.path(),
+                                  "run " + (dir_.path() / "game").string() + " --frames 90 " +
+                                      "--persistent " + (dir_.path() / "persistent").string() +
+                                      " --sdk " + (dir_.path() / "sdk.json").string() + " " +
+                                      options + " -- 127.0.0.1 " + std::to_string(socketPort_) +
+                                      " " + httpBase_ + " " + mode,
+                                  environment_);
     }
 
     // Records a real-time run; the servers are gone afterwards.
@@ -137,6 +142,7 @@ class RunReplayTest : public ::testing::Test {
     std::unique_ptr<testing::HttpTestServer> http_ = std::make_unique<testing::HttpTestServer>();
     int socketPort_ = 0;
     std::string httpBase_;
+    std::string environment_;
 };
 
 // The SDK listeners' own lines ("OnRewardListener_onReward ") are printed where the SDK
@@ -166,6 +172,26 @@ TEST_F(RunReplayTest, RealTimeRunReplaysWithoutServersToTheSameLogAndScreenshot)
     EXPECT_EQ(WithoutListenerLines(recorded.out), replayed.out);
     EXPECT_FALSE(shot.empty());
     EXPECT_EQ(shot, testing::ReadText(shotPath));
+}
+
+// A host name the system resolver does not know is looked up with HTTP-DNS: both answers
+// are journaled, so the replay needs neither.
+TEST_F(RunReplayTest, HostLookupsAndHttpDnsAnswersReplay) {
+    const std::string authority = http_->Url("").substr(std::string("http://").size());
+    environment_ = "TESSEL_HTTPDNS_ADDRESS=" + authority;
+    httpBase_ = "http://tessel-replay.invalid:" + authority.substr(authority.find(':') + 1);
+    const Outcome recorded = Record("--fast");
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+    for (const char* expected : {"GetHttpDns host=tessel-replay.invalid", "json recorded"})
+        EXPECT_NE(recorded.out.find(expected), std::string::npos) << expected << "\n"
+                                                                  << recorded.out;
+    const std::string inspected =
+        testing::RunTessel(dir_.path(), "replay inspect " + Journal()).out;
+    EXPECT_NE(inspected.find("  host lookup: 1 events"), std::string::npos) << inspected;
+    EXPECT_NE(inspected.find("  http request: 2 events"), std::string::npos) << inspected;
+    const Outcome replayed = Run("--replay " + Journal());
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+    EXPECT_EQ(WithoutListenerLines(recorded.out), replayed.out);
 }
 
 TEST_F(RunReplayTest, FastRunReplaysToTheSameLog) {

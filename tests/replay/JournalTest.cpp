@@ -195,7 +195,7 @@ TEST(JournalTest, EventsThatOverrunTheirFrameOrHaveNoKindAreRefused) {
     const std::vector<Case> cases = {
         {{3, 10, 'a', 'b'}, "an event overruns its frame"},
         {{0, 0}, "unknown event kind 0"},
-        {{12, 0}, "unknown event kind 12"},
+        {{13, 0}, "unknown event kind 13"},
         {{3, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f},
          "a number overflows 64 bits"},
     };

@@ -36,6 +36,8 @@ std::vector<JournalEvent> EveryKind() {
         {EventKind::Input, InputEvent{InputEvent::Op::TouchDown, "", 2, 10.5f, -3.f}.Encode()},
         {EventKind::Clock, ClockEvent{ClockEvent::Which::OsClock, 0.125}.Encode()},
         {EventKind::RandomSeed, EncodeRandomSeed(0x7fffffff)},
+        {EventKind::HostLookup,
+         HostLookupEvent{"game.example", "", "Name or service not known"}.Encode()},
     };
 }
 
