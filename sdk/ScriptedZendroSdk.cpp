@@ -7,6 +7,8 @@
 #include "core/TesselDebug.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/java/JavaClass.h"
+#include "platform/replay/Events.h"
+#include "platform/replay/Session.h"
 #include "sdk/SdkListeners.h"
 #include "sdk/SdkStartValues.h"
 #include "sdk/ZendroApp.h"
@@ -68,6 +70,56 @@ engine::Callback<void(Args...)> ScriptedZendroSdk::ResultHandler(
 std::optional<bool> ScriptedZendroSdk::CallSDK(const std::string& methodName,
                                                const std::string& json) {
     TesselDebug::Log("CallSDK:" + methodName + " data:" + json);
+    if (replay::Session* session = replay::Session::Replaying()) {
+        const std::optional<bool> replayed = ReplayedCall(*session, methodName, json);
+        if (replay::Session::Replaying() != nullptr)
+            return replayed;
+        // The call diverged and the run goes on live.
+    }
+    const std::optional<bool> result = CallLive(methodName, json);
+    // The start tokens never reach the journal: they are the build's, not the script's.
+    if (replay::Session* session = replay::Session::Recording())
+        session->Add(replay::EventKind::SdkCall,
+                     replay::SdkCallEvent{methodName, json, result}.Encode());
+    return result;
+}
+
+std::optional<bool> ScriptedZendroSdk::ReplayedCall(replay::Session& session,
+                                                    const std::string& methodName,
+                                                    const std::string& json) {
+    const replay::SdkCallEvent made{methodName, json, std::nullopt};
+    const replay::JournalEvent* event = session.Take(replay::EventKind::SdkCall);
+    if (event == nullptr) {
+        session.Diverge("no further SDK call in this frame", made.Describe());
+        return std::nullopt;
+    }
+    const replay::SdkCallEvent recorded = replay::SdkCallEvent::Decode(event->data);
+    if (recorded.method != methodName || recorded.json != json)
+        session.Diverge(recorded.Describe(), made.Describe());
+    return recorded.result;
+}
+
+void ScriptedZendroSdk::StartReplayedAnswers(replay::Session& session) {
+    // An answer reaches the script one frame after its delivery starts: the answers of
+    // the next frame start now.
+    const std::uint64_t next = session.frame() + 1;
+    if (answersStartedFor_ >= next)
+        return;
+    answersStartedFor_ = next;
+    const replay::JournalFrame* frame = session.Frame(next);
+    if (frame == nullptr)
+        return;
+    for (const replay::JournalEvent& event : frame->events) {
+        if (event.kind != replay::EventKind::SdkAnswer)
+            continue;
+        replay::SdkAnswerEvent answer = replay::SdkAnswerEvent::Decode(event.data);
+        StartRoutine(IAsycCall2Lua(static_cast<std::int32_t>(answer.code), std::move(answer.func),
+                                   JsonHelper::Json::parse(answer.data, nullptr, false)));
+    }
+}
+
+std::optional<bool> ScriptedZendroSdk::CallLive(const std::string& methodName,
+                                                const std::string& json) {
     if (methodName == INIT) {
         const ZendroSDK::ZendroConfigIS config(sdk_start::kAdjustToken, sdk_start::kEventAdvToken,
                                                sdk_start::kEventActiveToken, sdk_start::kAppKey,
@@ -185,10 +237,15 @@ engine::Routine ScriptedZendroSdk::IAsycCall2Lua(std::int32_t code, std::string 
     ResultInFlight inFlight(results_, DeliveryOf(code, func, data), func);
     co_await engine::NextFrame{};
     inFlight.Taken();
+    if (replay::Session* session = replay::Session::Recording())
+        session->Add(replay::EventKind::SdkAnswer,
+                     replay::SdkAnswerEvent{code, func, data.dump()}.Encode());
     CallBack2Lua(code, func, data);
 }
 
 void ScriptedZendroSdk::Update() {
+    if (replay::Session* session = replay::Session::Replaying())
+        StartReplayedAnswers(*session);
     // Each work item may start a routine or queue its result again; neither runs a script.
     for (SdkResultQueue::Work& work : results_->TakeAll())
         work(*this);

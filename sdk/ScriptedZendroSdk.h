@@ -11,7 +11,8 @@
 // wait, and a routine stopped because its object went inactive puts its result back.
 // A component destroyed before a result is delivered calls no script. An action name
 // that matches none is warned about once per name. Main thread only, apart from the
-// handlers.
+// handlers. A recording run journals each call and each result as the script gets it; a
+// replaying run checks the calls against the journal and answers them from it.
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,10 @@
 #include "sdk/ScriptedSdkComponent.h"
 #include "sdk/SdkResultQueue.h"
 #include "sdk/ZendroRecords.h"
+
+namespace replay {
+class Session;
+}
 
 namespace Tessel {
 
@@ -96,11 +101,17 @@ class ScriptedZendroSdk final : public ScriptedSdkComponent {
     static SdkResultQueue::Work DeliveryOf(std::int32_t code, std::string func,
                                            JsonHelper::Json data);
     void SendCustomEvent(const CustomEventData& event);
+    std::optional<bool> CallLive(const std::string& methodName, const std::string& json);
+    // Replaying: the call is checked against the journal and answered from it.
+    std::optional<bool> ReplayedCall(replay::Session& session, const std::string& methodName,
+                                     const std::string& json);
+    void StartReplayedAnswers(replay::Session& session);
     void WarnOfUnknownAction(const std::string& methodName);
 
     std::thread::id mainThread_;
     std::shared_ptr<SdkResultQueue> results_ = std::make_shared<SdkResultQueue>();
     std::set<std::string> warnedActions_;
+    std::uint64_t answersStartedFor_ = 0;  // replaying: the frame whose answers started
 };
 
 TESSEL_JSON_RECORD(ScriptedZendroSdk::CashoutData, data, gold, days, watch, amount)

@@ -34,6 +34,9 @@ void PrintStop(const replay::Journal& journal) {
     if (!journal.stopped.empty())
         std::cout << "incomplete: " << journal.stopped << " (" << journal.frames.size()
                   << " whole frames read)\n";
+    else if (!journal.ended)
+        std::cout << "incomplete: no end record (the recording stopped early; "
+                  << journal.frames.size() << " whole frames read)\n";
 }
 
 void Inspect(const ReplayOptions& options) {
@@ -93,6 +96,9 @@ void Cut(const ReplayOptions& options) {
         writer.Write(frame);
         ++kept;
     }
+    // A cut ends where its range does (or where the journal did).
+    if (journal.ended || (!journal.frames.empty() && last < journal.frames.back().number))
+        writer.Finish(journal.ended ? std::min(last, journal.endFrame) : last);
     std::cout << options.output << ": " << kept << " frames of " << first << "-" << last << "\n";
 }
 

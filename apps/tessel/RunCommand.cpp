@@ -26,14 +26,16 @@
 #include <vector>
 
 #include "apps/tessel/Commands.h"
+#include "apps/tessel/RunDap.h"
 #include "apps/tessel/RunJvm.h"
 #include "apps/tessel/RunProfile.h"
+#include "apps/tessel/RunRecord.h"
+#include "apps/tessel/RunReplay.h"
 #include "apps/tessel/RunReport.h"
-#include "apps/tessel/RunDap.h"
 #include "apps/tessel/RunScreenshot.h"
 #include "apps/tessel/RunSdk.h"
-#include "apps/tessel/RunSources.h"
 #include "apps/tessel/RunSettle.h"
+#include "apps/tessel/RunSources.h"
 #include "apps/tessel/RunWatch.h"
 #include "apps/tessel/RunWindow.h"
 #include "apps/tessel/ToolSupport.h"
@@ -81,6 +83,8 @@ struct RunPaths {
 struct RunHooks {
     // Before the first frame, with the directories prepared.
     std::vector<std::function<void(const RunPaths&)>> atStart;
+    // First in every frame: the delta it ticks with, which a session journal may set.
+    std::function<float(long frame, float delta)> frameDelta;
     // Before and after every frame; `frame` counts from 1.
     std::vector<std::function<void(long frame)>> beforeFrame;
     std::vector<std::function<void(long frame)>> afterFrame;
@@ -116,6 +120,9 @@ struct RunOptions {
     DapOptions dap;
     ProfileOptions profile;
     SettleOptions settle;
+    std::string record;  // --record FILE
+    std::string replay;  // --replay FILE
+    bool replayContinue = false;
     RunHooks hooks;
 };
 
@@ -313,7 +320,9 @@ bool RunFrames(const RunOptions& options, const RunPaths& paths) {
     FramePacer pacer(options.fps, options.fast);
     long frame = 1;
     for (; options.frames <= 0 || frame <= options.frames; ++frame) {
-        const float delta = pacer.Next();
+        float delta = pacer.Next();
+        if (options.hooks.frameDelta)
+            delta = options.hooks.frameDelta(frame, delta);
         for (const auto& hook : options.hooks.beforeFrame)
             hook(frame);
         frameStartedAt.store(Now());
@@ -464,6 +473,34 @@ void HookFrameSteps(FrameSteps& steps, RunHooks& hooks) {
     });
 }
 
+// --record and --replay: first in each frame (the delta), right after settling, after
+// each frame; the session ends before the game is taken down.
+void HookJournal(RunOptions& options) {
+    RunHooks& hooks = options.hooks;
+    if (!options.record.empty()) {
+        auto record = std::make_shared<RunRecord>(options.record,
+                                                  options.fast && options.settle.boundSeconds > 0);
+        hooks.atStart.push_back([record](const RunPaths&) { record->Start(); });
+        hooks.frameDelta = [record](long frame, float delta) {
+            return record->FrameDelta(frame, delta);
+        };
+        hooks.beforeFrame.push_back([record](long) { record->BeforeFrame(); });
+        hooks.afterFrame.push_back([record](long) { record->AfterFrame(); });
+        hooks.atEnd.push_back([record](bool) { record->End(); });
+    }
+    if (!options.replay.empty()) {
+        auto replay = std::make_shared<RunReplay>(options.replay, options.replayContinue);
+        hooks.atStart.push_back([replay](const RunPaths&) { replay->Start(); });
+        hooks.frameDelta = [replay](long frame, float delta) {
+            return replay->FrameDelta(frame, delta);
+        };
+        hooks.beforeFrame.push_back([replay](long) { replay->BeforeFrame(); });
+        hooks.afterFrame.push_back([replay](long frame) { replay->AfterFrame(frame); });
+        hooks.atEnd.push_back([replay](bool) { replay->End(); });
+        hooks.afterShutdown.push_back([replay] { replay->Finish(); });
+    }
+}
+
 void HookProfiler(const ProfileOptions& profile, RunHooks& hooks) {
     auto profiler = std::make_shared<RunProfiler>(profile);
     hooks.beforeFrame.push_back([profiler](long frame) { profiler->BeforeFrame(frame); });
@@ -548,6 +585,21 @@ void AddRunCommand(CLI::App& app) {
         ->default_str("print")
         ->check(CLI::IsMember({"print", "strict"}));
     AddSettleOptions(command, options->settle);
+    CLI::Option* record = command->add_option(
+        "--record", options->record,
+        "Journal what enters the game from outside, frame by frame, into this file "
+        "(see docs/replay.md)");
+    CLI::Option* replay =
+        command
+            ->add_option("--replay", options->replay,
+                         "Run the game from a journal of --record instead of the network, the SDK "
+                         "and input, on the virtual clock; exit status 4 when it diverges")
+            ->check(CLI::ExistingFile)
+            ->excludes(record);
+    command
+        ->add_flag("--continue", options->replayContinue,
+                   "With --replay: go on past a divergence with the live outside")
+        ->needs(replay);
     AddJvmOptions(command, options->jvm);
     AddDapOptions(command, options->dap);
     AddKeyOption(command, options->key);
@@ -562,10 +614,13 @@ void AddRunCommand(CLI::App& app) {
         }
         if (!options->profile.out.empty())
             HookProfiler(options->profile, options->hooks);
+        if (!options->replay.empty())
+            options->fast = true;  // a replay runs on the virtual clock, with recorded deltas
         auto settle = std::make_shared<RunSettle>(options->settle, options->fast);
         options->hooks.atStart.push_back([settle](const RunPaths&) { settle->Start(); });
         options->hooks.beforeFrame.push_back([settle](long) { settle->BeforeFrame(); });
         options->hooks.atEnd.push_back([settle](bool) { settle->End(); });
+        HookJournal(*options);
         if (!options->report.empty()) {
             auto report = std::make_shared<RunReport>();
             options->hooks.atEnd.push_back([report](bool launched) {

@@ -1,10 +1,12 @@
 // The input is read as a session journal: a wrong header must throw JournalError; past
 // it the reader keeps whole frames only, and those frames written again must give the
-// same frames and events when read again (the reader neither invents nor loses an event).
+// same frames and events when read again (the reader neither invents nor loses an event);
+// every event's fields are read as its kind's.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/replay/Events.h"
 #include "platform/replay/JournalReader.h"
 #include "platform/replay/JournalWriter.h"
 
@@ -25,6 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Check(journal.wholeBytes <= size);
+    // Each event's fields either read or are refused, never read past.
+    for (const replay::JournalFrame& frame : journal.frames)
+        for (const replay::JournalEvent& event : frame.events) {
+            try {
+                replay::CheckEvent(event);
+            } catch (const replay::JournalError&) {
+            }
+        }
     Check(journal.stopped.empty() == (journal.wholeBytes == size));
     // Rewritten, the frames read back the same (a record may be stored differently: raw
     // where the input had compressed it, so compare by reading again).
@@ -33,8 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto record = replay::JournalWriter::Record(frame);
         again.insert(again.end(), record.begin(), record.end());
     }
+    if (journal.ended) {
+        const auto end = replay::JournalWriter::EndRecord(journal.endFrame);
+        again.insert(again.end(), end.begin(), end.end());
+    }
     const replay::Journal reread = replay::ReadJournal(again.data(), again.size());
     Check(reread.stopped.empty());
+    Check(reread.ended == journal.ended && reread.endFrame == journal.endFrame);
     Check(reread.frames.size() == journal.frames.size());
     for (std::size_t i = 0; i < journal.frames.size(); ++i) {
         Check(reread.frames[i].number == journal.frames[i].number);

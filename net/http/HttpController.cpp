@@ -14,6 +14,8 @@
 #include "net/http/LogExcerpt.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/replay/Events.h"
+#include "platform/replay/Session.h"
 #include "platform/web/WebBackend.h"
 
 namespace Tessel {
@@ -200,19 +202,43 @@ bool HttpController::UpLoad(const std::string& url, std::vector<std::uint8_t> da
 }
 
 std::string HttpController::GetHostAddress(const std::string& host) const {
+    const replay::HostLookupEvent lookup = Lookup(NameOfHost(host));
+    if (!lookup.error.empty()) {
+        TesselDebug::Log(std::string("有可能是断网：") + lookup.error);
+        return "";
+    }
+    TesselDebug::Log("GetHostAddress host=" + host + " address=" + lookup.address);
+    return lookup.address;
+}
+
+replay::HostLookupEvent HttpController::Lookup(const std::string& name) {
+    // The system resolver is outside input: journaled when recording, replayed from the
+    // journal when replaying.
+    if (replay::Session* session = replay::Session::Replaying()) {
+        const replay::JournalEvent* event =
+            session->Take(replay::EventKind::HostLookup, [&](const replay::JournalEvent& found) {
+                return replay::HostLookupEvent::Decode(found.data).host == name;
+            });
+        if (event != nullptr)
+            return replay::HostLookupEvent::Decode(event->data);
+        session->Diverge("no further lookup of " + replay::Excerpt(name) + " in this frame",
+                         "a lookup of " + replay::Excerpt(name));
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    const int status = getaddrinfo(NameOfHost(host).c_str(), nullptr, &hints, &found);
-    if (status != 0) {
-        TesselDebug::Log(std::string("有可能是断网：") + gai_strerror(status));
-        return "";
-    }
-    const std::string address = found ? AddressText(*found) : "";
-    freeaddrinfo(found);
-    TesselDebug::Log("GetHostAddress host=" + host + " address=" + address);
-    return address;
+    replay::HostLookupEvent lookup{name, "", ""};
+    const int status = getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    if (status != 0)
+        lookup.error = gai_strerror(status);
+    else
+        lookup.address = found ? AddressText(*found) : "";
+    if (found != nullptr)
+        freeaddrinfo(found);
+    if (replay::Session* session = replay::Session::Recording())
+        session->Add(replay::EventKind::HostLookup, lookup.Encode());
+    return lookup;
 }
 
 void HttpController::GetHttpDns(const std::string& host,

@@ -16,6 +16,7 @@
 #include "net/http/Request.h"
 #include "net/http/SimpleWWW.h"
 #include "platform/engine/Object.h"
+#include "platform/replay/Events.h"
 
 namespace Tessel {
 
@@ -65,7 +66,8 @@ class HttpController : public Singleton<HttpController> {
                 SimpleWWW::Action uploadFinishCallBack = {}, ErrorCallback errorCallBack = {});
 
     // The first address of the host's name (port and user part left out) from the system
-    // resolver, or "" (logged) when it does not resolve. Blocks.
+    // resolver, or "" (logged) when it does not resolve. Blocks. A recording run journals
+    // the answer; a replaying run takes it from the journal.
     std::string GetHostAddress(const std::string& host) const;
     // Asks the HTTP-DNS service about the host's name (without port or user part); its
     // answer may take HttpDns::kMaxAnswerSize bytes. callback gets the chosen address or "".
@@ -76,6 +78,7 @@ class HttpController : public Singleton<HttpController> {
     const std::map<std::string, std::string>& hostMap() const { return _HostMaps; }
 
   private:
+    static replay::HostLookupEvent Lookup(const std::string& name);
     friend class Singleton<HttpController>;
     HttpController() = default;
 

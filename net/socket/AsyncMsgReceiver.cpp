@@ -7,9 +7,12 @@
 #include <string>
 
 #include "core/TesselDebug.h"
+#include "net/socket/ByteMsgPacket.h"
 #include "net/socket/FrameReader.h"
 #include "platform/engine/Settle.h"
 #include "platform/net/BackgroundThreads.h"
+#include "platform/replay/Events.h"
+#include "platform/replay/Session.h"
 
 namespace Tessel {
 namespace {
@@ -22,6 +25,22 @@ constexpr std::size_t kReadAhead = 64 * 1024;
 
 std::size_t Limit(const std::atomic<int>& setting) {
     return static_cast<std::size_t>(std::max(setting.load(), 0));
+}
+
+// The 16-byte little-endian header the packet was parsed from.
+std::vector<std::uint8_t> HeaderOf(const IMsgPacket& packet) {
+    std::vector<std::uint8_t> header;
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            header.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    put(packet.Size(), 4);
+    put(packet.Oid(), 4);
+    put(packet.Eid(), 4);
+    put(packet.Type(), 2);
+    put(packet.Ttl(), 1);
+    put(packet.Flag(), 1);
+    return header;
 }
 
 }  // namespace
@@ -42,6 +61,8 @@ AsyncMsgReceiver::AsyncMsgReceiver(ISocketClient& pClient)
       client_(pClient.Lifetime()),
       handlerQueue(std::make_unique<std::deque<Queued>>()) {
     shared_->activity = pClient.Activity();
+    if (replay::Session::Replaying() != nullptr)
+        return;  // the journal brings the packets
     std::weak_ptr<Shared> weak = shared_;
     net::StartBackgroundThread([shared = shared_] { ReceiveLoop(shared); },
                                [weak] {
@@ -120,7 +141,40 @@ void AsyncMsgReceiver::Stop(Shared& shared, bool discard) {
         shared.socket->ShutdownReceive();
 }
 
+void AsyncMsgReceiver::TakeReplayed(replay::Session& session) {
+    const auto socketType = shared_->socketType;
+    const auto ofThisSocket = [socketType](const replay::JournalEvent& event) {
+        return replay::SocketFrameEvent::Decode(event.data).socketType == socketType;
+    };
+    while (const replay::JournalEvent* event =
+               session.Take(replay::EventKind::SocketReceived, ofThisSocket)) {
+        replay::SocketFrameEvent frame = replay::SocketFrameEvent::Decode(event->data);
+        std::shared_ptr<IMsgPacket> packet = ByteMsgPacket::GetInstance();
+        packet->parseHead(frame.header);
+        const std::size_t bytes = frame.header.size() + frame.payload.size();
+        packet->SetBuffer(std::move(frame.payload));
+        {
+            std::lock_guard guard(shared_->lock);  // counted as a received packet is
+            shared_->queuedBytes += bytes;
+            ++shared_->queuedPackets;
+        }
+        handlerQueue->push_back({std::move(packet), bytes, 0});
+    }
+}
+
+void AsyncMsgReceiver::Record(replay::Session& session, const std::deque<Queued>& arrived) const {
+    for (const Queued& entry : arrived)
+        session.Add(replay::EventKind::SocketReceived,
+                    replay::SocketFrameEvent{shared_->socketType, HeaderOf(*entry.packet),
+                                             entry.packet->Buffer()}
+                        .Encode());
+}
+
 void AsyncMsgReceiver::TakeArrived() {
+    if (replay::Session* session = replay::Session::Replaying()) {
+        TakeReplayed(*session);
+        return;
+    }
     if (shared_->received.load(std::memory_order_acquire) == 0)
         return;
     // The lock is held only to take the whole queue; the packets move on outside it.
@@ -141,6 +195,9 @@ void AsyncMsgReceiver::TakeArrived() {
         }
         shared_->received.store(queue.size(), std::memory_order_relaxed);
     }
+    // What the game is handed from here on is journaled in the frame it is handed over.
+    if (replay::Session* session = replay::Session::Recording())
+        Record(*session, arrived);
     if (handlerQueue->empty())
         handlerQueue->swap(arrived);
     else

@@ -4,7 +4,9 @@
 // the main thread, hands at most MaxPacketNum of them per call to the client's packet
 // handler, in arrival order. The queue is bounded (MAX_QUEUED_BYTES, MAX_QUEUED_PACKETS):
 // while it is full the thread reads nothing, so TCP holds the peer back. Close does not
-// wait for the thread; the thread keeps what it uses alive itself.
+// wait for the thread; the thread keeps what it uses alive itself. A recording run
+// journals each packet as Update takes it; a replaying run takes the journal's packets
+// instead, with no thread.
 
 #include <atomic>
 #include <condition_variable>
@@ -16,6 +18,10 @@
 #include "net/socket/IMsgPacket.h"
 #include "net/socket/IMsgProcess.h"
 #include "net/socket/ISocketClient.h"
+
+namespace replay {
+class Session;
+}
 
 namespace Tessel {
 
@@ -76,6 +82,9 @@ class AsyncMsgReceiver : public IMsgProcess {
     static bool Queue(Shared& shared, Queued arrived);
     static void Stop(Shared& shared, bool discard);
     void TakeArrived();
+    // Replaying: this frame's journaled packets of this socket type, in place of the thread.
+    void TakeReplayed(replay::Session& session);
+    void Record(replay::Session& session, const std::deque<Queued>& arrived) const;
     void Release(std::size_t bytes, std::size_t packets);
 
     std::shared_ptr<Shared> shared_;

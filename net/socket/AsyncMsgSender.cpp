@@ -8,12 +8,15 @@
 
 #include "core/TesselDebug.h"
 #include "platform/net/BackgroundThreads.h"
+#include "platform/replay/Events.h"
+#include "platform/replay/Session.h"
 
 namespace Tessel {
 namespace {
 
 constexpr std::size_t kGatherFrames = 64;
 constexpr std::size_t kGatherBytes = 64 * 1024;
+constexpr std::size_t kJournalHeaderSize = 16;
 
 std::size_t Limit(const std::atomic<int>& setting) {
     return static_cast<std::size_t>(std::max(setting.load(), 0));
@@ -30,6 +33,8 @@ AsyncMsgSender::Shared::Shared(std::shared_ptr<net::TcpSocket> connection, int t
 AsyncMsgSender::AsyncMsgSender(ISocketClient& pClient)
     : shared_(std::make_shared<Shared>(pClient.GetSocket(), pClient.GetClientType())) {
     shared_->activity = pClient.Activity();
+    if (replay::Session::Replaying() != nullptr)
+        return;  // what the game sends is checked against the journal instead
     std::weak_ptr<Shared> weak = shared_;
     net::StartBackgroundThread([shared = shared_] { SendLoop(shared); },
                                [weak] {
@@ -42,7 +47,39 @@ AsyncMsgSender::~AsyncMsgSender() {
     Close();
 }
 
+bool AsyncMsgSender::Journaled(IMsgPacket& packet) const {
+    replay::Session* session = replay::Session::Current();
+    if (session == nullptr)
+        return true;
+    const bool recording = session == replay::Session::Recording();
+    if (!recording && replay::Session::Replaying() == nullptr)
+        return true;  // replay went live
+    packet.Serialize();
+    // Split as a received frame is: the 16-byte header, then the rest.
+    const IMsgPacket::Bytes& frame = packet.Buffer();
+    const auto headerEnd = frame.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                               frame.size(), kJournalHeaderSize));
+    const replay::SocketFrameEvent sent{
+        shared_->socketType, {frame.begin(), headerEnd}, {headerEnd, frame.end()}};
+    if (recording) {
+        session->Add(replay::EventKind::SocketSent, sent.Encode());
+        return true;
+    }
+    const auto socketType = shared_->socketType;
+    session->Expect(
+        replay::EventKind::SocketSent, sent.Encode(),
+        [](const std::vector<std::uint8_t>& data) {
+            return replay::SocketFrameEvent::Decode(data).Describe();
+        },
+        [socketType](const replay::JournalEvent& event) {
+            return replay::SocketFrameEvent::Decode(event.data).socketType == socketType;
+        });
+    return false;
+}
+
 bool AsyncMsgSender::SendMsg(std::shared_ptr<IMsgPacket> packet) {
+    if (!Journaled(*packet))
+        return shared_->running.load();  // replaying: nothing goes out
     const std::size_t bytes = packet->SendFrameSize();
     Shared& shared = *shared_;
     bool fits = false;

@@ -4,7 +4,8 @@
 // send call, to the socket the client had when the worker started. A failed send drops
 // the rest of its batch. The packets queued and not yet written are bounded
 // (MAX_QUEUED_BYTES of frames, MAX_QUEUED_PACKETS): a packet that does not fit is refused
-// with a logged error. Close does not wait for the thread.
+// with a logged error. Close does not wait for the thread. A recording run journals each
+// frame as it is queued; a replaying run checks it against the journal, with no thread.
 
 #include <atomic>
 #include <condition_variable>
@@ -71,6 +72,9 @@ class AsyncMsgSender : public IMsgProcess {
     static void ThrowUnlessConnected(const Shared& shared);
     static void LogFailure(const std::exception_ptr& failure);
     void LogRefused(const IMsgPacket& packet) const;
+    // Recording: journals the frame. Replaying: checks it against the journal and says
+    // false (it is not sent).
+    bool Journaled(IMsgPacket& packet) const;
     static void Stop(Shared& shared);
 
     std::shared_ptr<Shared> shared_;

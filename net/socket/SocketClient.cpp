@@ -13,6 +13,8 @@
 #include "core/MainThreadRun.h"
 #include "core/TesselDebug.h"
 #include "platform/engine/Settle.h"
+#include "platform/replay/Events.h"
+#include "platform/replay/Session.h"
 
 namespace Tessel {
 namespace {
@@ -53,7 +55,19 @@ struct SocketClient::Attempt final : engine::SettleSource {
     std::error_code error;
     std::atomic<bool> completed{false};
     bool reported = false;  // main thread: its connect notice has been sent
+    // Replaying: the outcome comes from the journal; `replayedError` empty is connected.
+    bool replayed = false;
+    std::string replayedError;
 };
+
+// Replaying: the attempts waiting for their journaled outcome, oldest first (main thread).
+struct SocketClient::ReplayedConnect {
+    std::shared_ptr<Handoff> handoff;
+    std::weak_ptr<SocketClient*> client;
+    std::shared_ptr<Attempt> attempt;
+    int socketType;
+};
+std::vector<SocketClient::ReplayedConnect> SocketClient::replayedConnects_;
 
 SocketClient::SocketClient(int socketType, MsgHandlerFn msgHandler)
     : socketType(socketType),
@@ -107,8 +121,10 @@ void SocketClient::Connect(const std::string& pHost, int pPort) {
     }
     TesselDebug::Log(std::string("===============> network connect IPV") +
                      (address.is_v6() ? "6" : "4"));
+    const bool replayed = replay::Session::Replaying() != nullptr;
     try {
-        socket = net::TcpSocket::Open(endpoint);
+        if (!replayed)
+            socket = net::TcpSocket::Open(endpoint);
     } catch (const std::system_error& error) {
         TesselDebug::LogError(Tag() + " Connecting error!\n" + error.what());
         return;
@@ -123,6 +139,12 @@ void SocketClient::Connect(const std::string& pHost, int pPort) {
     }
 
     auto attempt = std::make_shared<Attempt>(Version, socket, Tag());
+    if (replayed) {
+        attempt->replayed = true;
+        replayedConnects_.push_back({handoff_, self_, attempt, socketType});
+        StartMonitor(attempt);
+        return;
+    }
     engine::Settle::Register(attempt);
     socket->BeginConnect(endpoint, [handoff = handoff_, client = std::weak_ptr(self_),
                                     attempt](const std::error_code& error) {
@@ -135,6 +157,34 @@ void SocketClient::Connect(const std::string& pHost, int pPort) {
     });
     if (!attempt->completed.load(std::memory_order_acquire))
         StartMonitor(attempt);
+}
+
+void SocketClient::DeliverReplayedConnects() {
+    replay::Session* session = replay::Session::Replaying();
+    if (session == nullptr)
+        return;
+    while (const replay::JournalEvent* event = session->Take(replay::EventKind::SocketConnect)) {
+        const auto outcome = replay::SocketConnectEvent::Decode(event->data);
+        const auto waiting = std::find_if(
+            replayedConnects_.begin(), replayedConnects_.end(), [&](const ReplayedConnect& entry) {
+                return entry.socketType == outcome.socketType && !entry.client.expired() &&
+                       !entry.attempt->reported;
+            });
+        if (waiting == replayedConnects_.end()) {
+            session->Diverge(
+                "the outcome of a connect of socket " + std::to_string(outcome.socketType),
+                "no such connect in progress");
+            return;
+        }
+        const ReplayedConnect entry = *waiting;
+        replayedConnects_.erase(waiting);
+        entry.attempt->replayedError = outcome.error;
+        entry.attempt->completed.store(true, std::memory_order_release);
+        CompletionEntry(entry.handoff, entry.client, entry.attempt, "system");
+    }
+    std::erase_if(replayedConnects_, [](const ReplayedConnect& entry) {
+        return entry.client.expired() || entry.attempt->reported;
+    });
 }
 
 void SocketClient::StartMonitor(const std::shared_ptr<Attempt>& attempt) {
@@ -187,28 +237,38 @@ void SocketClient::AsyncConnectCallBack(const std::shared_ptr<Attempt>& attempt,
     attempt->reported = true;
 
     std::string error;
-    if (!socket)
+    if (!socket && !attempt->replayed)
         error = "the socket was closed";
     else if (!attempt->completed.load(std::memory_order_acquire))
         error = "the connect timed out";
+    else if (attempt->replayed)
+        error = attempt->replayedError;
     else if (attempt->error)
         error = attempt->error.message();
+    else if (!socket->Connected())
+        error = "not connected";
+    // The outcome the I/O thread gave is outside input; a timeout is the game's own.
+    if (replay::Session* session = replay::Session::Recording();
+        session != nullptr && std::string_view(source) == "system")
+        session->Add(replay::EventKind::SocketConnect,
+                     replay::SocketConnectEvent{socketType, error}.Encode());
+    if (error == "not connected") {
+        TesselDebug::Log(Tag() + " AsyncConnectCallBack End:" + TrueFalse(false));
+        Destroy();
+        SendConnectNotice(false);
+        return;
+    }
     if (!error.empty()) {
         TesselDebug::LogError(Tag() + " Connecting error!\n" + error);
         Destroy();
         SendConnectNotice(false);
         return;
     }
-    const bool connected = socket->Connected();
-    TesselDebug::Log(Tag() + " AsyncConnectCallBack End:" + TrueFalse(connected));
-    if (!connected) {
-        Destroy();
-        SendConnectNotice(false);
-        return;
-    }
+    TesselDebug::Log(Tag() + " AsyncConnectCallBack End:" + TrueFalse(true));
     monitor_.Stop();
     activity_ = std::make_shared<SocketActivity>(socketType);
-    engine::Settle::Register(activity_);
+    if (!attempt->replayed)
+        engine::Settle::Register(activity_);
     msgSender = std::make_shared<AsyncMsgSender>(*this);
     msgReceiver = std::make_shared<AsyncMsgReceiver>(*this);
     SetStatus(SocketStatus::CONNECTED);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "bridge/CS2LuaCallbackHandle.h"
 #include "net/socket/AsyncMsgReceiver.h"
@@ -41,6 +42,9 @@ class SocketClient : public ISocketClient {
     // the send queue is full).
     bool SendMsg(std::shared_ptr<IMsgPacket> packet);
     void Update();
+    // Replaying: hands the connect outcomes the journal holds for this frame to their
+    // attempts (main thread, at the start of every frame).
+    static void DeliverReplayedConnects();
 
     void SetConnectCallback(ConnectCallback callback) override;
     void SetDisConnectCallback(DisConnectCallback callback) override;
@@ -64,6 +68,8 @@ class SocketClient : public ISocketClient {
 
   private:
     struct Attempt;
+    struct ReplayedConnect;
+    static std::vector<ReplayedConnect> replayedConnects_;
     // Where the I/O thread hands completions over; emptied when the client goes away.
     struct Handoff {
         std::mutex lock;

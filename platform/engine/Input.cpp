@@ -4,10 +4,31 @@
 #include <cctype>
 
 #include "platform/engine/Time.h"
+#include "platform/replay/Events.h"
+#include "platform/replay/Session.h"
 
 namespace engine {
 
 namespace {
+
+using Op = replay::InputEvent::Op;
+
+// Set while a replayed feed is applied.
+bool applyingJournal = false;
+
+// A feed is journaled while recording; while replaying only the journal feeds input, so a
+// live feed is dropped (false).
+bool Journaled(Op op, std::string_view text, int number = 0, Vector2 at = {}) {
+    replay::Session* session = replay::Session::Current();
+    if (session == nullptr)
+        return true;
+    if (session == replay::Session::Recording()) {
+        session->Add(replay::EventKind::Input,
+                     replay::InputEvent{op, std::string(text), number, at.x, at.y}.Encode());
+        return true;
+    }
+    return applyingJournal || replay::Session::Replaying() == nullptr;
+}
 
 int Now() {
     return Time::frameCount();
@@ -73,6 +94,8 @@ bool Input::GetMouseButtonUp(int button) {
 }
 
 void Input::PressKey(std::string_view name) {
+    if (!Journaled(Op::PressKey, name))
+        return;
     Key* key = FindKey(KeyName(name), true);
     if (!key || key->held)
         return;  // a held key's repeats are not new presses
@@ -81,6 +104,8 @@ void Input::PressKey(std::string_view name) {
 }
 
 void Input::ReleaseKey(std::string_view name) {
+    if (!Journaled(Op::ReleaseKey, name))
+        return;
     Key* key = FindKey(KeyName(name), false);
     if (!key || !key->held)
         return;
@@ -99,7 +124,14 @@ Vector2 Input::mouseScrollDelta() {
     return scrollFrame_ == Now() ? scroll_ : Vector2{};
 }
 
+void Input::SetMousePosition(Vector2 position) {
+    if (Journaled(Op::MousePosition, {}, 0, position))
+        mouse_ = position;
+}
+
 void Input::AddScroll(Vector2 delta) {
+    if (!Journaled(Op::Scroll, {}, 0, delta))
+        return;
     if (scrollFrame_ != Now())
         scroll_ = {};
     scrollFrame_ = Now();
@@ -111,6 +143,8 @@ std::string Input::inputString() {
 }
 
 void Input::AddText(std::string_view utf8) {
+    if (!Journaled(Op::Text, utf8))
+        return;
     if (textFrame_ != Now())
         text_.clear();
     textFrame_ = Now();
@@ -142,6 +176,8 @@ Touch Input::GetTouch(int index) {
 }
 
 void Input::TouchDown(int fingerId, Vector2 position) {
+    if (!Journaled(Op::TouchDown, {}, fingerId, position))
+        return;
     std::vector<Finger>& fingers = Fingers();
     for (Finger& finger : fingers)
         if (finger.fingerId == fingerId && finger.endedFrame < 0) {
@@ -156,12 +192,44 @@ void Input::TouchDown(int fingerId, Vector2 position) {
 }
 
 void Input::TouchUp(int fingerId, Vector2 position) {
+    if (!Journaled(Op::TouchUp, {}, fingerId, position))
+        return;
     for (Finger& finger : Fingers())
         if (finger.fingerId == fingerId && finger.endedFrame < 0) {
             finger.position = position;
             finger.endedFrame = Now();
             return;
         }
+}
+
+void Input::Replay(const replay::InputEvent& event) {
+    applyingJournal = true;
+    const Vector2 at{event.x, event.y};
+    const int number = static_cast<int>(event.number);
+    switch (event.op) {
+        case Op::PressKey:
+            PressKey(event.text);
+            break;
+        case Op::ReleaseKey:
+            ReleaseKey(event.text);
+            break;
+        case Op::MousePosition:
+            SetMousePosition(at);
+            break;
+        case Op::Scroll:
+            AddScroll(at);
+            break;
+        case Op::Text:
+            AddText(event.text);
+            break;
+        case Op::TouchDown:
+            TouchDown(number, at);
+            break;
+        case Op::TouchUp:
+            TouchUp(number, at);
+            break;
+    }
+    applyingJournal = false;
 }
 
 void Input::Reset() {

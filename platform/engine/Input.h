@@ -9,12 +9,17 @@
 // kMaxTouches fingers (further fingers are ignored), kMaxInputString bytes of text per
 // frame (the rest is dropped). Key names are lower case ("space", "a", "left",
 // "return", "escape"); names given in another case are lowered. Main thread only.
+// Feeds are journaled by a recording run; a replaying run feeds from its journal only.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/engine/Math.h"
+
+namespace replay {
+struct InputEvent;
+}
 
 namespace engine {
 
@@ -50,7 +55,7 @@ class Input {
     // Feeding, from the window and input timelines.
     static void PressKey(std::string_view name);
     static void ReleaseKey(std::string_view name);
-    static void SetMousePosition(Vector2 position) { mouse_ = position; }
+    static void SetMousePosition(Vector2 position);
     static void PressMouseButton(int button);
     static void ReleaseMouseButton(int button);
     static void AddScroll(Vector2 delta);
@@ -58,6 +63,9 @@ class Input {
     // A finger touching (or moving to) `position`; Began when it was not touching.
     static void TouchDown(int fingerId, Vector2 position);
     static void TouchUp(int fingerId, Vector2 position);
+
+    // A feed from a session journal, applied while a replay drops the live feeds.
+    static void Replay(const replay::InputEvent& event);
 
     // Forgets every key, button, touch and pending delta.
     static void Reset();

@@ -102,7 +102,8 @@ void Settle::Advance() {
         bound = TheRegistry().bound;
     }
     const auto deadline = Clock::now() + bound;
-    while (!BusySources(false).empty()) {
+    // A bound of 0 waits for nothing: results only become visible frame by frame.
+    while (bound.count() > 0 && !BusySources(false).empty()) {
         if (Clock::now() >= deadline) {
             const auto busy = BusySources(true);
             if (!busy.empty())

@@ -56,7 +56,8 @@ class Settle {
     // A counter registered at once, for a subsystem that lives as long as the process.
     static std::shared_ptr<SettleCounter> Counter(std::string name);
 
-    // Main thread, before the first frame.
+    // Main thread, before the first frame. A bound of 0 waits for nothing (a recording
+    // run paced in real time): results still become visible at frame starts only.
     static void Enable(std::chrono::milliseconds quietWindow, std::chrono::milliseconds bound);
     static void Disable();
     static bool Active() { return active_.load(std::memory_order_acquire); }

@@ -14,7 +14,8 @@ std::string_view EventKindName(std::uint8_t kind) {
                                                   "sdk call",
                                                   "input",
                                                   "clock",
-                                                  "random seed"};
+                                                  "random seed",
+                                                  "host lookup"};
     return kind <= kLastEventKind ? kNames[kind] : std::string_view();
 }
 

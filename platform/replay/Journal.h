@@ -2,7 +2,7 @@
 // A session journal: by frame, the events that entered a run from outside (and what the
 // game sent, as the check of a replay). The file format is in docs/formats.md: a header,
 // then one record per frame, each with its own checksum, so that a file cut short by a
-// crash still reads up to its last whole frame.
+// crash still reads up to its last whole frame, and an end record once the run finished.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +31,9 @@ enum class EventKind : std::uint8_t {
     Input = 9,
     Clock = 10,
     RandomSeed = 11,
+    HostLookup = 12,
 };
-constexpr std::uint8_t kLastEventKind = 11;
+constexpr std::uint8_t kLastEventKind = 12;
 
 // "frame delta", "socket received", ...; "" for a number that is no kind.
 std::string_view EventKindName(std::uint8_t kind);
@@ -52,6 +53,8 @@ struct Journal {
     static constexpr std::uint8_t kVersion = 1;
     static constexpr std::size_t kHeaderSize = 8;
     static constexpr std::uint8_t kFrameRecord = 1;
+    // The last record of a journal whose run finished: its last frame's number.
+    static constexpr std::uint8_t kEndRecord = 2;
     // Bounds of one frame's payload, stored and expanded.
     static constexpr std::uint64_t kMaxPayload = std::uint64_t{64} << 20;
     // Payloads from this size on are stored compressed when that makes them smaller.
@@ -60,6 +63,10 @@ struct Journal {
     std::vector<JournalFrame> frames;
     // Bytes of the header and the whole records read.
     std::size_t wholeBytes = 0;
+    // Whether the end record was read: without it the recording stopped early (a crash, or
+    // a file cut short, also exactly between two records).
+    bool ended = false;
+    std::uint64_t endFrame = 0;
     // Empty when the file ended after a whole record; else why reading stopped there
     // ("cut short inside the record of frame 12", "damaged record at byte 300: ...").
     std::string stopped;

@@ -101,6 +101,21 @@ std::vector<JournalEvent> Events(const std::vector<std::uint8_t>& payload) {
     return events;
 }
 
+// The end record, when the next record is one.
+bool ReadEnd(Cursor& cursor, Journal& journal) {
+    if (*cursor.at() != Journal::kEndRecord)
+        return false;
+    cursor.Byte();
+    const std::uint64_t last = cursor.Varint();
+    if (!journal.frames.empty() && last < journal.frames.back().number)
+        throw Stop{false, "the end record names frame " + std::to_string(last) +
+                              ", before the last frame " +
+                              std::to_string(journal.frames.back().number)};
+    journal.ended = true;
+    journal.endFrame = last;
+    return true;
+}
+
 JournalFrame ReadRecord(Cursor& cursor, const JournalFrame* previous) {
     const std::uint8_t type = cursor.Byte();
     if (type != Journal::kFrameRecord)
@@ -140,6 +155,12 @@ Journal ReadJournal(const std::uint8_t* data, std::size_t size) {
     Cursor cursor(data + Journal::kHeaderSize, size - Journal::kHeaderSize);
     while (cursor.left() > 0) {
         try {
+            if (journal.ended)
+                throw Stop{false, "data after the end record"};
+            if (ReadEnd(cursor, journal)) {
+                journal.wholeBytes = static_cast<std::size_t>(cursor.at() - data);
+                continue;
+            }
             journal.frames.push_back(
                 ReadRecord(cursor, journal.frames.empty() ? nullptr : &journal.frames.back()));
             journal.wholeBytes = static_cast<std::size_t>(cursor.at() - data);

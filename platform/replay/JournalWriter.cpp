@@ -39,8 +39,9 @@ std::vector<std::uint8_t> Payload(const JournalFrame& frame) {
 std::vector<std::uint8_t> Deflated(const std::vector<std::uint8_t>& payload) {
     if (payload.size() < Journal::kCompressFrom)
         return {};
-    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-        libdeflate_alloc_compressor(6), &libdeflate_free_compressor);
+    // Made once per thread: making one costs more than compressing a frame.
+    thread_local const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>
+        compressor(libdeflate_alloc_compressor(6), &libdeflate_free_compressor);
     if (!compressor)
         throw std::bad_alloc();
     std::vector<std::uint8_t> out(payload.size());
@@ -90,7 +91,25 @@ std::vector<std::uint8_t> JournalWriter::Record(const JournalFrame& frame) {
     return record;
 }
 
+std::vector<std::uint8_t> JournalWriter::EndRecord(std::uint64_t lastFrame) {
+    std::vector<std::uint8_t> record{Journal::kEndRecord};
+    PutVarint(record, lastFrame);
+    return record;
+}
+
+void JournalWriter::Finish(std::uint64_t lastFrame) {
+    if (finished_ || (wroteFrame_ && lastFrame < lastFrame_))
+        throw std::invalid_argument("the journal's end must follow its last frame");
+    const std::vector<std::uint8_t> record = EndRecord(lastFrame);
+    if (std::fwrite(record.data(), 1, record.size(), file_) != record.size() ||
+        std::fflush(file_) != 0)
+        throw JournalError(path_ + ": the journal cannot be written");
+    finished_ = true;
+}
+
 void JournalWriter::Write(const JournalFrame& frame) {
+    if (finished_)
+        throw std::invalid_argument("the journal has ended");
     if (wroteFrame_ && frame.number <= lastFrame_)
         throw std::invalid_argument(
             "journal frames must increase: " + std::to_string(frame.number) + " after " +

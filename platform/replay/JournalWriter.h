@@ -22,14 +22,20 @@ class JournalWriter {
     // Journal::kMaxPayload is refused the same way. Throws JournalError on a write error.
     void Write(const JournalFrame& frame);
 
+    // Writes the end record: the run finished after frame `lastFrame` (not before the
+    // last frame written). Nothing may be written after it.
+    void Finish(std::uint64_t lastFrame);
+
     // The bytes of one record (for tools that rewrite journals).
     static std::vector<std::uint8_t> Record(const JournalFrame& frame);
+    static std::vector<std::uint8_t> EndRecord(std::uint64_t lastFrame);
     static std::vector<std::uint8_t> Header();
 
   private:
     std::FILE* file_;
     std::string path_;
     bool wroteFrame_ = false;
+    bool finished_ = false;
     std::uint64_t lastFrame_ = 0;
 };
 

@@ -16,6 +16,9 @@ class WebBackend {
     virtual ~WebBackend() = default;
     // Starts the transfer; the backend completes the request later, from any thread.
     virtual void Start(const std::shared_ptr<WebRequest>& request) = 0;
+    // Whether the request, once started, keeps a settling frame waiting while in flight (a
+    // journal that answers it in a later frame on replay does not).
+    virtual bool Settles(const WebRequest&) const { return true; }
 };
 
 class WebBackends {

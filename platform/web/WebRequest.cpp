@@ -60,8 +60,11 @@ void WebRequest::Send() {
     sender_ = std::this_thread::get_id();
     const std::string scheme = WebBackends::SchemeOf(url_);
     network_ = scheme == "http" || scheme == "https";
-    InFlight().Begin();
-    WebBackends::For(url_)->Start(shared_from_this());
+    const std::shared_ptr<WebBackend> backend = WebBackends::For(url_);
+    counted_ = backend->Settles(*this);
+    if (counted_)
+        InFlight().Begin();
+    backend->Start(shared_from_this());
 }
 
 float WebRequest::progress() const {
@@ -110,7 +113,7 @@ void WebRequest::Complete(WebResponse response) {
     response_ = std::move(response);
     doneStamp_ = network_ && std::this_thread::get_id() != sender_ ? Settle::Stamp() : 0;
     // Read before done is published: from then on the owner may free this request.
-    const bool wasSent = sent_;
+    const bool wasCounted = counted_;
     // Publishes done only from a state that already shows any release; a release that
     // slips in first fails the exchange, and the data is dropped on the next round.
     unsigned state = state_.load(std::memory_order_acquire);
@@ -121,7 +124,7 @@ void WebRequest::Complete(WebResponse response) {
         }
     } while (!state_.compare_exchange_weak(state, state | kDone, std::memory_order_acq_rel,
                                            std::memory_order_acquire));
-    if (wasSent)
+    if (wasCounted)
         InFlight().End();
 }
 

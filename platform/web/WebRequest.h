@@ -107,6 +107,7 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
     bool sent_ = false;
     std::thread::id sender_;  // a completion on this thread is done at once
     bool network_ = false;    // http or https
+    bool counted_ = false;    // among the web requests a settling frame waits for
     // Written before done is published.
     std::uint64_t doneStamp_ = 0;
 

@@ -65,11 +65,15 @@ TEST(JournalTest, FramesWrittenToAFileReadBackAndLargeOnesAreCompressed) {
         for (const JournalFrame& frame : frames)
             writer.Write(frame);
         EXPECT_THROW(writer.Write({10, {}}), std::invalid_argument);
+        EXPECT_THROW(writer.Finish(frames.back().number - 1), std::invalid_argument);
+        writer.Finish(frames.back().number);
+        EXPECT_THROW(writer.Write({frames.back().number + 1, {}}), std::invalid_argument);
     }
     const Journal journal = ReadJournalFile(path.string());
     std::filesystem::remove(path);
     ExpectSameFrames(journal.frames, frames, frames.size());
     EXPECT_EQ(journal.stopped, "");
+    EXPECT_TRUE(journal.ended);
     EXPECT_LT(JournalWriter::Record(frames[1]).size(), frames[1].events[0].data.size() / 2);
 }
 
@@ -133,6 +137,46 @@ TEST(JournalTest, DamagedRecordsStopReadingWithTheReason) {
     }
 }
 
+// The end record tells a finished run from one that stopped between two records.
+TEST(JournalTest, TheEndRecordMarksAFinishedRun) {
+    const std::vector<JournalFrame> frames = SampleFrames();
+    const Bytes body = Encoded(frames);
+    const std::uint64_t last = frames.back().number;
+    const auto with = [&](const Bytes& tail) {
+        Bytes bytes = body;
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    };
+    const Bytes end = JournalWriter::EndRecord(last + 2);
+    struct Case {
+        std::string name;
+        Bytes bytes;
+        bool ended;
+        std::string stopped;
+    };
+    const std::size_t afterEnd = body.size() + end.size();
+    const std::vector<Case> cases = {
+        {"no end record", body, false, ""},
+        {"end record", with(end), true, ""},
+        {"end before the last frame", with(JournalWriter::EndRecord(last - 1)), false,
+         "damaged record at byte " + std::to_string(body.size()) + ": the end record names frame " +
+             std::to_string(last - 1) + ", before the last frame " + std::to_string(last)},
+    };
+    for (const Case& test : cases) {
+        const Journal journal = ReadJournal(test.bytes.data(), test.bytes.size());
+        EXPECT_EQ(journal.ended, test.ended) << test.name;
+        EXPECT_EQ(journal.stopped, test.stopped) << test.name;
+        ExpectSameFrames(journal.frames, frames, frames.size());
+    }
+    Bytes trailing = with(end);
+    trailing.push_back(Journal::kFrameRecord);
+    const Journal after = ReadJournal(trailing.data(), trailing.size());
+    EXPECT_TRUE(after.ended);
+    EXPECT_EQ(after.endFrame, last + 2);
+    EXPECT_EQ(after.stopped,
+              "damaged record at byte " + std::to_string(afterEnd) + ": data after the end record");
+}
+
 // A record around a given payload, stored raw with its right checksum.
 Bytes RecordAround(const Bytes& payload) {
     Bytes record = {Journal::kFrameRecord, 1, static_cast<std::uint8_t>(payload.size()), 0};
@@ -151,7 +195,7 @@ TEST(JournalTest, EventsThatOverrunTheirFrameOrHaveNoKindAreRefused) {
     const std::vector<Case> cases = {
         {{3, 10, 'a', 'b'}, "an event overruns its frame"},
         {{0, 0}, "unknown event kind 0"},
-        {{12, 0}, "unknown event kind 12"},
+        {{13, 0}, "unknown event kind 13"},
         {{3, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f},
          "a number overflows 64 bits"},
     };

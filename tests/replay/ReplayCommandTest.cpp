@@ -30,6 +30,7 @@ std::string WriteSample(const TempDir& dir) {
             record.events.push_back({EventKind::HttpResponse, Text("{\"ok\":true}")});
         writer.Write(record);
     }
+    writer.Finish(5);
     return path;
 }
 
