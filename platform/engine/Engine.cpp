@@ -281,6 +281,8 @@ void Engine::Bury(Component* component) {
     Untrack(component);  // in case OnDestroy enabled it again
     component->StopAllRoutines();
     component->MarkDestroyed();
+    if (auto* placement = dynamic_cast<NodePlacement*>(component))
+        component->node().ReleasePlacement(placement);
 }
 
 void Engine::RunDeferredDestroys() {

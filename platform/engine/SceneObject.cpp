@@ -90,6 +90,8 @@ void SceneObject::Attach(std::unique_ptr<Component> owned) {
     component->sceneObject_ = this;
     component->SetName(name());
     components_.push_back(std::move(owned));
+    if (auto* placement = dynamic_cast<NodePlacement*>(component))
+        node_.OfferPlacement(placement);
     Engine& engine = Engine::Get();
     if (destroying_) {
         Log::Warning("A component added to '" + name() + "' while it is destroyed is dead at once");

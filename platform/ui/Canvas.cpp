@@ -1,10 +1,81 @@
 #include "platform/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/Screen.h"
 
 namespace engine::ui {
+
+namespace {
+
+struct Registry {
+    std::vector<Canvas*> canvases;  // in drawing order once sorted
+    bool sorted = true;
+    std::uint64_t made = 0;
+};
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+}  // namespace
+
+Canvas::Canvas() : madeAs_(TheRegistry().made++) {}
+
+Canvas::~Canvas() {
+    Unregister();
+}
+
+void Canvas::OnEnable() {
+    Register();
+}
+
+void Canvas::OnDisable() {
+    Unregister();
+}
+
+void Canvas::Register() {
+    if (registered_)
+        return;
+    registered_ = true;
+    Registry& registry = TheRegistry();
+    registry.canvases.push_back(this);
+    registry.sorted = false;
+}
+
+void Canvas::Unregister() {
+    if (!registered_)
+        return;
+    registered_ = false;
+    std::erase(TheRegistry().canvases, this);  // removing keeps the order sorted
+}
+
+void Canvas::SetSortingOrder(int order) {
+    if (order == sortingOrder_)
+        return;
+    sortingOrder_ = order;
+    TheRegistry().sorted = !registered_ && TheRegistry().sorted;
+}
+
+const std::vector<Canvas*>& Canvas::InDrawingOrder() {
+    Registry& registry = TheRegistry();
+    if (!registry.sorted) {
+        std::sort(registry.canvases.begin(), registry.canvases.end(),
+                  [](const Canvas* a, const Canvas* b) {
+                      return a->sortingOrder_ != b->sortingOrder_
+                                 ? a->sortingOrder_ < b->sortingOrder_
+                                 : a->madeAs_ < b->madeAs_;
+                  });
+        registry.sorted = true;
+    }
+    return registry.canvases;
+}
+
+Vector3 Canvas::PlacedScale(Vector3) const {
+    const float scale = scaleFactor();
+    return {scale, scale, 1.f};
+}
 
 void Canvas::SetReferenceResolution(Vector2 resolution) {
     if (resolution.x > 0.f && resolution.y > 0.f)

@@ -1,10 +1,8 @@
 #include "platform/ui/HitTest.h"
 
-#include <algorithm>
-#include <typeinfo>
 #include <vector>
 
-#include "platform/engine/Engine.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
@@ -21,67 +19,59 @@ bool CatchesPointer(const SceneObject& object) {
     return false;
 }
 
-// The rect node and the canvas of an object, found in one pass by exact type (both
-// classes are final), which is what keeps a walk over thousands of elements cheap.
-struct Layout {
-    const RectTransform* rect = nullptr;
-    bool canvas = false;
-};
-Layout LayoutOf(const SceneObject& object) {
-    Layout layout;
-    for (const auto& component : object.components()) {
-        const auto& held = *component;  // dereferenced outside typeid (clang warns inside)
-        const std::type_info& type = typeid(held);
-        if (type == typeid(RectTransform) && !layout.rect && component->alive())
-            layout.rect = static_cast<const RectTransform*>(component.get());
-        else if (type == typeid(Canvas) && component->alive())
-            layout.canvas = true;
+// `parent` (a point in the parent's space) in the space `toParent` maps from; false when
+// that space is squashed flat. An unturned, unscaled child only subtracts its offset.
+bool ToLocal(const Affine2D& toParent, Vector2 parent, Vector2& local) {
+    if (toParent.a == 1.f && toParent.b == 0.f && toParent.c == 0.f && toParent.d == 1.f) {
+        local = {parent.x - toParent.tx, parent.y - toParent.ty};
+        return true;
     }
-    return layout;
+    if (toParent.determinant() == 0.f)
+        return false;
+    local = toParent.Inverse().Apply(parent);
+    return true;
 }
 
-// Walks the subtree in drawing order, remembering the last element that holds the point.
-void Visit(Node& node, const RectFrame& parent, Vector2 point, SceneObject*& hit) {
+// Walks the subtree in drawing order with the point carried into each element's space,
+// remembering the last element that holds it.
+void Visit(const Node& node, const Rect& parentRect, Vector2 parentPoint, SceneObject*& hit) {
     SceneObject& object = node.sceneObject();
     if (!object.activeInHierarchy())
         return;
-    const Layout layout = LayoutOf(object);
-    if (layout.canvas)
-        return;  // a nested canvas is a layer of its own
-    RectFrame frame = parent;
-    if (layout.rect) {
-        frame = layout.rect->FrameIn(parent);
-        if (Contains(frame.local, frame.FromCanvas(point)) && CatchesPointer(object))
+    Rect rect = parentRect;
+    Vector2 point;
+    if (const RectTransform* layout = PlacingRect(node)) {
+        if (const CanvasGroup* group = layout->group(); group && !group->blocksRaycasts())
+            return;
+        rect = layout->RectIn(parentRect);
+        if (!ToLocal(layout->ToParent(parentRect), parentPoint, point))
+            return;
+        const bool inside = Contains(rect, point);
+        if (!inside && layout->clipsChildren())
+            return;  // nothing below shows outside the mask
+        if (inside && CatchesPointer(object))
             hit = &object;
+    } else if (node.placement()) {
+        return;  // a nested canvas is a layer of its own
+    } else if (!ToLocal(NodeToParent(node), parentPoint, point)) {
+        return;
     }
-    for (Node* child : node.children())
-        Visit(*child, frame, point, hit);
+    for (const Node* child : node.children())
+        Visit(*child, rect, point, hit);
 }
 
 }  // namespace
 
 SceneObject* HitTest(Vector2 screen) {
-    std::vector<Canvas*> canvases;
-    for (Canvas* canvas : Engine::FindObjectsOfType<Canvas>())
-        if (canvas->enabled())
-            canvases.push_back(canvas);
-    std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
-        return a->sortingOrder() > b->sortingOrder();
-    });
-    // Among equal orders the canvas made later is drawn later, so it is tried first.
-    for (auto begin = canvases.begin(); begin != canvases.end();) {
-        auto end = std::find_if(begin, canvases.end(), [&](const Canvas* c) {
-            return c->sortingOrder() != (*begin)->sortingOrder();
-        });
-        std::reverse(begin, end);
-        begin = end;
-    }
-    for (Canvas* canvas : canvases) {
+    // Nothing here calls out, so the registry cannot change while it is read.
+    const std::vector<Canvas*>& canvases = Canvas::InDrawingOrder();
+    for (auto at = canvases.rbegin(); at != canvases.rend(); ++at) {
+        const Canvas& canvas = **at;
         SceneObject* hit = nullptr;
-        const RectFrame frame = CanvasFrame(*canvas);
-        const Vector2 point = canvas->ScreenToCanvas(screen);
-        for (Node* child : canvas->node().children())
-            Visit(*child, frame, point, hit);
+        const Rect area = CanvasFrame(canvas).local;
+        const Vector2 point = canvas.ScreenToCanvas(screen);
+        for (const Node* child : canvas.node().children())
+            Visit(*child, area, point, hit);
         if (hit)
             return hit;
     }
