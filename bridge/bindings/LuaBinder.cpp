@@ -45,6 +45,7 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindWorldRender(state);
     bindings::BindInput(state);
     bindings::BindUiTweens(state);
+    bindings::BindUiGroups(state);
     for (const Registration routine : HostRegistrations())
         routine(state);
 }

@@ -47,6 +47,7 @@ void BindWorldRender(script::LuaState& state);
 void BindInput(script::LuaState& state);
 // The UI tweens and the start and step callbacks of Engine.Tween.
 void BindUiTweens(script::LuaState& state);
+void BindUiGroups(script::LuaState& state);  // Engine.UI.RectMask2D, Engine.UI.CanvasGroup
 // Tessel.HotUpdate and Tessel.HotUpdateInfo.
 void BindHotUpdate(script::LuaState& state);
 

@@ -5,10 +5,9 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Object.h"
+#include "platform/ui/RectTransform.h"
 
 namespace engine::ui {
-
-class RectTransform;
 
 class RectMask2D final : public engine::Component {
   public:
