@@ -1,7 +1,10 @@
 // Hit testing a pointer over 1,000, 10,000 and 100,000 rect elements on one canvas (rows
-// of cells, the point over one near the middle, every cell a raycast target), against
-// testing as many rectangles already in screen space in a plain loop, same size and
-// point. Goal: at most 3x the plain loop, and linear in the count.
+// of cells, the point over one in the middle row, every cell a raycast target), against
+// the same search over as many rectangles already in screen space in a plain loop: from
+// the top-most (last) down to the first that holds the point. Goal: at most 3x the plain
+// loop, and linear in the count.
+// HitTestAfterAMove moves one cell before each test, so the hit list is built again from
+// the scene every time: the cost of the first pointer event after the UI changed.
 
 #include <benchmark/benchmark.h>
 
@@ -31,16 +34,16 @@ engine::Vector2 Probe(int rects) {
     return {cell.x + 1.f, cell.y + 1.f};
 }
 
-void HitTest(benchmark::State& run) {
-    const int rects = static_cast<int>(run.range(0));
-    engine::Log::SetStderrEnabled(false);
+// A canvas of `rects` cells in rows of kColumns.
+engine::SceneObject* BuildCells(int rects) {
     engine::Engine::Get().Reset();
     auto* canvas = engine::SceneObject::Create("Canvas");
     canvas->AddComponent<engine::ui::Canvas>();
+    engine::SceneObject* cell = nullptr;
     for (int row = 0; row < rects / kColumns; ++row) {
         auto* line = engine::SceneObject::Create("row", &canvas->node());
         for (int column = 0; column < kColumns; ++column) {
-            auto* cell = engine::SceneObject::Create("cell", &line->node());
+            cell = engine::SceneObject::Create("cell", &line->node());
             auto* rect = cell->AddComponent<engine::ui::RectTransform>();
             const engine::Rect at = CellRect(row, column);
             rect->SetAnchorMin({0.f, 0.f});
@@ -51,6 +54,13 @@ void HitTest(benchmark::State& run) {
             cell->AddComponent<engine::ui::Image>();
         }
     }
+    return cell;
+}
+
+void HitTest(benchmark::State& run) {
+    const int rects = static_cast<int>(run.range(0));
+    engine::Log::SetStderrEnabled(false);
+    BuildCells(rects);
     const engine::Vector2 point = Probe(rects);
     for (auto _ : run)
         benchmark::DoNotOptimize(engine::ui::HitTest(point));
@@ -62,6 +72,23 @@ void HitTest(benchmark::State& run) {
 }
 BENCHMARK(HitTest)->Arg(1000)->Arg(10000)->Arg(100000);
 
+void HitTestAfterAMove(benchmark::State& run) {
+    const int rects = static_cast<int>(run.range(0));
+    engine::Log::SetStderrEnabled(false);
+    engine::Node& last = BuildCells(rects)->node();
+    const engine::Vector3 at = last.localPosition();
+    const engine::Vector2 point = Probe(rects);
+    int step = 0;
+    for (auto _ : run) {
+        last.SetLocalPosition({at.x, at.y + static_cast<float>(++step % 2), 0.f});
+        benchmark::DoNotOptimize(engine::ui::HitTest(point));
+    }
+    run.SetItemsProcessed(run.iterations() * rects);
+    engine::Engine::Get().Reset();
+    engine::Log::SetStderrEnabled(true);
+}
+BENCHMARK(HitTestAfterAMove)->Arg(1000)->Arg(10000)->Arg(100000);
+
 void Baseline_PlainRectLoop(benchmark::State& run) {
     const int rects = static_cast<int>(run.range(0));
     std::vector<engine::Rect> screen;
@@ -70,10 +97,9 @@ void Baseline_PlainRectLoop(benchmark::State& run) {
             screen.push_back(CellRect(row, column));
     const engine::Vector2 point = Probe(rects);
     for (auto _ : run) {
-        int hit = -1;
-        for (int i = 0; i < static_cast<int>(screen.size()); ++i)
-            if (engine::ui::Contains(screen[i], point))
-                hit = i;
+        int hit = static_cast<int>(screen.size());
+        while (hit-- > 0 && !engine::ui::Contains(screen[static_cast<std::size_t>(hit)], point)) {
+        }
         benchmark::DoNotOptimize(hit);
     }
     run.SetItemsProcessed(run.iterations() * rects);

@@ -274,6 +274,7 @@ void Engine::Bury(Component* component) {
     if (component->destroying_)
         return;
     component->destroying_ = true;
+    SceneRevision::Bump();
     Untrack(component);
     component->StopAllRoutines();
     if (component->awoken_)

@@ -64,6 +64,7 @@ void Node::SetParent(Node* parent, bool worldPositionStays) {
 }
 
 void Node::Detach() {
+    SceneRevision::Bump();
     // Searched from the back: recently added nodes are the ones most often removed.
     auto& siblings = SiblingsOf(parent_);
     auto found = std::find(siblings.rbegin(), siblings.rend(), this);
@@ -73,6 +74,7 @@ void Node::Detach() {
 }
 
 void Node::AttachTo(Node* parent) {
+    SceneRevision::Bump();
     parent_ = parent;
     SiblingsOf(parent_).push_back(this);
 }
@@ -90,6 +92,7 @@ int Node::siblingIndex() const {
 }
 
 void Node::SetSiblingIndex(int index) {
+    SceneRevision::Bump();
     auto& siblings = SiblingsOf(parent_);
     std::erase(siblings, this);
     index = std::clamp(index, 0, static_cast<int>(siblings.size()));
@@ -135,7 +138,7 @@ Quaternion Node::rotation() const {
 void Node::SetRotation(Quaternion rotation) {
     const Node* up = spaceParent();
     Quaternion local = up ? up->rotation().Inverse() * rotation : rotation;
-    localRotation_ = local.normalized();
+    SetLocalRotation(local);
 }
 
 Vector3 Node::lossyScale() const {
@@ -159,6 +162,7 @@ Vector3 Node::InverseTransformPoint(Vector3 world) const {
 void Node::OfferPlacement(NodePlacement* placement) {
     if (!placement_ || placement->placementRank() >= placement_->placementRank())
         placement_ = placement;
+    SceneRevision::Bump();
 }
 
 void Node::ReleasePlacement(NodePlacement* placement) {
@@ -168,6 +172,7 @@ void Node::ReleasePlacement(NodePlacement* placement) {
     const Vector3 scale = localScale();
     const Quaternion rotation = localRotation();
     placement_ = nullptr;
+    SceneRevision::Bump();
     localPosition_ = position;
     localScale_ = scale;
     localRotation_ = rotation;

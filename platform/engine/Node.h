@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/Math.h"
+#include "platform/engine/SceneRevision.h"
 
 namespace engine {
 
@@ -65,15 +66,22 @@ class Node {
     }
     void SetLocalPosition(Vector3 position) {
         localPosition_ = placement_ ? placement_->PlaceAt(position) : position;
+        SceneRevision::Bump();
     }
     Quaternion localRotation() const {
         return placement_ ? placement_->PlacedRotation(localRotation_) : localRotation_;
     }
-    void SetLocalRotation(Quaternion rotation) { localRotation_ = rotation.normalized(); }
+    void SetLocalRotation(Quaternion rotation) {
+        localRotation_ = rotation.normalized();
+        SceneRevision::Bump();
+    }
     Vector3 localScale() const {
         return placement_ ? placement_->PlacedScale(localScale_) : localScale_;
     }
-    void SetLocalScale(Vector3 scale) { localScale_ = scale; }
+    void SetLocalScale(Vector3 scale) {
+        localScale_ = scale;
+        SceneRevision::Bump();
+    }
     Vector3 localEulerAngles() const { return localRotation().eulerAngles(); }
     void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
 

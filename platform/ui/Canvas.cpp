@@ -42,6 +42,7 @@ void Canvas::Register() {
     Registry& registry = TheRegistry();
     registry.canvases.push_back(this);
     registry.sorted = false;
+    SceneRevision::Bump();
 }
 
 void Canvas::Unregister() {
@@ -49,12 +50,14 @@ void Canvas::Unregister() {
         return;
     registered_ = false;
     std::erase(TheRegistry().canvases, this);  // removing keeps the order sorted
+    SceneRevision::Bump();
 }
 
 void Canvas::SetSortingOrder(int order) {
     if (order == sortingOrder_)
         return;
     sortingOrder_ = order;
+    SceneRevision::Bump();
     TheRegistry().sorted = !registered_ && TheRegistry().sorted;
 }
 
@@ -72,14 +75,10 @@ const std::vector<Canvas*>& Canvas::InDrawingOrder() {
     return registry.canvases;
 }
 
-Vector3 Canvas::PlacedScale(Vector3) const {
-    const float scale = scaleFactor();
-    return {scale, scale, 1.f};
-}
-
 void Canvas::SetReferenceResolution(Vector2 resolution) {
     if (resolution.x > 0.f && resolution.y > 0.f)
         referenceResolution_ = resolution;
+    SceneRevision::Bump();
 }
 
 float Canvas::scaleFactor() const {

@@ -4,8 +4,9 @@
 // its height or a blend of both (matchWidthOrHeight 0 = width, 1 = height). Canvas
 // units and screen pixels both have their origin at the lower-left corner, y up.
 // Canvases with a higher sortingOrder are drawn, and hit, above lower ones.
-// A canvas owns its node's placement: its space is canvas units scaled to screen pixels
-// (world position = screen point), whatever its parents are.
+// A canvas owns its node's placement: it is the origin of a space of its own, in canvas
+// units (a UI node's world position is its point in canvas units), whatever its parents
+// and its own node say. Re-parenting an element under it keeps the element's scale.
 // Enabled canvases on active objects keep themselves in a registry, so drawing and hit
 // testing never scan the scene for them.
 
@@ -30,7 +31,10 @@ class Canvas final : public engine::Component, public engine::NodePlacement {
     // Ignored unless both sides are positive.
     void SetReferenceResolution(Vector2 resolution);
     float matchWidthOrHeight() const { return match_; }
-    void SetMatchWidthOrHeight(float match) { match_ = math::Clamp01(match); }
+    void SetMatchWidthOrHeight(float match) {
+        match_ = math::Clamp01(match);
+        SceneRevision::Bump();
+    }
     int sortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order);
 
@@ -48,7 +52,7 @@ class Canvas final : public engine::Component, public engine::NodePlacement {
 
     Vector3 PlacedPosition(Vector3) const override { return {}; }
     Vector3 PlaceAt(Vector3 position) override { return position; }
-    Vector3 PlacedScale(Vector3) const override;
+    Vector3 PlacedScale(Vector3) const override { return Vector3::One(); }
     Quaternion PlacedRotation(Quaternion) const override { return Quaternion::Identity(); }
     bool startsSpace() const override { return true; }
     static constexpr int kPlacementRank = 1;

@@ -5,6 +5,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/SceneRevision.h"
 
 namespace engine::ui {
 
@@ -16,7 +17,10 @@ class CanvasGroup final : public engine::Component {
     float alpha() const { return alpha_; }
     void SetAlpha(float alpha) { alpha_ = math::Clamp01(alpha); }
     bool blocksRaycasts() const { return blocksRaycasts_; }
-    void SetBlocksRaycasts(bool blocks) { blocksRaycasts_ = blocks; }
+    void SetBlocksRaycasts(bool blocks) {
+        blocksRaycasts_ = blocks;
+        SceneRevision::Bump();
+    }
 
   protected:
     void OnEnable() override;

@@ -1,8 +1,8 @@
 #include "platform/ui/Image.h"
 
 #include "platform/engine/ComponentRegistry.h"
-#include "platform/ui/Copiers.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Copiers.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectMask2D.h"
 

@@ -9,8 +9,8 @@
 // parent's space, so setting it sets anchoredPosition and reading it reads the layout.
 // The node's local rotation turns and its local scale scales the element about the
 // pivot; the parent's space contains it. The parent is the nearest ancestor with a
-// RectTransform or a Canvas; a Canvas fills the screen and its space is in canvas units,
-// scaled to screen pixels, so a UI node's world position is a screen point.
+// RectTransform or a Canvas; a Canvas fills the screen and starts a space of its own in
+// canvas units, so a UI node's world position is its point in canvas units.
 
 #include "platform/assets/Color.h"
 #include "platform/engine/Affine2D.h"
@@ -44,15 +44,15 @@ class RectTransform final : public engine::Component, public engine::NodePlaceme
     std::string_view TypeName() const override { return kTypeName; }
 
     Vector2 anchorMin() const { return anchorMin_; }
-    void SetAnchorMin(Vector2 anchor) { anchorMin_ = anchor; }
+    void SetAnchorMin(Vector2 anchor) { Changed(anchorMin_ = anchor); }
     Vector2 anchorMax() const { return anchorMax_; }
-    void SetAnchorMax(Vector2 anchor) { anchorMax_ = anchor; }
+    void SetAnchorMax(Vector2 anchor) { Changed(anchorMax_ = anchor); }
     Vector2 anchoredPosition() const { return anchoredPosition_; }
-    void SetAnchoredPosition(Vector2 position) { anchoredPosition_ = position; }
+    void SetAnchoredPosition(Vector2 position) { Changed(anchoredPosition_ = position); }
     Vector2 sizeDelta() const { return sizeDelta_; }
-    void SetSizeDelta(Vector2 size) { sizeDelta_ = size; }
+    void SetSizeDelta(Vector2 size) { Changed(sizeDelta_ = size); }
     Vector2 pivot() const { return pivot_; }
-    void SetPivot(Vector2 pivot) { pivot_ = pivot; }
+    void SetPivot(Vector2 pivot) { Changed(pivot_ = pivot); }
 
     // The rectangle in this element's own space (its origin at the pivot).
     Rect rect() const;
@@ -83,10 +83,10 @@ class RectTransform final : public engine::Component, public engine::NodePlaceme
 
     // Whether an enabled RectMask2D clips this element's children to its rectangle.
     bool clipsChildren() const { return clips_ > 0; }
-    void AddClip(int change) { clips_ += change; }
+    void AddClip(int change) { Changed(clips_ += change); }
     // The enabled canvas group on this element, or nullptr.
     const CanvasGroup* group() const { return group_.get(); }
-    void SetGroup(CanvasGroup* group) { group_ = group; }
+    void SetGroup(CanvasGroup* group) { Changed(group_ = group); }
 
     static constexpr int kPlacementRank = 0;
     Vector3 PlacedPosition(Vector3 stored) const override;
@@ -94,6 +94,11 @@ class RectTransform final : public engine::Component, public engine::NodePlaceme
     int placementRank() const override { return kPlacementRank; }
 
   private:
+    template <class T>
+    static void Changed(const T&) {
+        SceneRevision::Bump();
+    }
+
     Vector2 anchorMin_{0.5f, 0.5f};
     Vector2 anchorMax_{0.5f, 0.5f};
     Vector2 anchoredPosition_;

@@ -20,8 +20,7 @@ bool IsRed(const Rgba8& pixel) {
 }
 
 TEST_F(UiPlacementRenderTest, AnImageMovedByDOMoveIsDrawnWhereItsTweenIsAt) {
-    // A screen the frame's size: world positions of UI nodes are its pixels.
-    ui::Screen::SetSize({320.f, 240.f});
+    // One canvas unit per frame pixel: world positions of UI nodes are canvas units.
     auto* image = ImageAt("Mover", 0.f, 0.f, 20.f, 20.f, kRed);
     tween::DOMove(image->node(), {200.f, 100.f, 0.f}, 1.f)->SetEase(tween::Ease::Linear);
     Tick(1, 0.f);  // tweens run from the next frame

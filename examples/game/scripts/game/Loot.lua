@@ -63,7 +63,7 @@ function Loot.Show(bundle)
     Tessel.RESLoad.Instance:Load("items/coin"):LoadAsset("coin", Engine.Sprite)
   coin.transform.localPosition = TesselUIUtil.WorldToFacetPosition(kFoeAt, Engine.Camera.main, area)
   local flight = coin:AddComponent(Tessel.ScriptedTrackBezier)
-  flight.speed = 1200 -- screen pixels per second
+  flight.speed = 1200 -- canvas units per second
   flight:SetFinishLuaHandle(function()
     Log.Info("coin landed on the counter at %s", tostring(coin.transform.position))
     Engine.SceneObject.Destroy(coin)
