@@ -46,6 +46,7 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindInput(state);
     bindings::BindUiTweens(state);
     bindings::BindUiGroups(state);
+    bindings::BindDropdownItems(state);
     for (const Registration routine : HostRegistrations())
         routine(state);
 }

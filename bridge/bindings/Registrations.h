@@ -47,7 +47,8 @@ void BindWorldRender(script::LuaState& state);
 void BindInput(script::LuaState& state);
 // The UI tweens and the start and step callbacks of Engine.Tween.
 void BindUiTweens(script::LuaState& state);
-void BindUiGroups(script::LuaState& state);  // Engine.UI.RectMask2D, Engine.UI.CanvasGroup
+void BindUiGroups(script::LuaState& state);       // Engine.UI.RectMask2D, Engine.UI.CanvasGroup
+void BindDropdownItems(script::LuaState& state);  // Engine.UI.Dropdown's template and list
 // Tessel.HotUpdate and Tessel.HotUpdateInfo.
 void BindHotUpdate(script::LuaState& state);
 
