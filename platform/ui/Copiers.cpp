@@ -2,6 +2,7 @@
 
 #include "platform/assets/Instantiate.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Image.h"
@@ -96,7 +97,13 @@ void CopyScrollRect(const ScrollRect& source, ScrollRect& copy, const CopyMap& m
 void CopyDropdown(const Dropdown& source, Dropdown& copy, const CopyMap& map) {
     copy.SetOptions(source.options());
     copy.SetCaptionText(map.Map(source.captionText()));
+    copy.SetTemplate(map.Map(source.itemTemplate()));
     copy.SetValueWithoutNotify(source.value());
+}
+
+void CopyGroup(const CanvasGroup& source, CanvasGroup& copy, const CopyMap&) {
+    copy.SetAlpha(source.alpha());
+    copy.SetBlocksRaycasts(source.blocksRaycasts());
 }
 
 void CopyInputField(const InputField& source, InputField& copy, const CopyMap& map) {
@@ -122,6 +129,7 @@ void RegisterUiCopiers() {
     ComponentCopiers::Register<ScrollRect>(CopyScrollRect);
     ComponentCopiers::Register<Dropdown>(CopyDropdown);
     ComponentCopiers::Register<InputField>(CopyInputField);
+    ComponentCopiers::Register<CanvasGroup>(CopyGroup);
 }
 
 }  // namespace engine::ui

@@ -310,8 +310,9 @@ TEST_F(UiTest, AHandlerMayDestroyCanvasesWhileItsEventIsDispatched) {
     Events().PointerRelease({640.f, 360.f});
     EXPECT_EQ(ui::HitTest({640.f, 360.f}), nullptr);  // both canvases are gone
     EXPECT_EQ(ui::Canvas::InDrawingOrder().size(), 1u);
-    Tick();
+    Tick();  // the destroyed canvases' memory is released at the end of this frame
     EXPECT_EQ(ui::Canvas::InDrawingOrder().size(), 1u);
+    EXPECT_EQ(ui::HitTest({640.f, 360.f}), nullptr);
 }
 
 TEST_F(UiTest, TheRegistryHoldsEnabledCanvasesOnActiveObjectsInDrawingOrder) {
