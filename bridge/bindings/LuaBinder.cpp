@@ -47,6 +47,7 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindUiTweens(state);
     bindings::BindUiGroups(state);
     bindings::BindDropdownItems(state);
+    bindings::BindCanvasModes(state);
     for (const Registration routine : HostRegistrations())
         routine(state);
 }

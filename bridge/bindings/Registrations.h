@@ -49,6 +49,7 @@ void BindInput(script::LuaState& state);
 void BindUiTweens(script::LuaState& state);
 void BindUiGroups(script::LuaState& state);       // Engine.UI.RectMask2D, Engine.UI.CanvasGroup
 void BindDropdownItems(script::LuaState& state);  // Engine.UI.Dropdown's template and list
+void BindCanvasModes(script::LuaState& state);    // Engine.UI.RenderMode, Canvas.renderMode
 // Tessel.HotUpdate and Tessel.HotUpdateInfo.
 void BindHotUpdate(script::LuaState& state);
 

@@ -7,6 +7,7 @@
 
 #include "platform/assets/RenderTexture.h"
 #include "platform/assets/Texture2D.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Rasterizer.h"
@@ -86,12 +87,20 @@ void UiRenderer::RenderFrame(RgbaImage& frame) {
     }
     DrawList list;
     list.Clear({0.f, 0.f, 0.f, 1.f});
+    const auto onScreen = [](const ui::Canvas* canvas) {
+        return !RenderTargets::TargetOf(*canvas);
+    };
     {
         const ScreenSizeScope screen(frame);
-        WorldRenderer::RenderCameras(list);
+        for (const Camera* camera : Camera::allInDrawingOrder()) {
+            WorldRenderer::RenderCamera(*camera, list);
+            for (const ui::Canvas* canvas : canvases)
+                if (onScreen(canvas) && canvas->drawingCamera() == camera)
+                    Collect(*canvas, frame, list, WorldRenderer::ViewportOf(*camera));
+        }
     }
     for (const ui::Canvas* canvas : canvases)
-        if (!RenderTargets::TargetOf(*canvas))
+        if (onScreen(canvas) && !canvas->drawingCamera())
             Collect(*canvas, frame, list);
     list.Execute(frame, threads_);
 }
@@ -102,13 +111,15 @@ void UiRenderer::RenderCanvas(const ui::Canvas& canvas, RgbaImage& target) {
     list.Execute(target, threads_);
 }
 
-void UiRenderer::Collect(const ui::Canvas& canvas, const RgbaImage& target, DrawList& list) {
+void UiRenderer::Collect(const ui::Canvas& canvas, const RgbaImage& target, DrawList& list,
+                         PixelBox clip) {
     const ScreenSizeScope screen(target);
-    const float scale = canvas.scaleFactor();
     const Rect area = ui::CanvasFrame(canvas).local;
-    const Affine2D toPixels = Affine2D::Scale({scale, scale});
+    const Affine2D toPixels = canvas.canvasToScreen();
+    if (toPixels.determinant() == 0.f)
+        return;  // a world canvas no camera sees, or one seen edge-on
     for (const Node* child : canvas.node().children())
-        Visit(*child, area, toPixels, {}, list);
+        Visit(*child, area, toPixels, {1.f, clip}, list);
 }
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
-// Draws a frame: what the cameras see (WorldRenderer.h), then on top the screen-overlay
-// canvases: each enabled canvas in sorting order (among equal orders the one made first
-// is drawn first), its elements in hierarchy order, skipping inactive objects and disabled
+// Draws a frame: what each camera sees (WorldRenderer.h) followed by the canvases drawn
+// through it (camera and world canvases, clipped to its viewport), then on top the
+// screen-overlay canvases: each enabled canvas in sorting order (among equal orders the one made
+// first is drawn first), its elements in hierarchy order, skipping inactive objects and disabled
 // graphics. An element's space is its node's placement (RectTransform.h): its layout,
 // turned about its pivot by its node's rotation and scaled by its local scale. Images (simple or
 // nine-sliced), raw images (2D textures and render textures) and texts are drawn, tinted by their
@@ -50,8 +51,10 @@ class UiRenderer {
     void RenderCanvas(const ui::Canvas& canvas, RgbaImage& target);
 
   private:
-    // Records `canvas`, laid out for a screen of the target's size.
-    void Collect(const ui::Canvas& canvas, const RgbaImage& target, DrawList& list);
+    // Records `canvas`, laid out for a screen of the target's size, within `clip` (a
+    // camera's viewport for the canvases drawn through one).
+    void Collect(const ui::Canvas& canvas, const RgbaImage& target, DrawList& list,
+                 PixelBox clip = {});
     // What an element's ancestors do to its drawing: canvas groups' alpha, masks' clip.
     struct Paint {
         float alpha = 1.f;

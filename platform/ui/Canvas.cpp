@@ -81,17 +81,82 @@ void Canvas::SetReferenceResolution(Vector2 resolution) {
     SceneRevision::Bump();
 }
 
+void Canvas::SetRenderMode(RenderMode mode) {
+    renderMode_ = mode;
+    SceneRevision::Bump();
+}
+
+Camera* Canvas::worldCamera() const {
+    return camera_.get();
+}
+
+void Canvas::SetWorldCamera(Camera* camera) {
+    camera_ = camera;
+    SceneRevision::Bump();
+}
+
+Camera* Canvas::drawingCamera() const {
+    switch (renderMode_) {
+        case RenderMode::ScreenSpaceOverlay:
+            return nullptr;
+        case RenderMode::ScreenSpaceCamera:
+            return camera_.get();
+        case RenderMode::WorldSpace:
+            return camera_ ? camera_.get() : Camera::main();
+    }
+    return nullptr;
+}
+
+Rect Canvas::view() const {
+    if (const Camera* camera = drawingCamera()) {
+        const Vector4 viewport = camera->pixelRect();
+        return {viewport.x, viewport.y, viewport.z, viewport.w};
+    }
+    const Vector2 screen = Screen::size();
+    return {0.f, 0.f, screen.x, screen.y};
+}
+
 float Canvas::scaleFactor() const {
+    if (inWorld())
+        return 1.f;
     // Blended in log space, so that matching halfway between a wider and a taller screen
     // scales by the geometric mean of the two ratios.
-    const Vector2 screen = Screen::size();
-    const float byWidth = std::log2(screen.x / referenceResolution_.x);
-    const float byHeight = std::log2(screen.y / referenceResolution_.y);
+    const Rect area = view();
+    const float byWidth = std::log2(area.width / referenceResolution_.x);
+    const float byHeight = std::log2(area.height / referenceResolution_.y);
     return std::exp2(byWidth + (byHeight - byWidth) * match_);
 }
 
 Vector2 Canvas::size() const {
-    return Screen::size() / scaleFactor();
+    if (inWorld())
+        return referenceResolution_;
+    const Rect area = view();
+    return Vector2{area.width, area.height} / scaleFactor();
+}
+
+Affine2D Canvas::canvasToScreen() const {
+    if (!inWorld()) {
+        const Rect area = view();
+        const float scale = scaleFactor();
+        return {scale, 0.f, 0.f, scale, area.x, area.y};
+    }
+    const Camera* camera = drawingCamera();
+    if (!camera)
+        return {0.f, 0.f, 0.f, 0.f, 0.f, 0.f};  // unseen: nothing maps onto the screen
+    const Node& at = node();
+    const Vector3 origin = camera->WorldToScreenPoint(at.TransformPoint({0.f, 0.f, 0.f}));
+    const Vector3 x = camera->WorldToScreenPoint(at.TransformPoint({1.f, 0.f, 0.f}));
+    const Vector3 y = camera->WorldToScreenPoint(at.TransformPoint({0.f, 1.f, 0.f}));
+    return {x.x - origin.x, x.y - origin.y, y.x - origin.x, y.y - origin.y, origin.x, origin.y};
+}
+
+Vector2 Canvas::ScreenToCanvas(Vector2 screen) const {
+    if (!inWorld()) {
+        const Rect area = view();
+        return Vector2{screen.x - area.x, screen.y - area.y} / scaleFactor();
+    }
+    const Affine2D map = canvasToScreen();
+    return map.determinant() == 0.f ? Vector2{} : map.Inverse().Apply(screen);
 }
 
 }  // namespace engine::ui

@@ -51,10 +51,12 @@ void CopyText(const Text& source, Text& copy, const CopyMap&) {
     copy.SetHorizontalOverflow(source.horizontalOverflow());
 }
 
-void CopyCanvas(const Canvas& source, Canvas& copy, const CopyMap&) {
+void CopyCanvas(const Canvas& source, Canvas& copy, const CopyMap& map) {
     copy.SetReferenceResolution(source.referenceResolution());
     copy.SetMatchWidthOrHeight(source.matchWidthOrHeight());
     copy.SetSortingOrder(source.sortingOrder());
+    copy.SetRenderMode(source.renderMode());
+    copy.SetWorldCamera(map.Map(source.worldCamera()));
 }
 
 void CopySelectable(const Selectable& source, Selectable& copy, const CopyMap&) {

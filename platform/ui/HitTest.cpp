@@ -48,7 +48,7 @@ struct Target {
 
 struct CanvasTargets {
     const Canvas* canvas;
-    std::size_t end;  // its targets end here; the previous canvas's end is its start
+    std::size_t begin, end;  // its targets
 };
 
 // Every active canvas's targets, built from the scene and kept while the scene's
@@ -56,7 +56,8 @@ struct CanvasTargets {
 struct HitList {
     std::uint64_t revision = ~std::uint64_t{0};
     std::vector<Target> targets;
-    std::vector<CanvasTargets> canvases;  // in drawing order
+    std::vector<CanvasTargets> canvases;  // by sortingOrder, as drawn
+    bool throughCameras = false;          // whether some canvas is drawn through a camera
 };
 
 void Collect(const Node& node, const RectFrame& parent, int clip, std::vector<Target>& out) {
@@ -92,11 +93,15 @@ const HitList& CurrentHitList() {
         return list;
     list.targets.clear();
     list.canvases.clear();
+    list.throughCameras = false;
     for (const Canvas* canvas : Canvas::InDrawingOrder()) {
         const RectFrame frame = CanvasFrame(*canvas);
+        const std::size_t begin = list.targets.size();
         for (const Node* child : canvas->node().children())
             Collect(*child, frame, -1, list.targets);
-        list.canvases.push_back({canvas, list.targets.size()});
+        list.canvases.push_back({canvas, begin, list.targets.size()});
+        list.throughCameras =
+            list.throughCameras || canvas->renderMode() != RenderMode::ScreenSpaceOverlay;
     }
     list.revision = SceneRevision::current();
     return list;
@@ -113,22 +118,44 @@ bool InsideMasks(const std::vector<Target>& targets, int clip, Vector2 canvasPoi
     return true;
 }
 
-}  // namespace
-
-SceneObject* HitTest(Vector2 screen) {
-    // Nothing here calls out, so neither the registry nor the list can change under it.
-    const HitList& list = CurrentHitList();
+// The top-most target of the canvases drawn through `camera` (nullptr: the overlays).
+SceneObject* HitThrough(const HitList& list, const Camera* camera, Vector2 screen) {
     for (std::size_t at = list.canvases.size(); at-- > 0;) {
-        const std::size_t begin = at == 0 ? 0 : list.canvases[at - 1].end;
-        const Vector2 point = list.canvases[at].canvas->ScreenToCanvas(screen);
+        const CanvasTargets& canvas = list.canvases[at];
+        if (canvas.canvas->drawingCamera() != camera)
+            continue;
+        const Vector2 point = canvas.canvas->ScreenToCanvas(screen);
         // The last target in drawing order is on top.
-        for (std::size_t i = list.canvases[at].end; i-- > begin;) {
+        for (std::size_t i = canvas.end; i-- > canvas.begin;) {
             const Target& target = list.targets[i];
             if (target.object && Holds(target, point) &&
                 InsideMasks(list.targets, target.clip, point))
                 return target.object;
         }
     }
+    return nullptr;
+}
+
+bool InViewport(const Camera& camera, Vector2 screen) {
+    const Vector4 view = camera.pixelRect();
+    return Contains({view.x, view.y, view.z, view.w}, screen);
+}
+
+}  // namespace
+
+SceneObject* HitTest(Vector2 screen) {
+    // Nothing here calls out, so neither the registry nor the list can change under it.
+    const HitList& list = CurrentHitList();
+    if (SceneObject* hit = HitThrough(list, nullptr, screen))
+        return hit;
+    if (!list.throughCameras)
+        return nullptr;
+    // Then what each camera drew, the last drawn first.
+    const std::vector<Camera*> cameras = Camera::allInDrawingOrder();
+    for (auto camera = cameras.rbegin(); camera != cameras.rend(); ++camera)
+        if (InViewport(**camera, screen))
+            if (SceneObject* hit = HitThrough(list, *camera, screen))
+                return hit;
     return nullptr;
 }
 

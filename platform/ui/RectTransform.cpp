@@ -126,10 +126,10 @@ Canvas* RectTransform::canvas() const {
 }
 
 Rect RectTransform::screenRect() const {
-    const Rect inCanvas = canvasRect();
-    const float scale = canvas() ? canvas()->scaleFactor() : 1.f;
-    return {inCanvas.x * scale, inCanvas.y * scale, inCanvas.width * scale,
-            inCanvas.height * scale};
+    RectFrame space = frame();
+    if (const Canvas* root = canvas())
+        space.toCanvas = root->canvasToScreen() * space.toCanvas;
+    return space.canvasRect();  // the bounds, in screen pixels now
 }
 
 Vector2 RectTransform::screenCenter() const {
@@ -149,7 +149,7 @@ bool RectTransform::TryScreenToLocal(Vector2 screen, Vector2& local) const {
     if (!std::isfinite(screen.x) || !std::isfinite(screen.y))
         return false;
     const Canvas* root = canvas();
-    if (root && root->scaleFactor() == 0.f)
+    if (root && root->canvasToScreen().determinant() == 0.f)
         return false;
     return frame().TryFromCanvas(root ? root->ScreenToCanvas(screen) : screen, local);
 }
