@@ -107,5 +107,3 @@ void Baseline_PlainRectLoop(benchmark::State& run) {
 BENCHMARK(Baseline_PlainRectLoop)->Arg(1000)->Arg(10000)->Arg(100000);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,5 +1,5 @@
-// Two costs of the UI layer, each beside a baseline from the same run (hit testing is
-// measured in HitTestBench.cpp).
+// Costs of the UI layer, each beside a baseline from the same run (hit testing is in
+// HitTestBench.cpp, part of this program).
 // 1. One click relayed to 1,000 registered Lua handlers (the relay's dispatch, and the
 //    whole EventSystem click around it), against 1,000 plain CS2LuaCallbackHandle calls
 //    with the same function, tables and arguments (goal: at most 1.2x).
