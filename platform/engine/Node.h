@@ -2,7 +2,7 @@
 // The transform of a scene object: parent, ordered children, local position,
 // rotation and scale, and the world transform derived from them. A component may own
 // a node's placement (a UI element's layout): the node then reads and writes its local
-// position and scale through that component (NodePlacement).
+// position, rotation and scale through that component (NodePlacement).
 
 #include <string_view>
 #include <vector>
