@@ -2,6 +2,7 @@
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/ui/RectTransform.h"
 
 TESSEL_REGISTER_COMPONENT(Tessel::ScriptedTrackComponent,
                           Tessel::ScriptedTrackComponent::kTypeName);
@@ -77,6 +78,9 @@ void ScriptedTrackComponent::OnDestroy() {
 }
 
 void ScriptedTrackComponent::Face(engine::Node& node, engine::Vector3 point) {
+    if (engine::ui::PlacingRect(node))
+        return;  // a UI element flies upright: a forward axis along the screen would turn it
+                 // edge-on
     const engine::Vector3 direction = point - node.position();
     if (direction.sqrMagnitude() > 0.f)
         node.SetRotation(engine::Quaternion::LookRotation(direction, engine::Vector3::Up()));

@@ -48,7 +48,8 @@ class ScriptedTrackComponent : public ScriptedComponent {
     void OnDestroy() override;
 
     // Turns `node` so that its forward axis points at `point`, world up as the up hint;
-    // nothing when it stands on the point.
+    // nothing when it stands on the point or is a UI element (placed by a rect node,
+    // whose flight crosses the screen upright).
     static void Face(engine::Node& node, engine::Vector3 point);
     // The test each step begins with: once the flight is over, calls the finish handle
     // and answers true (the routine then ends).

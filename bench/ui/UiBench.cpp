@@ -1,11 +1,10 @@
-// Three costs of the UI layer, each beside a baseline from the same run.
+// Costs of the UI layer, each beside a baseline from the same run (hit testing is in
+// HitTestBench.cpp, part of this program).
 // 1. One click relayed to 1,000 registered Lua handlers (the relay's dispatch, and the
 //    whole EventSystem click around it), against 1,000 plain CS2LuaCallbackHandle calls
 //    with the same function, tables and arguments (goal: at most 1.2x).
 // 2. One frame of 10,000 running tweens of local positions, against the same
 //    interpolation (time, loop, ease, lerp, write) in a plain loop (goal: at most 2x).
-// 3. Hit testing a pointer over 10,000 rect elements, against testing 10,000 rectangles
-//    already in screen space in a plain loop.
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +23,6 @@
 #include "platform/tween/Tweens.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
-#include "platform/ui/HitTest.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "scriptui/LuaPointerEventTrigger.h"
@@ -34,7 +32,6 @@ namespace {
 
 constexpr int kHandlers = 1000;
 constexpr int kTweens = 10000;
-constexpr int kRects = 10000;
 constexpr float kFrame = 1.f / 60.f;
 
 class BenchLoader final : public script::FileLoader {
@@ -188,49 +185,6 @@ BENCHMARK(Baseline_PlainInterpolation);
 // ---- hit testing ----
 
 // A 100 x 100 grid of 12 x 7 elements under one canvas, each in a row object.
-void HitTestOver10000Rects(benchmark::State& run) {
-    engine::Engine::Get().Reset();
-    auto* canvas = engine::SceneObject::Create("Canvas");
-    canvas->AddComponent<engine::ui::Canvas>();
-    for (int row = 0; row < 100; ++row) {
-        auto* line = engine::SceneObject::Create("row", &canvas->node());
-        for (int column = 0; column < kRects / 100; ++column) {
-            auto* cell = engine::SceneObject::Create("cell", &line->node());
-            auto* rect = cell->AddComponent<engine::ui::RectTransform>();
-            rect->SetAnchorMin({0.f, 0.f});
-            rect->SetAnchorMax({0.f, 0.f});
-            rect->SetPivot({0.f, 0.f});
-            rect->SetAnchoredPosition({column * 12.f, row * 7.f});
-            rect->SetSizeDelta({11.f, 6.f});
-            cell->AddComponent<engine::ui::Image>();
-        }
-    }
-    const engine::Vector2 point{605.f, 352.f};
-    for (auto _ : run)
-        benchmark::DoNotOptimize(engine::ui::HitTest(point));
-    if (!engine::ui::HitTest(point))
-        run.SkipWithError("nothing hit");
-    run.SetItemsProcessed(run.iterations() * kRects);
-    engine::Engine::Get().Reset();
-}
-BENCHMARK(HitTestOver10000Rects);
-
-void Baseline_PlainRectLoop(benchmark::State& run) {
-    std::vector<engine::Rect> rects;
-    for (int row = 0; row < 100; ++row)
-        for (int column = 0; column < kRects / 100; ++column)
-            rects.push_back({column * 12.f, row * 7.f, 11.f, 6.f});
-    const engine::Vector2 point{605.f, 352.f};
-    for (auto _ : run) {
-        int hit = -1;
-        for (int i = 0; i < static_cast<int>(rects.size()); ++i)
-            if (engine::ui::Contains(rects[i], point))
-                hit = i;
-        benchmark::DoNotOptimize(hit);
-    }
-    run.SetItemsProcessed(run.iterations() * kRects);
-}
-BENCHMARK(Baseline_PlainRectLoop);
 
 }  // namespace
 

@@ -46,6 +46,9 @@ void LuaBinder::Bind(script::LuaState& state) {
     bindings::BindInput(state);
     bindings::BindUiTweens(state);
     bindings::BindSoundAndText(state);
+    bindings::BindUiGroups(state);
+    bindings::BindDropdownItems(state);
+    bindings::BindCanvasModes(state);
     for (const Registration routine : HostRegistrations())
         routine(state);
 }

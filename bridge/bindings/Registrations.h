@@ -47,7 +47,10 @@ void BindWorldRender(script::LuaState& state);
 void BindInput(script::LuaState& state);
 // The UI tweens and the start and step callbacks of Engine.Tween.
 void BindUiTweens(script::LuaState& state);
-void BindSoundAndText(script::LuaState& state);  // AudioSource.panStereo, text measures and fonts
+void BindSoundAndText(script::LuaState& state);   // AudioSource.panStereo, text measures and fonts
+void BindUiGroups(script::LuaState& state);       // Engine.UI.RectMask2D, Engine.UI.CanvasGroup
+void BindDropdownItems(script::LuaState& state);  // Engine.UI.Dropdown's template and list
+void BindCanvasModes(script::LuaState& state);    // Engine.UI.RenderMode, Canvas.renderMode
 // Tessel.HotUpdate and Tessel.HotUpdateInfo.
 void BindHotUpdate(script::LuaState& state);
 

@@ -130,6 +130,7 @@ void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled)
         return;
     enabled_ = enabled;
+    SceneRevision::Bump();
     if (!sceneObject_ || destroying_ || !sceneObject_->activeInHierarchy() || !awoken_)
         return;
     if (enabled)

@@ -274,6 +274,7 @@ void Engine::Bury(Component* component) {
     if (component->destroying_)
         return;
     component->destroying_ = true;
+    SceneRevision::Bump();
     Untrack(component);
     component->StopAllRoutines();
     if (component->awoken_)
@@ -281,6 +282,8 @@ void Engine::Bury(Component* component) {
     Untrack(component);  // in case OnDestroy enabled it again
     component->StopAllRoutines();
     component->MarkDestroyed();
+    if (auto* placement = dynamic_cast<NodePlacement*>(component))
+        component->node().ReleasePlacement(placement);
 }
 
 void Engine::RunDeferredDestroys() {

@@ -64,6 +64,7 @@ void Node::SetParent(Node* parent, bool worldPositionStays) {
 }
 
 void Node::Detach() {
+    SceneRevision::Bump();
     // Searched from the back: recently added nodes are the ones most often removed.
     auto& siblings = SiblingsOf(parent_);
     auto found = std::find(siblings.rbegin(), siblings.rend(), this);
@@ -73,6 +74,7 @@ void Node::Detach() {
 }
 
 void Node::AttachTo(Node* parent) {
+    SceneRevision::Bump();
     parent_ = parent;
     SiblingsOf(parent_).push_back(this);
 }
@@ -90,6 +92,7 @@ int Node::siblingIndex() const {
 }
 
 void Node::SetSiblingIndex(int index) {
+    SceneRevision::Bump();
     auto& siblings = SiblingsOf(parent_);
     std::erase(siblings, this);
     index = std::clamp(index, 0, static_cast<int>(siblings.size()));
@@ -118,35 +121,65 @@ Node* Node::Find(std::string_view path) const {
 }
 
 Vector3 Node::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+    const Node* up = spaceParent();
+    return up ? up->TransformPoint(localPosition()) : localPosition();
 }
 
 void Node::SetPosition(Vector3 position) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(position) : position;
+    const Node* up = spaceParent();
+    SetLocalPosition(up ? up->InverseTransformPoint(position) : position);
 }
 
 Quaternion Node::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    const Node* up = spaceParent();
+    return up ? up->rotation() * localRotation() : localRotation();
 }
 
 void Node::SetRotation(Quaternion rotation) {
-    Quaternion local = parent_ ? parent_->rotation().Inverse() * rotation : rotation;
-    localRotation_ = local.normalized();
+    const Node* up = spaceParent();
+    Quaternion local = up ? up->rotation().Inverse() * rotation : rotation;
+    SetLocalRotation(local);
 }
 
 Vector3 Node::lossyScale() const {
-    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+    const Node* up = spaceParent();
+    return up ? Vector3::Scale(up->lossyScale(), localScale()) : localScale();
 }
 
 Vector3 Node::TransformPoint(Vector3 local) const {
-    Vector3 inParent = localPosition_ + localRotation_ * Vector3::Scale(localScale_, local);
-    return parent_ ? parent_->TransformPoint(inParent) : inParent;
+    Vector3 inParent = localPosition() + localRotation() * Vector3::Scale(localScale(), local);
+    const Node* up = spaceParent();
+    return up ? up->TransformPoint(inParent) : inParent;
 }
 
 Vector3 Node::InverseTransformPoint(Vector3 world) const {
-    Vector3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
-    Vector3 unrotated = localRotation_.Inverse() * (inParent - localPosition_);
-    return Vector3::Scale(unrotated, InverseScale(localScale_));
+    const Node* up = spaceParent();
+    Vector3 inParent = up ? up->InverseTransformPoint(world) : world;
+    Vector3 unrotated = localRotation().Inverse() * (inParent - localPosition());
+    return Vector3::Scale(unrotated, InverseScale(localScale()));
+}
+
+void Node::OfferPlacement(NodePlacement* placement) {
+    if (!placement_ || placement->placementRank() >= placement_->placementRank())
+        placement_ = placement;
+    SceneRevision::Bump();
+}
+
+void Node::ReleasePlacement(NodePlacement* placement) {
+    if (placement_ != placement)
+        return;
+    const Vector3 position = localPosition();
+    const Vector3 scale = localScale();
+    const Quaternion rotation = localRotation();
+    placement_ = nullptr;
+    SceneRevision::Bump();
+    localPosition_ = position;
+    localScale_ = scale;
+    localRotation_ = rotation;
+    for (const auto& component : owner_.components())
+        if (auto* other = dynamic_cast<NodePlacement*>(component.get());
+            other && other != placement && component->alive())
+            OfferPlacement(other);
 }
 
 }  // namespace engine

@@ -1,15 +1,38 @@
 #pragma once
 // The transform of a scene object: parent, ordered children, local position,
-// rotation and scale, and the world transform derived from them.
+// rotation and scale, and the world transform derived from them. A component may own
+// a node's placement (a UI element's layout): the node then reads and writes its local
+// position, rotation and scale through that component (NodePlacement).
 
 #include <string_view>
 #include <vector>
 
 #include "platform/engine/Math.h"
+#include "platform/engine/SceneRevision.h"
 
 namespace engine {
 
 class SceneObject;
+
+// A component that decides where its node sits (one per node, the last attached wins,
+// a canvas over a rect node). The node keeps what the placement stores.
+class NodePlacement {
+  public:
+    // The local position given what the node stores.
+    virtual Vector3 PlacedPosition(Vector3 stored) const = 0;
+    // Takes `position` as the new local position; returns what the node stores.
+    virtual Vector3 PlaceAt(Vector3 position) = 0;
+    virtual Vector3 PlacedScale(Vector3 stored) const { return stored; }
+    virtual Quaternion PlacedRotation(Quaternion stored) const { return stored; }
+    // A placement that starts a space of its own (a screen canvas): the node's world
+    // transform ignores its parents.
+    virtual bool startsSpace() const { return false; }
+    // Ranks placements on one node; the higher one owns it.
+    virtual int placementRank() const { return 0; }
+
+  protected:
+    ~NodePlacement() = default;
+};
 
 class Node {
   public:
@@ -38,13 +61,28 @@ class Node {
     // A direct child by name, or a descendant by a slash path ("a/b/c"); nullptr if none.
     Node* Find(std::string_view nameOrSlashPath) const;
 
-    Vector3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 position) { localPosition_ = position; }
-    Quaternion localRotation() const { return localRotation_; }
-    void SetLocalRotation(Quaternion rotation) { localRotation_ = rotation.normalized(); }
-    Vector3 localScale() const { return localScale_; }
-    void SetLocalScale(Vector3 scale) { localScale_ = scale; }
-    Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+    Vector3 localPosition() const {
+        return placement_ ? placement_->PlacedPosition(localPosition_) : localPosition_;
+    }
+    void SetLocalPosition(Vector3 position) {
+        localPosition_ = placement_ ? placement_->PlaceAt(position) : position;
+        SceneRevision::Bump();
+    }
+    Quaternion localRotation() const {
+        return placement_ ? placement_->PlacedRotation(localRotation_) : localRotation_;
+    }
+    void SetLocalRotation(Quaternion rotation) {
+        localRotation_ = rotation.normalized();
+        SceneRevision::Bump();
+    }
+    Vector3 localScale() const {
+        return placement_ ? placement_->PlacedScale(localScale_) : localScale_;
+    }
+    void SetLocalScale(Vector3 scale) {
+        localScale_ = scale;
+        SceneRevision::Bump();
+    }
+    Vector3 localEulerAngles() const { return localRotation().eulerAngles(); }
     void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
 
     Vector3 position() const;
@@ -68,6 +106,13 @@ class Node {
     // Rotates by Euler degrees in local space.
     void Rotate(Vector3 degrees) { SetLocalRotation(localRotation_ * Quaternion::Euler(degrees)); }
 
+    // The component that owns this node's placement, or nullptr.
+    NodePlacement* placement() const { return placement_; }
+    // Offered by a component as it is added: taken unless a higher-ranked one owns it.
+    void OfferPlacement(NodePlacement* placement);
+    // Given back by a component as it goes: the node keeps where it is now.
+    void ReleasePlacement(NodePlacement* placement);
+
   private:
     friend class SceneObject;
     friend class Engine;
@@ -75,6 +120,10 @@ class Node {
     static std::vector<Node*>& SiblingsOf(Node* parent);
     void Detach();
     void AttachTo(Node* parent);
+    // The parent whose transform this node's world transform builds on.
+    const Node* spaceParent() const {
+        return placement_ && placement_->startsSpace() ? nullptr : parent_;
+    }
 
     SceneObject& owner_;
     Node* parent_ = nullptr;
@@ -82,6 +131,7 @@ class Node {
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();
+    NodePlacement* placement_ = nullptr;
 };
 
 }  // namespace engine

@@ -55,6 +55,7 @@ void SceneObject::RefreshActive() {
     if (active == activeInHierarchy_ || destroying_)
         return;
     activeInHierarchy_ = active;
+    SceneRevision::Bump();
     Engine& engine = Engine::Get();
     for (Component* component : ComponentSnapshot()) {
         if (activeInHierarchy_ != active)
@@ -90,6 +91,9 @@ void SceneObject::Attach(std::unique_ptr<Component> owned) {
     component->sceneObject_ = this;
     component->SetName(name());
     components_.push_back(std::move(owned));
+    SceneRevision::Bump();
+    if (auto* placement = dynamic_cast<NodePlacement*>(component))
+        node_.OfferPlacement(placement);
     Engine& engine = Engine::Get();
     if (destroying_) {
         Log::Warning("A component added to '" + name() + "' while it is destroyed is dead at once");

@@ -15,7 +15,7 @@
 
 #include "platform/assets/Color.h"
 #include "platform/assets/ImageCodec.h"
-#include "platform/render/Affine2D.h"
+#include "platform/engine/Affine2D.h"
 
 namespace engine::render {
 

@@ -7,6 +7,7 @@
 
 #include "platform/assets/RenderTexture.h"
 #include "platform/assets/Texture2D.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Rasterizer.h"
@@ -15,6 +16,7 @@
 #include "platform/render/TextureSource.h"
 #include "platform/render/WorldRenderer.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
@@ -38,19 +40,6 @@ class ScreenSizeScope {
   private:
     Vector2 previous_;
 };
-
-// The canvases in drawing order.
-std::vector<ui::Canvas*> CanvasesInOrder() {
-    std::vector<ui::Canvas*> canvases;
-    for (ui::Canvas* canvas : Engine::FindObjectsOfType<ui::Canvas>())
-        if (canvas->enabled())
-            canvases.push_back(canvas);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const ui::Canvas* a, const ui::Canvas* b) {
-                         return a->sortingOrder() < b->sortingOrder();
-                     });
-    return canvases;
-}
 
 template <typename T>
 const T* EnabledComponent(const SceneObject& object) {
@@ -83,7 +72,7 @@ void UiRenderer::SetThreads(int threads) {
 }
 
 void UiRenderer::RenderFrame(RgbaImage& frame) {
-    const std::vector<ui::Canvas*> canvases = CanvasesInOrder();
+    const std::vector<ui::Canvas*> canvases = ui::Canvas::InDrawingOrder();
     std::vector<RenderTexture*> cleared;
     for (const ui::Canvas* canvas : canvases) {
         RenderTexture* texture = RenderTargets::TargetOf(*canvas);
@@ -98,12 +87,20 @@ void UiRenderer::RenderFrame(RgbaImage& frame) {
     }
     DrawList list;
     list.Clear({0.f, 0.f, 0.f, 1.f});
+    const auto onScreen = [](const ui::Canvas* canvas) {
+        return !RenderTargets::TargetOf(*canvas);
+    };
     {
         const ScreenSizeScope screen(frame);
-        WorldRenderer::RenderCameras(list);
+        for (const Camera* camera : Camera::allInDrawingOrder()) {
+            WorldRenderer::RenderCamera(*camera, list);
+            for (const ui::Canvas* canvas : canvases)
+                if (onScreen(canvas) && canvas->drawingCamera() == camera)
+                    Collect(*canvas, frame, list, WorldRenderer::ViewportOf(*camera));
+        }
     }
     for (const ui::Canvas* canvas : canvases)
-        if (!RenderTargets::TargetOf(*canvas))
+        if (onScreen(canvas) && !canvas->drawingCamera())
             Collect(*canvas, frame, list);
     list.Execute(frame, threads_);
 }
@@ -114,44 +111,81 @@ void UiRenderer::RenderCanvas(const ui::Canvas& canvas, RgbaImage& target) {
     list.Execute(target, threads_);
 }
 
-void UiRenderer::Collect(const ui::Canvas& canvas, const RgbaImage& target, DrawList& list) {
+void UiRenderer::Collect(const ui::Canvas& canvas, const RgbaImage& target, DrawList& list,
+                         PixelBox clip) {
     const ScreenSizeScope screen(target);
-    const float scale = canvas.scaleFactor();
     const Rect area = ui::CanvasFrame(canvas).local;
-    const Affine2D toPixels = Affine2D::Scale({scale, scale});
+    const Affine2D toPixels = canvas.canvasToScreen();
+    if (toPixels.determinant() == 0.f)
+        return;  // a world canvas no camera sees, or one seen edge-on
     for (const Node* child : canvas.node().children())
-        Visit(*child, area, toPixels, list);
+        Visit(*child, area, toPixels, {1.f, clip}, list);
 }
 
+namespace {
+
+// The pixels a mask's rectangle covers (its bounds when turned), within `outer`.
+PixelBox ClipTo(const Rect& rect, const Affine2D& toPixels, PixelBox outer) {
+    const Vector2 corners[4] = {toPixels.Apply({rect.x, rect.y}),
+                                toPixels.Apply({rect.x + rect.width, rect.y}),
+                                toPixels.Apply({rect.x, rect.y + rect.height}),
+                                toPixels.Apply({rect.x + rect.width, rect.y + rect.height})};
+    float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
+    for (const Vector2& corner : corners) {
+        minX = std::min(minX, corner.x), maxX = std::max(maxX, corner.x);
+        minY = std::min(minY, corner.y), maxY = std::max(maxY, corner.y);
+    }
+    const auto pixel = [](float at) {
+        return static_cast<int>(std::clamp(std::round(at), -1e9f, 1e9f));
+    };
+    return {std::max(outer.x0, pixel(minX)), std::max(outer.y0, pixel(minY)),
+            std::min(outer.x1, pixel(maxX)), std::min(outer.y1, pixel(maxY))};
+}
+
+}  // namespace
+
 void UiRenderer::Visit(const Node& node, const Rect& parentRect, const Affine2D& parentToPixels,
-                       DrawList& target) {
+                       Paint paint, DrawList& target) {
     const SceneObject& object = node.sceneObject();
-    if (!object.activeInHierarchy() || object.GetComponent<ui::Canvas>())
-        return;  // a nested canvas is a layer of its own
+    if (!object.activeInHierarchy())
+        return;
     Rect rect = parentRect;
     Affine2D toPixels = parentToPixels;
-    if (const auto* layout = object.GetComponent<ui::RectTransform>(); layout && layout->alive()) {
-        const ui::RectFrame frame = layout->FrameIn({{0.f, 0.f}, {1.f, 1.f}, parentRect});
-        toPixels = parentToPixels * Affine2D::Translation(frame.origin) *
-                   Affine2D::Rotation(node.localEulerAngles().z) * Affine2D::Scale(frame.scale);
-        rect = frame.local;
+    const ui::RectTransform* layout = ui::PlacingRect(node);
+    if (layout) {
+        toPixels = parentToPixels * layout->ToParent(parentRect);
+        rect = layout->RectIn(parentRect);
+        if (const ui::CanvasGroup* group = layout->group())
+            paint.alpha *= group->alpha();
+    } else if (node.placement()) {
+        return;  // a nested canvas is a layer of its own
+    } else {
+        toPixels = parentToPixels * ui::NodeToParent(node);
     }
+    if (paint.alpha <= 0.f)
+        return;
     if (const auto* image = EnabledComponent<ui::Image>(object))
-        DrawImage(*image, rect, toPixels, target);
+        DrawImage(*image, rect, toPixels, paint, target);
     if (const auto* raw = EnabledComponent<ui::RawImage>(object))
-        DrawRawImage(*raw, rect, toPixels, target);
+        DrawRawImage(*raw, rect, toPixels, paint, target);
     if (const auto* text = EnabledComponent<ui::Text>(object))
-        DrawText(*text, rect, toPixels, target);
+        DrawText(*text, rect, toPixels, paint, target);
+    if (layout && layout->clipsChildren()) {
+        paint.clip = ClipTo(rect, toPixels, paint.clip);
+        if (paint.clip.x0 >= paint.clip.x1 || paint.clip.y0 >= paint.clip.y1)
+            return;
+    }
     for (const Node* child : node.children())
-        Visit(*child, rect, toPixels, target);
+        Visit(*child, rect, toPixels, paint, target);
 }
 
 void UiRenderer::DrawImage(const ui::Image& image, const Rect& rect, const Affine2D& toPixels,
-                           DrawList& target) {
+                           const Paint& paint, DrawList& target) {
+    const Color tint = paint.Tint(image.color());
     const Sprite* sprite = image.sprite();
     const Texture2D* texture = sprite ? sprite->texture() : nullptr;
     if (!texture) {
-        target.Quad(toPixels, {rect, {0.f, 0.f, 1.f, 1.f}, image.color()}, PixelSource::White());
+        target.Quad(toPixels, {rect, {0.f, 0.f, 1.f, 1.f}, tint}, PixelSource::White(), paint.clip);
         return;
     }
     // Never reads past the sprite's rect: an atlas's neighbouring sprites stay out.
@@ -161,7 +195,7 @@ void UiRenderer::DrawImage(const ui::Image& image, const Rect& rect, const Affin
     const Rect area = sprite->rect();
     const Rect uv{area.x / width, area.y / height, area.width / width, area.height / height};
     if (image.imageType() != ui::ImageType::Sliced) {
-        target.Quad(toPixels, {rect, uv, image.color()}, source);
+        target.Quad(toPixels, {rect, uv, tint}, source, paint.clip);
         return;
     }
     // Border sizes in canvas units: sprite pixels at 100 pixels per unit are canvas units.
@@ -181,15 +215,15 @@ void UiRenderer::DrawImage(const ui::Image& image, const Rect& rect, const Affin
                              ys.at[row + 1] - ys.at[row]};
             const Rect pieceUv{us[column], vs[row], us[column + 1] - us[column],
                                vs[row + 1] - vs[row]};
-            target.Quad(toPixels, {piece, pieceUv, image.color()}, source);
+            target.Quad(toPixels, {piece, pieceUv, tint}, source, paint.clip);
         }
 }
 
 void UiRenderer::DrawRawImage(const ui::RawImage& image, const Rect& rect, const Affine2D& toPixels,
-                              DrawList& target) {
+                              const Paint& paint, DrawList& target) {
     const Texture* texture = image.texture();
     const PixelSource source = texture ? SourceOf(texture) : PixelSource::White();
-    target.Quad(toPixels, {rect, image.uvRect(), image.color()}, source);
+    target.Quad(toPixels, {rect, image.uvRect(), paint.Tint(image.color())}, source, paint.clip);
 }
 
 Font* UiRenderer::FontOf(const ui::Text& text) const {
@@ -200,7 +234,7 @@ Font* UiRenderer::FontOf(const ui::Text& text) const {
 }
 
 void UiRenderer::DrawText(const ui::Text& text, const Rect& rect, const Affine2D& toPixels,
-                          DrawList& target) {
+                          const Paint& paint, DrawList& target) {
     const float scale = toPixels.linearScale();
     const int pixelSize = static_cast<int>(std::lround(text.fontSize() * scale));
     Font* font = FontOf(text);
@@ -245,10 +279,12 @@ void UiRenderer::DrawText(const ui::Text& text, const Rect& rect, const Affine2D
                           Affine2D{1.f, 0.f, kItalicSlant, 1.f, -kItalicSlant * baselineY, 0.f}
                     : toPixels;
             const PixelSource source{glyph.alpha.data(), glyph.width, glyph.height, 1, false};
-            target.CopyQuad(map, {local, {0.f, 0.f, 1.f, 1.f}, style.color}, source);
+            target.CopyQuad(map, {local, {0.f, 0.f, 1.f, 1.f}, paint.Tint(style.color)}, source,
+                            paint.clip);
             if (style.bold) {
                 local.x += BoldWidening(style.pixelSize) / scale;
-                target.CopyQuad(map, {local, {0.f, 0.f, 1.f, 1.f}, style.color}, source);
+                target.CopyQuad(map, {local, {0.f, 0.f, 1.f, 1.f}, paint.Tint(style.color)}, source,
+                                paint.clip);
             }
         }
         lineTop -= std::round(line.height);

@@ -1,16 +1,20 @@
 #pragma once
-// Draws a frame: what the cameras see (WorldRenderer.h), then on top the screen-overlay
-// canvases: each enabled canvas in sorting order (among equal orders the one made first
-// is drawn first), its elements in hierarchy order, skipping inactive objects and disabled
-// graphics. An element's space is its rect node's layout, rotated about its pivot by its node's z
-// rotation and scaled by its local scale. Images (simple or nine-sliced), raw images (2D textures
-// and render textures) and texts are drawn, tinted by their colour and blended over
-// what is below. Canvases given a render texture draw into it first (cleared to
-// transparent each frame), the rest into the frame (cleared to opaque black).
+// Draws a frame: what each camera sees (WorldRenderer.h) followed by the canvases drawn
+// through it (camera and world canvases, clipped to its viewport), then on top the
+// screen-overlay canvases: each enabled canvas in sorting order (among equal orders the one made
+// first is drawn first), its elements in hierarchy order, skipping inactive objects and disabled
+// graphics. An element's space is its node's placement (RectTransform.h): its layout,
+// turned about its pivot by its node's rotation and scaled by its local scale. Images (simple or
+// nine-sliced), raw images (2D textures and render textures) and texts are drawn, tinted by their
+// colour and blended over what is below; a canvas group's alpha multiplies into everything below it
+// and a RectMask2D clips its children to its rectangle's pixels. Canvases given a render texture
+// draw into it first (cleared to transparent each frame), the rest into the frame (cleared to
+// opaque black).
 
 #include "platform/assets/ImageCodec.h"
-#include "platform/render/Affine2D.h"
+#include "platform/engine/Affine2D.h"
 #include "platform/render/Font.h"
+#include "platform/render/Rasterizer.h"
 
 namespace engine {
 class Node;
@@ -47,16 +51,24 @@ class UiRenderer {
     void RenderCanvas(const ui::Canvas& canvas, RgbaImage& target);
 
   private:
-    // Records `canvas`, laid out for a screen of the target's size.
-    void Collect(const ui::Canvas& canvas, const RgbaImage& target, DrawList& list);
+    // Records `canvas`, laid out for a screen of the target's size, within `clip` (a
+    // camera's viewport for the canvases drawn through one).
+    void Collect(const ui::Canvas& canvas, const RgbaImage& target, DrawList& list,
+                 PixelBox clip = {});
+    // What an element's ancestors do to its drawing: canvas groups' alpha, masks' clip.
+    struct Paint {
+        float alpha = 1.f;
+        PixelBox clip;
+        Color Tint(Color color) const { return {color.r, color.g, color.b, color.a * alpha}; }
+    };
     void Visit(const Node& node, const Rect& parentRect, const Affine2D& parentToPixels,
-               DrawList& target);
+               Paint paint, DrawList& target);
     void DrawImage(const ui::Image& image, const Rect& rect, const Affine2D& toPixels,
-                   DrawList& target);
+                   const Paint& paint, DrawList& target);
     void DrawRawImage(const ui::RawImage& image, const Rect& rect, const Affine2D& toPixels,
-                      DrawList& target);
+                      const Paint& paint, DrawList& target);
     void DrawText(const ui::Text& text, const Rect& rect, const Affine2D& toPixels,
-                  DrawList& target);
+                  const Paint& paint, DrawList& target);
 
     // The text's own font when it has one that reads, else the renderer's.
     Font* FontOf(const ui::Text& text) const;

@@ -25,14 +25,6 @@ struct Visible {
     std::size_t order;
 };
 
-PixelBox BoxOf(const Camera& camera) {
-    const Vector4 rect = camera.pixelRect();
-    auto round = [](float value) {
-        return static_cast<int>(std::clamp(std::round(value), -1e9f, 1e9f));
-    };
-    return {round(rect.x), round(rect.y), round(rect.x + rect.z), round(rect.y + rect.w)};
-}
-
 std::vector<Visible> VisibleTo(const Camera& camera) {
     std::vector<Visible> visible;
     const std::vector<SpriteRenderer*> renderers = Engine::FindObjectsOfType<SpriteRenderer>();
@@ -85,13 +77,16 @@ void DrawSprite(const Camera& camera, const SpriteRenderer& renderer, DrawList& 
 
 }  // namespace
 
-void WorldRenderer::RenderCameras(DrawList& list) {
-    for (const Camera* camera : Camera::allInDrawingOrder())
-        RenderCamera(*camera, list);
+PixelBox WorldRenderer::ViewportOf(const Camera& camera) {
+    const Vector4 rect = camera.pixelRect();
+    auto round = [](float value) {
+        return static_cast<int>(std::clamp(std::round(value), -1e9f, 1e9f));
+    };
+    return {round(rect.x), round(rect.y), round(rect.x + rect.z), round(rect.y + rect.w)};
 }
 
 void WorldRenderer::RenderCamera(const Camera& camera, DrawList& list) {
-    const PixelBox box = BoxOf(camera);
+    const PixelBox box = ViewportOf(camera);
     if (camera.clearFlags() == Camera::ClearFlags::SolidColor) {
         const Vector4 background = camera.backgroundColor();
         list.Clear({background.x, background.y, background.z, background.w}, box);

@@ -8,6 +8,8 @@
 // tilted sprite is drawn as the parallelogram through its pivot and axes). Main thread
 // only; the screen size must be the frame's (the caller sets it).
 
+#include "platform/render/Rasterizer.h"
+
 namespace engine {
 class Camera;
 }
@@ -18,9 +20,11 @@ class DrawList;
 
 class WorldRenderer {
   public:
-    // Records what every camera draws, in order.
-    static void RenderCameras(DrawList& list);
+    // Records what one camera draws (UiRenderer draws the cameras in order, each followed
+    // by the canvases drawn through it).
     static void RenderCamera(const Camera& camera, DrawList& list);
+    // The camera's viewport in whole pixels.
+    static PixelBox ViewportOf(const Camera& camera);
 };
 
 }  // namespace engine::render

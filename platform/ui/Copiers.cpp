@@ -2,6 +2,7 @@
 
 #include "platform/assets/Instantiate.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Image.h"
@@ -50,10 +51,12 @@ void CopyText(const Text& source, Text& copy, const CopyMap&) {
     copy.SetHorizontalOverflow(source.horizontalOverflow());
 }
 
-void CopyCanvas(const Canvas& source, Canvas& copy, const CopyMap&) {
+void CopyCanvas(const Canvas& source, Canvas& copy, const CopyMap& map) {
     copy.SetReferenceResolution(source.referenceResolution());
     copy.SetMatchWidthOrHeight(source.matchWidthOrHeight());
     copy.SetSortingOrder(source.sortingOrder());
+    copy.SetRenderMode(source.renderMode());
+    copy.SetWorldCamera(map.Map(source.worldCamera()));
 }
 
 void CopySelectable(const Selectable& source, Selectable& copy, const CopyMap&) {
@@ -96,7 +99,13 @@ void CopyScrollRect(const ScrollRect& source, ScrollRect& copy, const CopyMap& m
 void CopyDropdown(const Dropdown& source, Dropdown& copy, const CopyMap& map) {
     copy.SetOptions(source.options());
     copy.SetCaptionText(map.Map(source.captionText()));
+    copy.SetTemplate(map.Map(source.itemTemplate()));
     copy.SetValueWithoutNotify(source.value());
+}
+
+void CopyGroup(const CanvasGroup& source, CanvasGroup& copy, const CopyMap&) {
+    copy.SetAlpha(source.alpha());
+    copy.SetBlocksRaycasts(source.blocksRaycasts());
 }
 
 void CopyInputField(const InputField& source, InputField& copy, const CopyMap& map) {
@@ -122,6 +131,7 @@ void RegisterUiCopiers() {
     ComponentCopiers::Register<ScrollRect>(CopyScrollRect);
     ComponentCopiers::Register<Dropdown>(CopyDropdown);
     ComponentCopiers::Register<InputField>(CopyInputField);
+    ComponentCopiers::Register<CanvasGroup>(CopyGroup);
 }
 
 }  // namespace engine::ui

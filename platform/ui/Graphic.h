@@ -5,6 +5,7 @@
 
 #include "platform/assets/Color.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/SceneRevision.h"
 
 namespace engine::ui {
 
@@ -13,7 +14,10 @@ class Graphic : public engine::Component {
     Color color() const { return color_; }
     void SetColor(Color color) { color_ = color; }
     bool raycastTarget() const { return raycastTarget_; }
-    void SetRaycastTarget(bool target) { raycastTarget_ = target; }
+    void SetRaycastTarget(bool target) {
+        raycastTarget_ = target;
+        SceneRevision::Bump();
+    }
 
   private:
     Color color_{1.f, 1.f, 1.f, 1.f};

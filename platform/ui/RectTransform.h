@@ -1,55 +1,62 @@
 #pragma once
-// A rect node: the layout of a UI element inside its parent's rectangle.
+// A rect node: the layout of a UI element inside its parent's rectangle, and the
+// placement of its node (one placement: the node's local position is the pivot's place).
 //
 // The anchors (anchorMin, anchorMax, normalised in the parent's rectangle) mark a box in
 // the parent; sizeDelta is the element's size beyond that box, anchoredPosition the
 // offset of its pivot from the pivot's place in the box. Each element has its own space
-// with the origin at its pivot; the node's local scale (x and y) scales it about the
-// pivot, and the parent's space contains it. The parent is the nearest ancestor with a
-// RectTransform or a Canvas; a Canvas fills the screen. Rotation plays no part in the
-// layout or in hit testing.
+// with the origin at its pivot; the node's local position (x, y) is that pivot in the
+// parent's space, so setting it sets anchoredPosition and reading it reads the layout.
+// The node's local rotation turns and its local scale scales the element about the
+// pivot; the parent's space contains it. The parent is the nearest ancestor with a
+// RectTransform or a Canvas; a Canvas fills the screen and starts a space of its own in
+// canvas units, so a UI node's world position is its point in canvas units.
 
 #include "platform/assets/Color.h"
+#include "platform/engine/Affine2D.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/Node.h"
+#include "platform/engine/Object.h"
+#include "platform/ui/CanvasGroup.h"
 
 namespace engine::ui {
 
 class Canvas;
 
-// Where an element's space sits in canvas units: canvas = origin + scale * local.
+// Where an element's space sits in canvas units: canvas = toCanvas(local).
 struct RectFrame {
-    Vector2 origin;
-    Vector2 scale{1.f, 1.f};
+    Affine2D toCanvas;
     Rect local;  // the element's rectangle in its own space
 
-    Vector2 ToCanvas(Vector2 local) const {
-        return {origin.x + scale.x * local.x, origin.y + scale.y * local.y};
-    }
+    Vector2 ToCanvas(Vector2 point) const { return toCanvas.Apply(point); }
+    // False (and `local` untouched) when the space is squashed flat.
+    bool TryFromCanvas(Vector2 canvas, Vector2& point) const;
     Vector2 FromCanvas(Vector2 canvas) const;
-    // The rectangle in canvas units (scale applied; a negative scale mirrors it).
+    // The rectangle's bounds in canvas units (turned, scaled or mirrored as placed).
     Rect canvasRect() const;
+    bool ContainsCanvasPoint(Vector2 canvas) const;
 };
 
-class RectTransform final : public engine::Component {
+class RectTransform final : public engine::Component, public engine::NodePlacement {
   public:
     static constexpr const char* kTypeName = "UI.RectTransform";
     std::string_view TypeName() const override { return kTypeName; }
 
     Vector2 anchorMin() const { return anchorMin_; }
-    void SetAnchorMin(Vector2 anchor) { anchorMin_ = anchor; }
+    void SetAnchorMin(Vector2 anchor) { Changed(anchorMin_ = anchor); }
     Vector2 anchorMax() const { return anchorMax_; }
-    void SetAnchorMax(Vector2 anchor) { anchorMax_ = anchor; }
+    void SetAnchorMax(Vector2 anchor) { Changed(anchorMax_ = anchor); }
     Vector2 anchoredPosition() const { return anchoredPosition_; }
-    void SetAnchoredPosition(Vector2 position) { anchoredPosition_ = position; }
+    void SetAnchoredPosition(Vector2 position) { Changed(anchoredPosition_ = position); }
     Vector2 sizeDelta() const { return sizeDelta_; }
-    void SetSizeDelta(Vector2 size) { sizeDelta_ = size; }
+    void SetSizeDelta(Vector2 size) { Changed(sizeDelta_ = size); }
     Vector2 pivot() const { return pivot_; }
-    void SetPivot(Vector2 pivot) { pivot_ = pivot; }
+    void SetPivot(Vector2 pivot) { Changed(pivot_ = pivot); }
 
     // The rectangle in this element's own space (its origin at the pivot).
-    Rect rect() const { return frame().local; }
-    // The rectangle in canvas units, and in screen pixels.
+    Rect rect() const;
+    // The rectangle's bounds in canvas units, and in screen pixels.
     Rect canvasRect() const { return frame().canvasRect(); }
     Rect screenRect() const;
     // The centre of the rectangle in screen pixels.
@@ -67,20 +74,57 @@ class RectTransform final : public engine::Component {
     RectFrame frame() const;
     // The frame of a child laid out by this element's fields inside `parent`.
     RectFrame FrameIn(const RectFrame& parent) const;
+    // This element's rectangle in its own space, laid out in a parent's rectangle.
+    Rect RectIn(const Rect& parentRect) const;
+    // The pivot's place in a parent's rectangle (the local position of the node there).
+    Vector2 PivotIn(const Rect& parentRect) const;
+    // The map from this element's space to its parent's.
+    Affine2D ToParent(const Rect& parentRect) const;
+
+    // Whether an enabled RectMask2D clips this element's children to its rectangle.
+    bool clipsChildren() const { return clips_ > 0; }
+    void AddClip(int change) { Changed(clips_ += change); }
+    // The enabled canvas group on this element, or nullptr.
+    const CanvasGroup* group() const { return group_.get(); }
+    void SetGroup(CanvasGroup* group) { Changed(group_ = group); }
+
+    static constexpr int kPlacementRank = 0;
+    Vector3 PlacedPosition(Vector3 stored) const override;
+    Vector3 PlaceAt(Vector3 position) override;
+    int placementRank() const override { return kPlacementRank; }
 
   private:
+    template <class T>
+    static void Changed(const T&) {
+        SceneRevision::Bump();
+    }
+
     Vector2 anchorMin_{0.5f, 0.5f};
     Vector2 anchorMax_{0.5f, 0.5f};
     Vector2 anchoredPosition_;
     Vector2 sizeDelta_{100.f, 100.f};
     Vector2 pivot_{0.5f, 0.5f};
+    int clips_ = 0;
+    Weak<CanvasGroup> group_;
 };
+
+// The rect node that places `node`, or nullptr (none, or a canvas places it).
+inline const RectTransform* PlacingRect(const Node& node) {
+    const NodePlacement* placement = node.placement();
+    return placement && placement->placementRank() == RectTransform::kPlacementRank
+               ? static_cast<const RectTransform*>(placement)
+               : nullptr;
+}
 
 // The frame a canvas gives its children: its whole area, origin at its lower-left corner.
 RectFrame CanvasFrame(const Canvas& canvas);
-// The frame of `node`'s space: a canvas's, a rect node's, or the frame of the nearest
-// ancestor that has one for any other object (an object with neither adds nothing).
+// The frame of `node`'s space: a canvas's, a rect node's, or for any other object its
+// parent's frame moved by its node's transform, keeping the parent's rectangle.
 RectFrame FrameOf(const Node& node);
+// The rectangle of `node`'s space alone (what its rect-node children lay out in).
+Rect LocalRectOf(const Node& node);
+// The map from a node's space to its parent's for a node without a rect node.
+Affine2D NodeToParent(const Node& node);
 
 bool Contains(const Rect& rect, Vector2 point);
 

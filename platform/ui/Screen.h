@@ -3,6 +3,7 @@
 // keep the default unless the runner or a test sets another.
 
 #include "platform/engine/Math.h"
+#include "platform/engine/SceneRevision.h"
 
 namespace engine::ui {
 
@@ -11,8 +12,10 @@ class Screen {
     static Vector2 size() { return size_; }
     // Ignored unless both sides are positive.
     static void SetSize(Vector2 size) {
-        if (size.x > 0.f && size.y > 0.f)
+        if (size.x > 0.f && size.y > 0.f && !(size == size_)) {
             size_ = size;
+            SceneRevision::Bump();
+        }
     }
 
   private:

@@ -37,20 +37,18 @@ Vector2 ScrollRect::normalizedPosition() const {
 void ScrollRect::PutContentAt(Vector2 corner) {
     RectTransform* content = content_.get();
     const Rect now = content->canvasRect();
-    const RectFrame frame = content->frame();
-    // The content's parent space is scaled like the content less its own scale.
-    const Vector3 own = content->node().localScale();
-    const Vector2 parentScale{own.x != 0.f ? frame.scale.x / own.x : 1.f,
-                              own.y != 0.f ? frame.scale.y / own.y : 1.f};
     Vector2 move = corner - Vector2{now.x, now.y};
     if (!horizontal_)
         move.x = 0.f;
     if (!vertical_)
         move.y = 0.f;
-    const Vector2 position = content->anchoredPosition();
-    content->SetAnchoredPosition(
-        {parentScale.x != 0.f ? position.x + move.x / parentScale.x : position.x,
-         parentScale.y != 0.f ? position.y + move.y / parentScale.y : position.y});
+    // The move in canvas units, as the content's parent space measures it.
+    const Node* parent = content->node().parent();
+    const RectFrame space = parent ? FrameOf(*parent) : RectFrame{};
+    Vector2 from, to;
+    if (!space.TryFromCanvas({0.f, 0.f}, from) || !space.TryFromCanvas(move, to))
+        return;
+    content->SetAnchoredPosition(content->anchoredPosition() + (to - from));
 }
 
 void ScrollRect::Reposition(bool notify,

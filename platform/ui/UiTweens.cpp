@@ -80,4 +80,11 @@ std::shared_ptr<tween::Tween> DOFade(Graphic& graphic, float alpha, float durati
         alpha, duration);
 }
 
+std::shared_ptr<tween::Tween> DOFade(CanvasGroup& group, float alpha, float duration) {
+    return Start<CanvasGroup, float>(
+        group, [](const CanvasGroup& g) { return g.alpha(); },
+        [](CanvasGroup& g, float from, float to, float t) { g.SetAlpha(from + (to - from) * t); },
+        alpha, duration);
+}
+
 }  // namespace engine::ui

@@ -11,6 +11,7 @@
 
 namespace engine::ui {
 
+class CanvasGroup;
 class Graphic;
 class RectTransform;
 
@@ -18,5 +19,7 @@ std::shared_ptr<tween::Tween> DOAnchorPos(RectTransform& rect, Vector2 end, floa
 std::shared_ptr<tween::Tween> DOSizeDelta(RectTransform& rect, Vector2 end, float duration);
 std::shared_ptr<tween::Tween> DOColor(Graphic& graphic, Color end, float duration);
 std::shared_ptr<tween::Tween> DOFade(Graphic& graphic, float alpha, float duration);
+// The group's alpha.
+std::shared_ptr<tween::Tween> DOFade(CanvasGroup& group, float alpha, float duration);
 
 }  // namespace engine::ui

@@ -73,7 +73,12 @@ TEST_F(CopyTest, ACopiedRowCarriesItsComponentsState) {
         std::function<SceneObject*()> copy;
     };
     const Case cases[] = {
-        {"AddChild", [&] { return SceneObjectExt::AddChild(list_, row_, 0.f, 0.f, 0.f); }},
+        // At the local position the row stands at: the same anchored position.
+        {"AddChild",
+         [&] {
+             const engine::Vector3 at = row_->node().localPosition();
+             return SceneObjectExt::AddChild(list_, row_, at.x, at.y, at.z);
+         }},
         {"AddChildAndAdjustDepth",
          [&] { return SceneObjectExt::AddChildAndAdjustDepth(list_, row_); }},
         {"Engine.SceneObject.Instantiate",

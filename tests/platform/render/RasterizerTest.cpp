@@ -10,7 +10,7 @@
 namespace rendertest {
 namespace {
 
-using render::Affine2D;
+using engine::Affine2D;
 using render::DrawQuad;
 using render::PixelSource;
 using render::Quad;

@@ -135,6 +135,45 @@ TEST_F(RenderBindingsTest, AScriptTweensAUiImageThatIsDrawnWhereItIs) {
     EXPECT_EQ(Eval<std::string>("table.concat(events, ' ')"), "start step");
 }
 
+// What a script moves, turns, fades, clips and lists through the new members: the button
+// moved by its transform, a group fading it, a mask clipping a child, a drop-down's items
+// and a world canvas, as drawn and hit.
+TEST_F(RenderBindingsTest, ScriptsPlaceGroupAndClipUiThroughTheTransform) {
+    Lua(R"(
+        button:GetComponent(Engine.UI.Image):SetColor(1, 0, 0, 1)
+        local rect = button:GetComponent(Engine.UI.RectTransform)
+        button.transform.localPosition = Vector3.New(740, 360, 0)  -- centre 100 right
+        moved = rect.anchoredPosition.x
+        local group = button:AddComponent(Engine.UI.CanvasGroup)
+        group.alpha = 0.5
+        button:AddComponent(Engine.UI.RectMask2D)
+        local wide = Engine.SceneObject.New("wide")
+        wide.transform:SetParent(button.transform, false)
+        wide:AddComponent(Engine.UI.RectTransform).sizeDelta = Vector2.New(600, 20)
+        wide:AddComponent(Engine.UI.Image):SetColor(0, 1, 0, 1)
+        alpha = group.alpha
+
+        local board = Engine.SceneObject.New("Board")
+        local canvas = board:AddComponent(Engine.UI.Canvas)
+        canvas.renderMode = Engine.UI.RenderMode.WorldSpace
+        mode = canvas.renderMode
+        local dropdown = button:AddComponent(Engine.UI.Dropdown)
+        dropdown.template = rect
+        templateSet = dropdown.template == rect
+        listShown = dropdown.list
+    )");
+    EXPECT_FLOAT_EQ(G<float>("moved"), 100.f);
+    EXPECT_FLOAT_EQ(G<float>("alpha"), 0.5f);
+    EXPECT_EQ(G<int>("mode"), 2);
+    EXPECT_TRUE(G<bool>("templateSet"));
+    EXPECT_TRUE(Eval<bool>("listShown == nil"));
+    const RgbaImage frame = Render();
+    EXPECT_EQ(PixelAt(frame, 660, 330), (std::array<int, 4>{128, 0, 0, 255}));  // half red
+    // The child, half green over the half red.
+    EXPECT_EQ(PixelAt(frame, 740, 360), (std::array<int, 4>{64, 128, 0, 255}));
+    EXPECT_EQ(PixelAt(frame, 900, 360), (std::array<int, 4>{0, 0, 0, 255}));  // clipped
+}
+
 // A one-unit white sprite on "Coin" at the origin; the script adds a camera on the
 // screen's right half (640x720 pixels, 72 pixels per unit) and sets the renderer.
 TEST_F(RenderBindingsTest, ScriptsDrawASpriteThroughACamera) {

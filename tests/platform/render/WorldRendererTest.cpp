@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/WorldRenderer.h"
+#include "platform/ui/HitTest.h"
 #include "tests/platform/render/RenderFixture.h"
 
 namespace rendertest {
@@ -232,6 +233,47 @@ TEST_F(WorldRendererTest, ScreenCanvasesDrawOverTheWorld) {
     const RgbaImage frame = RenderWorld();
     EXPECT_EQ(PixelAt(frame, 96, 46), kBlue8);    // the bar over the sprite's red
     EXPECT_EQ(PixelAt(frame, 104, 52), kWhite8);  // the sprite above the bar
+}
+
+// A world canvas is a flat object drawn and hit through the camera at its world place; a
+// camera canvas fills its camera's viewport and is hit only there.
+TEST_F(WorldRendererTest, WorldAndCameraCanvasesAreDrawnAndHitThroughTheirCamera) {
+    ui::Screen::SetSize({200.f, 100.f});  // the frame: hit tests and drawing agree
+    Camera* camera = MakeCamera();
+    auto* board = SceneObject::Create("Board")->AddComponent<ui::Canvas>();
+    board->SetRenderMode(ui::RenderMode::WorldSpace);
+    board->SetReferenceResolution({40.f, 20.f});
+    // 40 x 20 canvas units at a tenth of a world unit each: world (-2, -1) to (2, 1).
+    board->node().SetPosition({-2.f, -1.f, 0.f});
+    board->node().SetLocalScale({0.1f, 0.1f, 1.f});
+    SceneObject* sign = Element("Sign", 0.f, 0.f, 40.f, 20.f, &board->sceneObject());
+    sign->AddComponent<ui::Image>()->SetColor(kRed);
+
+    auto* hud = SceneObject::Create("Hud")->AddComponent<ui::Canvas>();
+    hud->SetRenderMode(ui::RenderMode::ScreenSpaceCamera);
+    hud->SetReferenceResolution({100.f, 100.f});
+    Camera* right = MakeCamera();
+    right->SetDepth(1.f);
+    right->SetViewport({0.5f, 0.f, 0.5f, 1.f});
+    right->SetClearFlags(Camera::ClearFlags::Nothing);
+    hud->SetWorldCamera(right);
+    SceneObject* badge = Element("Badge", 0.f, 0.f, 10.f, 10.f, &hud->sceneObject());
+    badge->AddComponent<ui::Image>()->SetColor(kGreen);
+
+    const RgbaImage frame = RenderWorld();
+    EXPECT_EQ(PixelAt(frame, 85, 45), kRed8);  // world (-1.5, -0.5)
+    EXPECT_EQ(PixelAt(frame, 75, 45), kGrey8);
+    EXPECT_EQ(PixelAt(frame, 105, 5), kGreen8);  // the right half's lower-left corner
+    EXPECT_EQ(PixelAt(frame, 5, 5), kGrey8);
+    EXPECT_EQ(ui::HitTest({85.f, 45.f}), sign);
+    EXPECT_EQ(ui::HitTest({75.f, 45.f}), nullptr);
+    EXPECT_EQ(ui::HitTest({105.f, 5.f}), badge);
+    EXPECT_EQ(ui::HitTest({5.f, 5.f}), nullptr);
+
+    // Moving the camera moves the board on the screen.
+    camera->node().SetPosition({1.f, 0.f, -10.f});
+    EXPECT_EQ(PixelAt(RenderWorld(), 75, 45), kRed8);
+    EXPECT_EQ(ui::HitTest({75.f, 45.f}), sign);
 }
 
 }  // namespace world

@@ -9,6 +9,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/HitTest.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Scrollbar.h"
@@ -191,6 +192,60 @@ TEST_F(UiTest, DropdownKeepsItsIndexInsideItsOptions) {
     EXPECT_TRUE(dropdown->isExpanded());
     Events().Cancel(object);
     EXPECT_FALSE(dropdown->isExpanded());
+}
+
+// A template of one item (an image with a label) beside the drop-down: one item per
+// option, each below the one before, and a click on one chooses it and closes the list.
+TEST_F(UiTest, DropdownListsItsOptionsAndAClickOnAnItemChoosesIt) {
+    // Copies carry the components of registered types (the script host registers these).
+    ui::RegisterUiComponents();
+    ui::RegisterImageComponents();
+    SceneObject* object = Element("menu", 100.f, 400.f, 200.f, 30.f);
+    auto* dropdown = object->AddComponent<ui::Dropdown>();
+    auto* caption =
+        Element("caption", 0.f, 0.f, 200.f, 30.f, object, false)->AddComponent<ui::Text>();
+    dropdown->SetCaptionText(caption);
+    SceneObject* pattern = Element("Template", 0.f, -100.f, 200.f, 100.f, object, false);
+    SceneObject* item = Element("Item", 0.f, 70.f, 200.f, 30.f, pattern);
+    Element("label", 0.f, 0.f, 200.f, 30.f, item, false)->AddComponent<ui::Text>();
+    pattern->SetActive(false);
+    dropdown->SetTemplate(pattern->GetComponent<ui::RectTransform>());
+    dropdown->SetOptions({"easy", "normal", "hard"});
+    Changes<int> changes(dropdown->onValueChanged());
+
+    Events().Click(object);
+    ASSERT_NE(dropdown->list(), nullptr);
+    const engine::Node& list = dropdown->list()->node();
+    ASSERT_EQ(list.childCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SceneObject& shown = list.GetChild(i)->sceneObject();
+        EXPECT_EQ(shown.GetComponentInChildren<ui::Text>()->text(),
+                  dropdown->options()[static_cast<std::size_t>(i)]);
+        // Each item 30 units below the one before, from the template's first place (its
+        // label, drawn over it, is what is hit).
+        SceneObject* hit = ui::HitTest({200.f, 385.f - 30.f * static_cast<float>(i)});
+        ASSERT_NE(hit, nullptr);
+        EXPECT_TRUE(hit->node().IsChildOf(&shown.node())) << hit->name();
+    }
+    EXPECT_FALSE(pattern->activeSelf());  // the template itself stays hidden
+
+    Events().PointerPress({200.f, 325.f});
+    Events().PointerRelease({200.f, 325.f});
+    EXPECT_THAT(changes.seen, ElementsAre(2));
+    EXPECT_EQ(caption->text(), "hard");
+    EXPECT_FALSE(dropdown->isExpanded());
+    EXPECT_EQ(dropdown->list(), nullptr);
+    EXPECT_EQ(ui::HitTest({200.f, 325.f}), nullptr);
+
+    Events().Submit(object);
+    EXPECT_EQ(dropdown->list()->node().childCount(), 3);
+    Events().Cancel(object);
+    EXPECT_EQ(dropdown->list(), nullptr);
+
+    dropdown->ClearOptions();
+    Events().Click(object);
+    ASSERT_NE(dropdown->list(), nullptr);
+    EXPECT_EQ(dropdown->list()->node().childCount(), 0);
 }
 
 TEST_F(UiTest, InputFieldTellsChangesAndTheEndOfEditing) {

@@ -5,7 +5,7 @@
 
 #include "platform/engine/Math.h"
 
-namespace engine::render {
+namespace engine {
 
 struct Affine2D {
     float a = 1.f, b = 0.f, c = 0.f, d = 1.f, tx = 0.f, ty = 0.f;
@@ -18,6 +18,17 @@ struct Affine2D {
         const float cosine = static_cast<float>(std::cos(radians));
         const float sine = static_cast<float>(std::sin(radians));
         return {cosine, sine, -sine, cosine, 0.f, 0.f};
+    }
+
+    // Moved by `offset` after the rotation's action on the plane (its projection for a
+    // rotation out of the plane) and the scale.
+    static Affine2D Placement(Vector2 offset, Quaternion rotation, Vector2 scale) {
+        const Quaternion& q = rotation;
+        if (q.x == 0.f && q.y == 0.f && q.z == 0.f)
+            return {scale.x, 0.f, 0.f, scale.y, offset.x, offset.y};
+        const float a = 1.f - 2.f * (q.y * q.y + q.z * q.z), b = 2.f * (q.x * q.y + q.w * q.z);
+        const float c = 2.f * (q.x * q.y - q.w * q.z), d = 1.f - 2.f * (q.x * q.x + q.z * q.z);
+        return {a * scale.x, b * scale.x, c * scale.y, d * scale.y, offset.x, offset.y};
     }
 
     Vector2 Apply(Vector2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
@@ -40,4 +51,4 @@ struct Affine2D {
     }
 };
 
-}  // namespace engine::render
+}  // namespace engine
