@@ -29,7 +29,9 @@ void BindUiGroups(script::LuaState& state) {
                 [](CanvasGroup& group, float alpha,
                    float seconds) -> std::shared_ptr<engine::tween::Tween> {
                     return engine::ui::DOFade(group, alpha, seconds);
-                });
+                })
+        .Params({"alpha", "duration"})
+        .Doc("Fades the group's alpha, and so everything below it, over duration seconds.");
 }
 
 }  // namespace Tessel::bindings
