@@ -8,8 +8,10 @@
 // them, in pixels, plus one half (clamped to 0..1). Bilinear
 // sampling mixes premultiplied texels (a transparent texel adds no colour) and never
 // reads outside the source's texel box (a sprite cut from an atlas shows none of its
-// neighbours). Everything is plain float arithmetic in a fixed order: the same input
-// gives the same bytes.
+// neighbours). Pixels are mixed and blended in 8-bit fixed point (weights, tint and
+// coverage in 1/256ths; tints are clamped to 0..1), within two levels a channel of exact
+// arithmetic, and integer arithmetic in a fixed order: the same input gives the same
+// bytes, with or without vector instructions.
 
 #include <cstdint>
 
