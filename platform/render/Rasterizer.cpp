@@ -159,17 +159,6 @@ TESSEL_INLINE Lanes Lerp(Lanes p, Lanes q, int weight) {
     return (p * Splat(kOne - weight) + q * Splat(weight) + 128) >> 8;
 }
 
-// A texel coordinate kept where it converts to int (any u or v, even NaN, may come in).
-float Bounded(float coordinate, int size) {
-    return coordinate >= -1.f ? std::min(coordinate, static_cast<float>(size) + 1.f) : -1.f;
-}
-
-// floor() of a value Bounded keeps, as an int.
-TESSEL_INLINE int Floor(float value) {
-    const int truncated = static_cast<int>(value);
-    return truncated - (value < static_cast<float>(truncated) ? 1 : 0);
-}
-
 // Where one axis of a sample falls: the texels to read (inside the texel box) and, for
 // bilinear sampling, how far it lies from the first towards the second (8.8).
 struct Tap {
@@ -177,20 +166,51 @@ struct Tap {
     int weight;
 };
 
-// The tap for normalised coordinate `t` on an axis of `size` texels, the box lo..hi.
+// A texel coordinate along a row or column of target pixels, in 1/65536 texels: at pixel
+// i it is start + i * step, clamped to lo..hi (the uv rect's edges). Integer steps give
+// every pixel the same coordinate whichever pixel a row starts from.
+struct TexelLine {
+    std::int64_t start, step, lo, hi;
+    int boxLo, boxHi;  // the texel box on this axis
+};
+
+// In 1/65536 texels, kept where int64 and the taps' ints hold it (NaN to the low end).
+std::int64_t Sixteenths(double texels) {
+    constexpr double kLimit = 1099511627776.0;  // 2^40
+    const double scaled = texels * 65536.0;
+    return std::llround(scaled >= -kLimit ? std::min(scaled, kLimit) : -kLimit);
+}
+
+// The line whose pixel 0 lies at unit coordinate `unit` (0..1 across the quad), moving
+// `unitStep` a pixel, over the part origin..origin+size of an axis of `texels` texels.
+TexelLine LineOf(float unit, float unitStep, float origin, float size, int texels, int boxLo,
+                 int boxHi) {
+    const double scale = static_cast<double>(size) * texels;
+    const std::int64_t from = Sixteenths(static_cast<double>(origin) * texels);
+    const std::int64_t to = Sixteenths(static_cast<double>(origin) * texels + scale);
+    return {Sixteenths(static_cast<double>(origin) * texels + unit * scale),
+            Sixteenths(unitStep * scale),
+            std::min(from, to),
+            std::max(from, to),
+            boxLo,
+            boxHi};
+}
+
+// The tap at pixel `i` of `line`: the nearest texel, or the two around the coordinate
+// less half a texel (texel centres).
 template <bool Bilinear>
-TESSEL_INLINE Tap TapAt(float t, int size, int lo, int hi) {
-    const float at = Bounded(t * size, size);
+TESSEL_INLINE Tap TapAt(const TexelLine& line, int i) {
+    const std::int64_t at = std::clamp(line.start + i * line.step, line.lo, line.hi);
     if constexpr (!Bilinear) {
-        const int nearest = std::clamp(Floor(at), lo, hi - 1);
+        const int nearest = std::clamp(static_cast<int>(at >> 16), line.boxLo, line.boxHi - 1);
         return {nearest, nearest, 0};
     } else {
-        const float f = at - 0.5f;
-        const int i = Floor(f);
-        const int first = std::clamp(i, lo, hi - 1), second = std::clamp(i + 1, lo, hi - 1);
+        const std::int64_t f = at - 32768;
+        const auto texel = static_cast<int>(f >> 16);
+        const int first = std::clamp(texel, line.boxLo, line.boxHi - 1);
+        const int second = std::clamp(texel + 1, line.boxLo, line.boxHi - 1);
         // Both taps on one texel (an edge of the box): that texel alone.
-        const int weight =
-            first == second ? 0 : static_cast<int>((f - static_cast<float>(i)) * kOne + 0.5f);
+        const int weight = first == second ? 0 : static_cast<int>(((f & 0xffff) + 128) >> 8);
         return {first, second, weight};
     }
 }
@@ -209,15 +229,6 @@ TESSEL_INLINE Lanes Mix(const TexelGrid& grid, std::size_t row0, std::size_t row
     if (wy != 0)
         row = Lerp(row, TexelPair<Kind>(grid, grid.At(row1, x.first), grid.At(row1, x.second)), wy);
     return Lerp(row, __builtin_shufflevector(row, row, 4, 5, 6, 7, 4, 5, 6, 7), x.weight);
-}
-
-// Samples at normalised (u, v): the nearest texel, or between the four nearest texel
-// centres, clamped to the source's texel box (Boxed).
-template <Texels Kind, bool Bilinear>
-TESSEL_INLINE Lanes Sample(const PixelSource& source, const TexelGrid& grid, float u, float v) {
-    const Tap x = TapAt<Bilinear>(u, source.width, source.boxX0, source.boxX1);
-    const Tap y = TapAt<Bilinear>(v, source.height, source.boxY0, source.boxY1);
-    return Mix<Kind, Bilinear>(grid, grid.Row(y.first), grid.Row(y.second), x, y.weight);
 }
 
 // Whether edges whose unit coordinate changes by (dx, dy) per pixel slant across the
@@ -332,22 +343,24 @@ void DrawAlignedSpan(RgbaImage& target, const Affine2D& toUnit, const Quad& quad
     thread_local std::vector<Tap> columnTaps;
     columnTaps.clear();
     const float rowU = toUnit.c * (span.y0 + 0.5f) + toUnit.tx;
+    const TexelLine columns = LineOf(toUnit.a * 0.5f + rowU, toUnit.a, quad.uv.x, quad.uv.width,
+                                     source.width, source.boxX0, source.boxX1);
+    const TexelLine rows =
+        LineOf(toUnit.d * 0.5f + toUnit.b * (span.x0 + 0.5f) + toUnit.ty, toUnit.d, quad.uv.y,
+               quad.uv.height, source.height, source.boxY0, source.boxY1);
     int first = span.x1, end = span.x0;
     for (int x = span.x0; x < span.x1; ++x) {
-        const float u = toUnit.a * (x + 0.5f) + rowU;
-        if (Coverage(u, 0.f) > 0.f) {
+        if (Coverage(toUnit.a * (x + 0.5f) + rowU, 0.f) > 0.f) {
             first = std::min(first, x);
             end = x + 1;
         }
-        columnTaps.push_back(TapAt<Bilinear>(quad.uv.x + std::clamp(u, 0.f, 1.f) * quad.uv.width,
-                                             source.width, source.boxX0, source.boxX1));
+        columnTaps.push_back(TapAt<Bilinear>(columns, x));
     }
     for (int y = span.y0; y < span.y1; ++y) {
         const float v = toUnit.b * (span.x0 + 0.5f) + toUnit.d * (y + 0.5f) + toUnit.ty;
         if (!(Coverage(v, 0.f) > 0.f))
             continue;
-        const Tap tapY = TapAt<Bilinear>(quad.uv.y + std::clamp(v, 0.f, 1.f) * quad.uv.height,
-                                         source.height, source.boxY0, source.boxY1);
+        const Tap tapY = TapAt<Bilinear>(rows, y);
         const std::size_t row0 = grid.Row(tapY.first), row1 = grid.Row(tapY.second);
         std::uint8_t* row = target.rgba.data() + static_cast<std::size_t>(y) * target.width * 4;
         for (int x = first; x < end; ++x) {
@@ -383,6 +396,10 @@ void DrawSpan(RgbaImage& target, const Affine2D& toUnit, const Quad& quad,
             continue;
         std::uint8_t* row = target.rgba.data() + static_cast<std::size_t>(y) * target.width * 4;
         const int begin = static_cast<int>(from), end = static_cast<int>(to);
+        const TexelLine columns = LineOf(toUnit.a * 0.5f + rowU, toUnit.a, quad.uv.x, quad.uv.width,
+                                         source.width, source.boxX0, source.boxX1);
+        const TexelLine rows = LineOf(toUnit.b * 0.5f + rowV, toUnit.b, quad.uv.y, quad.uv.height,
+                                      source.height, source.boxY0, source.boxY1);
         for (int x = begin; x < end; ++x) {
             const float centreX = x + 0.5f;
             const float u = toUnit.a * centreX + rowU;
@@ -390,9 +407,10 @@ void DrawSpan(RgbaImage& target, const Affine2D& toUnit, const Quad& quad,
             const int coverage = Fixed(Coverage(u, pixelsPerU) * Coverage(v, pixelsPerV));
             if (coverage == 0)
                 continue;
-            const Lanes texel = Sample<Kind, Bilinear>(
-                source, grid, quad.uv.x + std::clamp(u, 0.f, 1.f) * quad.uv.width,
-                quad.uv.y + std::clamp(v, 0.f, 1.f) * quad.uv.height);
+            const Tap tapY = TapAt<Bilinear>(rows, x);
+            const Lanes texel =
+                Mix<Kind, Bilinear>(grid, grid.Row(tapY.first), grid.Row(tapY.second),
+                                    TapAt<Bilinear>(columns, x), tapY.weight);
             Blend(row + static_cast<std::size_t>(x) * 4,
                   Tinted(texel, coverage == kOne ? factor : Covered(factor, coverage)));
         }
