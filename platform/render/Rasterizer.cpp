@@ -130,13 +130,9 @@ TESSEL_INLINE Lanes TexelPair(const TexelGrid& grid, std::size_t first, std::siz
     }
 }
 
-// The premultiplied texels of the source's box, for a quad that reads them many times
-// (kept between quads, so drawing allocates nothing once it is large enough).
-TexelGrid PremultipliedBox(const PixelSource& source) {
-    thread_local std::vector<std::uint8_t> box;
-    const int width = source.boxX1 - source.boxX0, height = source.boxY1 - source.boxY0;
-    box.resize(static_cast<std::size_t>(width) * height * 4);
-    std::uint8_t* out = box.data();
+// Writes the premultiplied texels of the source's box to `out`, row after row.
+void PremultiplyBox(const PixelSource& source, std::uint8_t* out) {
+    const int width = source.boxX1 - source.boxX0;
     for (int y = source.boxY0; y < source.boxY1; ++y) {
         const std::uint8_t* in =
             source.pixels + (static_cast<std::size_t>(y) * source.width + source.boxX0) * 4;
@@ -151,7 +147,20 @@ TexelGrid PremultipliedBox(const PixelSource& source) {
         }
         out += static_cast<std::size_t>(width) * 4;
     }
-    return {box.data(), static_cast<std::size_t>(width), source.boxX0, source.boxY0};
+}
+
+std::size_t BoxTexels(const PixelSource& source) {
+    return static_cast<std::size_t>(source.boxX1 - source.boxX0) *
+           static_cast<std::size_t>(source.boxY1 - source.boxY0);
+}
+
+// The premultiplied texels of the source's box, for a quad that reads them many times
+// (kept between quads, so drawing allocates nothing once it is large enough).
+const std::uint8_t* PremultipliedBox(const PixelSource& source) {
+    thread_local std::vector<std::uint8_t> box;
+    box.resize(BoxTexels(source) * 4);
+    PremultiplyBox(source, box.data());
+    return box.data();
 }
 
 // p + (q - p) * weight / 256 per lane, rounded; p and q at most 255.
@@ -471,7 +480,7 @@ void Clear(RgbaImage& frame, Color clear, PixelBox box) {
 }
 
 void DrawQuad(RgbaImage& target, const Affine2D& toPixels, const Quad& quad,
-              const PixelSource& unboxed, PixelBox clip) {
+              const PixelSource& unboxed, PixelBox clip, TexelCache* cache) {
     const PixelSource source = Boxed(unboxed);
     const Rect& r = quad.local;
     if (source.empty() || !(r.width > 0.f) || !(r.height > 0.f) || quad.tint.a <= 0.f ||
@@ -507,12 +516,40 @@ void DrawQuad(RgbaImage& target, const Affine2D& toPixels, const Quad& quad,
     if (source.channels == 1)
         return DrawSpanOf<Texels::Alpha>(target, toUnit, quad, source, texels, span);
     // Texels read several times each are premultiplied once, before the loop.
-    const long boxTexels =
-        static_cast<long>(source.boxX1 - source.boxX0) * (source.boxY1 - source.boxY0);
-    if (boxTexels <= 2l * (x1 - x0) * (y1 - y0))
-        return DrawSpanOf<Texels::Premultiplied>(target, toUnit, quad, source,
-                                                 PremultipliedBox(source), span);
-    DrawSpanOf<Texels::Straight>(target, toUnit, quad, source, texels, span);
+    const std::uint8_t* premultiplied = cache ? cache->Premultiplied(source) : nullptr;
+    if (!premultiplied && BoxTexels(source) <= 2u * static_cast<std::size_t>(x1 - x0) * (y1 - y0))
+        premultiplied = PremultipliedBox(source);
+    if (!premultiplied)
+        return DrawSpanOf<Texels::Straight>(target, toUnit, quad, source, texels, span);
+    const TexelGrid box{premultiplied, static_cast<std::size_t>(source.boxX1 - source.boxX0),
+                        source.boxX0, source.boxY0};
+    DrawSpanOf<Texels::Premultiplied>(target, toUnit, quad, source, box, span);
+}
+
+const std::uint8_t* TexelCache::Premultiplied(const PixelSource& unboxed) {
+    const PixelSource source = Boxed(unboxed);
+    for (const Entry& entry : entries_)
+        if (entry.pixels == source.pixels && entry.width == source.width &&
+            entry.height == source.height && entry.boxX0 == source.boxX0 &&
+            entry.boxY0 == source.boxY0 && entry.boxX1 == source.boxX1 &&
+            entry.boxY1 == source.boxY1)
+            return entry.texels.data();
+    if (source.channels != 4 || BoxTexels(source) > kMaxTexels)
+        return nullptr;
+    Entry* entry = nullptr;
+    if (entries_.size() < kMaxEntries) {
+        entry = &entries_.emplace_back();
+    } else {  // the oldest goes
+        entry = &entries_[next_];
+        next_ = (next_ + 1) % kMaxEntries;
+    }
+    entry->pixels = source.pixels;
+    entry->width = source.width, entry->height = source.height;
+    entry->boxX0 = source.boxX0, entry->boxY0 = source.boxY0;
+    entry->boxX1 = source.boxX1, entry->boxY1 = source.boxY1;
+    entry->texels.resize(BoxTexels(source) * 4);
+    PremultiplyBox(source, entry->texels.data());
+    return entry->texels.data();
 }
 
 #undef TESSEL_INLINE

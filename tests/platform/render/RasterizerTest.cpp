@@ -423,3 +423,35 @@ TEST(RasterizerAccuracyTest, SpritesStayWithinTwoLevelsOfTheFloatReference) {
 
 }  // namespace
 }  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+// Quads drawn with a texel cache give the bytes they give without one, whether the cache
+// already holds their box, holds another box of the same pixels, or is full and replaces
+// its oldest entry.
+TEST(RasterizerCacheTest, CachedTexelsGiveTheSameBytes) {
+    std::vector<std::uint8_t> texels;
+    for (int i = 0; i < 32 * 32; ++i)
+        texels.insert(texels.end(), {std::uint8_t(i * 7), std::uint8_t(i * 3), std::uint8_t(i),
+                                     std::uint8_t(i % 3 ? 255 : i % 256)});
+    const PixelSource whole{texels.data(), 32, 32, 4, true};
+    std::vector<PixelSource> sources{whole, whole.Within({0.f, 0.f, 8.f, 8.f}),
+                                     whole.Within({4.f, 0.f, 4.f, 8.f})};
+    for (int i = 0; i < static_cast<int>(render::TexelCache::kMaxEntries) + 3; ++i)
+        sources.push_back(whole.Within({float(i), 1.f, 9.f, 7.f}));
+    RgbaImage plain = render::MakeFrame(96, 96, {0.1f, 0.2f, 0.3f, 1.f}), cached = plain;
+    render::TexelCache cache;
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            const Affine2D toPixels = Affine2D::Translation({10.f + 3.f * i, 8.f + 2.f * i}) *
+                                      Affine2D::Rotation(round * 25.f);
+            const Quad quad{{0.f, 0.f, 40.f, 30.f}, {0.f, 0.f, 1.f, 1.f}, {1.f, 1.f, 1.f, 0.8f}};
+            DrawQuad(plain, toPixels, quad, sources[i]);
+            DrawQuad(cached, toPixels, quad, sources[i], {}, &cache);
+            ASSERT_EQ(cached.rgba, plain.rgba) << "round " << round << ", source " << i;
+        }
+}
+
+}  // namespace
+}  // namespace rendertest
