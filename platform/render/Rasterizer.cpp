@@ -274,15 +274,18 @@ void BlendOverTranslucent(std::uint8_t* pixel, Lanes source) {
 }
 
 // Straight-alpha "over": the premultiplied source colour (low half) on top of the pixel.
-// A transparent source leaves it, an opaque one replaces it (no blending). Over an
-// opaque pixel the result stays opaque: its alpha is sa + (255 - sa) exactly.
+// An opaque source replaces the pixel without blending. Over an opaque pixel (the
+// screen's) one formula does the rest without a branch: a transparent source leaves the
+// pixel as it was, and the result's alpha is sa + (255 - sa), opaque. Over a pixel that
+// is not opaque, a transparent source is skipped.
 TESSEL_INLINE void Blend(std::uint8_t* pixel, Lanes source) {
     const int sa = source[3];
-    if (sa == 0)
-        return;
-    if (sa < 255) {
-        if (pixel[3] != 255)
-            return BlendOverTranslucent(pixel, source);
+    if (sa != 255) {
+        if (pixel[3] != 255) {
+            if (sa != 0)
+                BlendOverTranslucent(pixel, source);
+            return;
+        }
         const Lanes keep =
             Splat(255) - __builtin_shufflevector(source, source, 3, 3, 3, 3, 3, 3, 3, 3);
         source += Div255(Widen(Texel32(pixel), 0) * keep);
