@@ -163,9 +163,11 @@ const std::uint8_t* PremultipliedBox(const PixelSource& source) {
     return box.data();
 }
 
-// p + (q - p) * weight / 256 per lane, rounded; p and q at most 255.
+// p + (q - p) * weight / 256 per lane, rounded; p and q at most 255. The lanes wrap
+// around 2^16 on the way (q - p may be negative), but the sum p * (256 - weight) +
+// q * weight they end at lies in 0..65280, so it is exact.
 TESSEL_INLINE Lanes Lerp(Lanes p, Lanes q, int weight) {
-    return (p * Splat(kOne - weight) + q * Splat(weight) + 128) >> 8;
+    return ((p << 8) + (q - p) * Splat(weight) + 128) >> 8;
 }
 
 // Where one axis of a sample falls: the texels to read (inside the texel box) and, for
