@@ -87,6 +87,18 @@ TESSEL_INLINE void StorePixel(std::uint8_t* p, Lanes value) {
 #endif
 }
 
+// Both pixels' lanes as bytes, saturated as StorePixel does.
+TESSEL_INLINE void StorePair(std::uint8_t* p, Lanes value) {
+#if defined(__SSE2__)
+    __m128i lanes;
+    __builtin_memcpy(&lanes, &value, sizeof lanes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lanes, lanes));
+#else
+    for (int c = 0; c < 8; ++c)
+        p[c] = static_cast<std::uint8_t>(std::min<int>(value[c], 255));
+#endif
+}
+
 // The source with its texel box set (the whole source when it has none).
 PixelSource Boxed(const PixelSource& source) {
     if (source.boxX1 > source.boxX0 && source.boxY1 > source.boxY0)
@@ -177,6 +189,11 @@ struct Tap {
     int weight;
 };
 
+// Lerp with a weight per lane.
+TESSEL_INLINE Lanes LerpBy(Lanes p, Lanes q, Lanes weights) {
+    return ((p << 8) + (q - p) * weights + 128) >> 8;
+}
+
 // A texel coordinate along a row or column of target pixels, in 1/65536 texels: at pixel
 // i it is start + i * step, clamped to lo..hi (the uv rect's edges). Integer steps give
 // every pixel the same coordinate whichever pixel a row starts from.
@@ -242,6 +259,31 @@ TESSEL_INLINE Lanes Mix(const TexelGrid& grid, std::size_t row0, std::size_t row
     return Lerp(row, __builtin_shufflevector(row, row, 4, 5, 6, 7, 4, 5, 6, 7), x.weight);
 }
 
+// Two samples at once (taps xa, ya in the low half, xb, yb in the high): the nearest
+// texels, or each one's four mixed.
+template <Texels Kind, bool Bilinear>
+TESSEL_INLINE Lanes MixPair(const TexelGrid& grid, const Tap& xa, const Tap& ya, const Tap& xb,
+                            const Tap& yb) {
+    const std::size_t a0 = grid.Row(ya.first), b0 = grid.Row(yb.first);
+    const Lanes firsts = TexelPair<Kind>(grid, grid.At(a0, xa.first), grid.At(b0, xb.first));
+    if constexpr (!Bilinear) {
+        return firsts;
+    } else {
+        const std::size_t a1 = grid.Row(ya.second), b1 = grid.Row(yb.second);
+        const Lanes rowWeights =
+            __builtin_shufflevector(Splat(ya.weight), Splat(yb.weight), 0, 1, 2, 3, 8, 9, 10, 11);
+        const Lanes columnWeights =
+            __builtin_shufflevector(Splat(xa.weight), Splat(xb.weight), 0, 1, 2, 3, 8, 9, 10, 11);
+        const Lanes seconds = TexelPair<Kind>(grid, grid.At(a0, xa.second), grid.At(b0, xb.second));
+        const Lanes firstsAbove =
+            TexelPair<Kind>(grid, grid.At(a1, xa.first), grid.At(b1, xb.first));
+        const Lanes secondsAbove =
+            TexelPair<Kind>(grid, grid.At(a1, xa.second), grid.At(b1, xb.second));
+        return LerpBy(LerpBy(firsts, firstsAbove, rowWeights),
+                      LerpBy(seconds, secondsAbove, rowWeights), columnWeights);
+    }
+}
+
 // Whether edges whose unit coordinate changes by (dx, dy) per pixel slant across the
 // pixel grid (a rotation that is not a quarter turn).
 bool Slanted(float dx, float dy) {
@@ -293,6 +335,19 @@ TESSEL_INLINE void Blend(std::uint8_t* pixel, Lanes source) {
         source += Div255(Widen(Texel32(pixel), 0) * keep);
     }
     StorePixel(pixel, source);
+}
+
+// Blend for two neighbouring pixels (the low half on the first). Over two opaque pixels
+// one formula does both; otherwise each as Blend.
+TESSEL_INLINE void BlendPair(std::uint8_t* pixels, Lanes source) {
+    if (pixels[3] != 255 || pixels[7] != 255) {
+        Blend(pixels, source);
+        Blend(pixels + 4, __builtin_shufflevector(source, source, 4, 5, 6, 7, 4, 5, 6, 7));
+        return;
+    }
+    const Lanes keep = Splat(255) - __builtin_shufflevector(source, source, 3, 3, 3, 3, 7, 7, 7, 7);
+    source += Div255(Widen(Texel32(pixels), Texel32(pixels + 4)) * keep);
+    StorePair(pixels, source);
 }
 
 // The premultiplied texel times the tint and coverage (`factor`, 8.8 per channel).
@@ -414,19 +469,35 @@ void DrawSpan(RgbaImage& target, const Affine2D& toUnit, const Quad& quad,
                                          source.width, source.boxX0, source.boxX1);
         const TexelLine rows = LineOf(toUnit.b * 0.5f + rowV, toUnit.b, quad.uv.y, quad.uv.height,
                                       source.height, source.boxY0, source.boxY1);
-        for (int x = begin; x < end; ++x) {
+        // The tint times pixel x's coverage (0 outside).
+        const auto factorAt = [&](int x) {
             const float centreX = x + 0.5f;
             const float u = toUnit.a * centreX + rowU;
             const float v = toUnit.b * centreX + rowV;
             const int coverage = Fixed(Coverage(u, pixelsPerU) * Coverage(v, pixelsPerV));
-            if (coverage == 0)
+            return coverage == kOne ? factor : Covered(factor, coverage);
+        };
+        int x = begin;
+        // Two pixels at a time: pixel x in the low half, x + 1 in the high.
+        for (; x + 1 < end; x += 2) {
+            const Lanes factors =
+                __builtin_shufflevector(factorAt(x), factorAt(x + 1), 0, 1, 2, 3, 8, 9, 10, 11);
+            if (factors[3] == 0 && factors[7] == 0)
+                continue;
+            const Tap x0 = TapAt<Bilinear>(columns, x), x1 = TapAt<Bilinear>(columns, x + 1);
+            const Tap y0 = TapAt<Bilinear>(rows, x), y1 = TapAt<Bilinear>(rows, x + 1);
+            const Lanes texels = MixPair<Kind, Bilinear>(grid, x0, y0, x1, y1);
+            BlendPair(row + static_cast<std::size_t>(x) * 4, Tinted(texels, factors));
+        }
+        if (x < end) {
+            const Lanes pixelFactor = factorAt(x);
+            if (pixelFactor[3] == 0)
                 continue;
             const Tap tapY = TapAt<Bilinear>(rows, x);
             const Lanes texel =
                 Mix<Kind, Bilinear>(grid, grid.Row(tapY.first), grid.Row(tapY.second),
                                     TapAt<Bilinear>(columns, x), tapY.weight);
-            Blend(row + static_cast<std::size_t>(x) * 4,
-                  Tinted(texel, coverage == kOne ? factor : Covered(factor, coverage)));
+            Blend(row + static_cast<std::size_t>(x) * 4, Tinted(texel, pixelFactor));
         }
     }
 }
