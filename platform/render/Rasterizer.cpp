@@ -266,8 +266,8 @@ TESSEL_INLINE Lanes MixPair(const TexelGrid& grid, const Tap& xa, const Tap& ya,
                             const Tap& yb) {
     const std::size_t a0 = grid.Row(ya.first), b0 = grid.Row(yb.first);
     const Lanes firsts = TexelPair<Kind>(grid, grid.At(a0, xa.first), grid.At(b0, xb.first));
-    if constexpr (!Bilinear) {
-        return firsts;
+    if (!Bilinear || (xa.weight | ya.weight | xb.weight | yb.weight) == 0) {
+        return firsts;  // both on texel centres (a sprite drawn 1:1 on the pixel grid)
     } else {
         const std::size_t a1 = grid.Row(ya.second), b1 = grid.Row(yb.second);
         const Lanes rowWeights =
@@ -432,11 +432,15 @@ void DrawAlignedSpan(RgbaImage& target, const Affine2D& toUnit, const Quad& quad
         const Tap tapY = TapAt<Bilinear>(rows, y);
         const std::size_t row0 = grid.Row(tapY.first), row1 = grid.Row(tapY.second);
         std::uint8_t* row = target.rgba.data() + static_cast<std::size_t>(y) * target.width * 4;
-        for (int x = first; x < end; ++x) {
-            const Lanes texel = Mix<Kind, Bilinear>(
-                grid, row0, row1, columnTaps[static_cast<std::size_t>(x - span.x0)], tapY.weight);
-            Blend(row + static_cast<std::size_t>(x) * 4, Tinted(texel, factor));
-        }
+        const auto tapX = [&](int x) { return columnTaps[static_cast<std::size_t>(x - span.x0)]; };
+        int x = first;
+        for (; x + 1 < end; x += 2)  // two pixels at a time
+            BlendPair(
+                row + static_cast<std::size_t>(x) * 4,
+                Tinted(MixPair<Kind, Bilinear>(grid, tapX(x), tapY, tapX(x + 1), tapY), factor));
+        if (x < end)
+            Blend(row + static_cast<std::size_t>(x) * 4,
+                  Tinted(Mix<Kind, Bilinear>(grid, row0, row1, tapX(x), tapY.weight), factor));
     }
 }
 
