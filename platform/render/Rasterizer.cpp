@@ -522,8 +522,8 @@ PixelSource PixelSource::White() {
 
 PixelSource PixelSource::Within(Rect texels) const {
     PixelSource boxed = *this;
-    auto bound = [](float value, int size) {
-        return static_cast<int>(std::clamp(value, 0.f, static_cast<float>(size)));
+    auto bound = [](float value, int size) {  // NaN to 0
+        return static_cast<int>(value > 0.f ? std::min(value, static_cast<float>(size)) : 0.f);
     };
     boxed.boxX0 = bound(std::floor(texels.x), width);
     boxed.boxY0 = bound(std::floor(texels.y), height);

@@ -455,3 +455,31 @@ TEST(RasterizerCacheTest, CachedTexelsGiveTheSameBytes) {
 
 }  // namespace
 }  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+// A texel box from any rect, even NaN or far outside, stays inside the source.
+TEST(RasterizerSmoothingTest, TexelBoxesStayInsideTheSource) {
+    const std::uint8_t texels[4 * 4 * 4] = {};
+    const PixelSource source{texels, 4, 4, 4, true};
+    struct Case {
+        Rect rect;
+        int x0, y0, x1, y1;
+    } cases[] = {
+        {{1.f, 1.f, 2.f, 2.f}, 1, 1, 3, 3},
+        {{0.5f, 0.2f, 1.f, 0.1f}, 0, 0, 2, 1},  // partly covered texels count
+        {{-5.f, -5.f, 100.f, 100.f}, 0, 0, 4, 4},
+        {{std::nanf(""), 1.f, std::nanf(""), 2.f}, 0, 1, 0, 3},
+    };
+    for (const Case& c : cases) {
+        const PixelSource boxed = source.Within(c.rect);
+        EXPECT_EQ(boxed.boxX0, c.x0);
+        EXPECT_EQ(boxed.boxY0, c.y0);
+        EXPECT_EQ(boxed.boxX1, c.x1);
+        EXPECT_EQ(boxed.boxY1, c.y1);
+    }
+}
+
+}  // namespace
+}  // namespace rendertest
