@@ -37,12 +37,13 @@ void DrawList::Clear(Color color, PixelBox box) {
 }
 
 void DrawList::Play(RgbaImage& target, int firstRow, int endRow) const {
+    TexelCache cache;  // the sources stay as they are until Execute returns
     for (const Command& command : commands_) {
         const PixelBox clip = Intersect(command.clip, firstRow, endRow);
         if (command.clear)
             render::Clear(target, command.color, clip);
         else
-            DrawQuad(target, command.toPixels, command.quad, command.source, clip);
+            DrawQuad(target, command.toPixels, command.quad, command.source, clip, &cache);
     }
 }
 

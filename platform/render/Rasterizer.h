@@ -8,10 +8,14 @@
 // them, in pixels, plus one half (clamped to 0..1). Bilinear
 // sampling mixes premultiplied texels (a transparent texel adds no colour) and never
 // reads outside the source's texel box (a sprite cut from an atlas shows none of its
-// neighbours). Everything is plain float arithmetic in a fixed order: the same input
-// gives the same bytes.
+// neighbours). Pixels are mixed and blended in 8-bit fixed point (weights, tint and
+// coverage in 1/256ths; tints are clamped to 0..1), within two levels a channel of exact
+// arithmetic, and integer arithmetic in a fixed order: the same input gives the same
+// bytes, with or without vector instructions.
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/assets/Color.h"
 #include "platform/assets/ImageCodec.h"
@@ -61,9 +65,32 @@ void Clear(RgbaImage& frame, Color clear);
 // Sets the pixels of `box` (clipped to the frame) to `clear`.
 void Clear(RgbaImage& frame, Color clear, PixelBox box);
 
+// Premultiplied copies of the texel boxes that a run of drawing reads, each made once for
+// all the quads that show it. Only for sources whose pixels stay as they are while the
+// cache is in use (a DrawList's playing); boxes above kMaxTexels are not kept.
+class TexelCache {
+  public:
+    static constexpr std::size_t kMaxEntries = 16;
+    static constexpr std::size_t kMaxTexels = 1u << 18;
+
+    // The premultiplied texels of `source`'s box (set), made when not yet kept; nullptr
+    // when the box is too large to keep.
+    const std::uint8_t* Premultiplied(const PixelSource& source);
+
+  private:
+    struct Entry {
+        const std::uint8_t* pixels;
+        int width, height, boxX0, boxY0, boxX1, boxY1;
+        std::vector<std::uint8_t> texels;
+    };
+    std::vector<Entry> entries_;
+    std::size_t next_ = 0;  // the entry replaced when full
+};
+
 // Draws `quad` mapped by `toPixels` into the part `clip` of `target`. Nothing is drawn for an empty
-// source, a rectangle without area, a singular map or a fully transparent tint.
+// source, a rectangle without area, a singular map or a fully transparent tint. With a
+// `cache`, the source's premultiplied texels come from it.
 void DrawQuad(RgbaImage& target, const Affine2D& toPixels, const Quad& quad,
-              const PixelSource& source, PixelBox clip = {});
+              const PixelSource& source, PixelBox clip = {}, TexelCache* cache = nullptr);
 
 }  // namespace engine::render
