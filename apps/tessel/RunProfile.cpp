@@ -27,10 +27,14 @@ constexpr const char kSamplerMode[] = "li1";
 constexpr double kSampleMs = 1.0;
 constexpr int kStackDepth = 64;
 constexpr std::size_t kBudgetEntries = 5;
+// Probed calls of one kind timed per frame; the ones after are left to the samples, so a
+// frame of thousands of scripted components is not slowed by its marks.
+constexpr int kProbedPerKind = 256;
 
 // The kind a probed call is counted under, by engine::ProbeKind.
 constexpr const char* kProbeKinds[] = {"timer",       "tween",  "flight", "ui event", "component",
                                        "main thread", "bundle", "render", "coroutine"};
+static_assert(std::size(kProbeKinds) == engine::kProbeKindCount);
 
 // Where the runtime's base scripts are (their chunk names start with it).
 constexpr std::string_view kRuntimeScripts = "runtime/";
@@ -289,8 +293,10 @@ int RunProfiler::RegisterEntry(std::string_view kind, std::string_view script, i
     return id;
 }
 
-void RunProfiler::Begin(engine::ProbeKind kind, const char* label) {
+bool RunProfiler::Begin(engine::ProbeKind kind, const char* label) {
     const auto index = static_cast<std::size_t>(kind);
+    if (++probedThisFrame_[index] > kProbedPerKind)
+        return false;  // left to the samples
     int entry;
     if (label != nullptr && label[0] != '\0') {
         entry = RegisterEntry(kProbeKinds[index], "", 0, label);
@@ -302,7 +308,9 @@ void RunProfiler::Begin(engine::ProbeKind kind, const char* label) {
         entry = kindEntries_[index];
     }
     probes_.push_back({raw_.size(), entry, false});
+    wantsScriptCalls = true;
     Record(RawKind::Enter, entry);
+    return true;
 }
 
 void RunProfiler::End() {
@@ -310,14 +318,27 @@ void RunProfiler::End() {
         return;  // opened before this frame's records began
     const int entry = probes_.back().entry;
     probes_.pop_back();
+    wantsScriptCalls = !probes_.empty() && !probes_.back().named;
     Record(RawKind::Leave, entry);
 }
 
 void RunProfiler::NameOpenProbe(const char* source, int line) {
     OpenProbe& open = probes_.back();
     open.named = true;
-    const ProfileEntry unnamed = data_.entries[static_cast<std::size_t>(open.entry)];
-    open.entry = RegisterEntry(unnamed.kind, ScriptName(source), line, unnamed.label);
+    wantsScriptCalls = false;
+    // Most calls name an entry named before: found by the chunk name's address, and
+    // checked by its text (the address may have been reused by another chunk).
+    const NameKey key{open.entry, source, line};
+    const auto cached = names_.find(key);
+    const std::string_view script = ScriptName(source);
+    if (cached != names_.end() &&
+        data_.entries[static_cast<std::size_t>(cached->second)].script == script) {
+        open.entry = cached->second;
+    } else {
+        const ProfileEntry unnamed = data_.entries[static_cast<std::size_t>(open.entry)];
+        open.entry = RegisterEntry(unnamed.kind, script, line, unnamed.label);
+        names_[key] = open.entry;
+    }
     raw_[open.raw].entry = open.entry;
 }
 
@@ -473,6 +494,8 @@ void RunProfiler::BeforeFrame(long frame) {
     record.number = frame;
     raw_.clear();
     probes_.clear();
+    wantsScriptCalls = false;
+    probedThisFrame_.fill(0);
     depth_ = 0;
     frameTsc_ = __rdtsc();
     record.start = static_cast<double>(NowNs() - origin_) / 1e6;

@@ -18,12 +18,14 @@
 // the first frame over a limit is reported with its heaviest entries and the run exits
 // with kBudgetExit once the profile is written.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -76,7 +78,7 @@ class RunProfiler final : public engine::FrameProbe {
     void Sample(lua_State* L, int samples, int vmstate);
 
     // engine::FrameProbe
-    void Begin(engine::ProbeKind kind, const char* label) override;
+    bool Begin(engine::ProbeKind kind, const char* label) override;
     void End() override;
     void ScriptCall(void* state, int ref) override;
     void ScriptResume(void* coroutine) override;
@@ -116,6 +118,22 @@ class RunProfiler final : public engine::FrameProbe {
         bool named;
     };
     std::vector<OpenProbe> probes_;
+    std::array<int, engine::kProbeKindCount> probedThisFrame_{};  // by ProbeKind
+    // Named entries by (unnamed entry, chunk name's address, line).
+    struct NameKey {
+        int unnamed;
+        const char* source;
+        int line;
+        bool operator==(const NameKey&) const = default;
+    };
+    struct NameKeyHash {
+        std::size_t operator()(const NameKey& key) const {
+            return std::hash<const void*>()(key.source) ^
+                   (static_cast<std::size_t>(key.line) << 20) ^
+                   static_cast<std::size_t>(key.unnamed);
+        }
+    };
+    std::unordered_map<NameKey, int, NameKeyHash> names_;
     std::vector<int> kindEntries_;  // by ProbeKind: the entry of an unnamed call, or -1
     std::string key_;               // RegisterEntry's lookup key, kept allocated
     std::map<std::string, int, std::less<>> entryIds_;

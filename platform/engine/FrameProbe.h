@@ -8,6 +8,7 @@
 // With no probe installed (the normal case) a span costs one load and one untaken branch.
 // Main thread only: the probe is installed, used and removed on the main thread.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace engine {
@@ -23,19 +24,24 @@ enum class ProbeKind : std::uint8_t {
     Render,      // the frame's drawing
     Coroutine,   // one script coroutine resumption
 };
+inline constexpr std::size_t kProbeKindCount = static_cast<std::size_t>(ProbeKind::Coroutine) + 1;
 
 class FrameProbe {
   public:
     virtual ~FrameProbe() = default;
     // A probed call starts; `label` (may be null) names it further, a task name for
-    // instance, and need only live until Begin returns.
-    virtual void Begin(ProbeKind kind, const char* label) = 0;
+    // instance, and need only live until Begin returns. False: the probe does not time
+    // this call, and End is not called for it.
+    virtual bool Begin(ProbeKind kind, const char* label) = 0;
     virtual void End() = 0;
     // The script function with registry reference `ref` in the Lua state `state` is about
-    // to be called from C++.
+    // to be called from C++. Only called while `wantsScriptCalls` is set.
     virtual void ScriptCall(void* state, int ref) = 0;
     // The script coroutine `coroutine` (a Lua thread) is about to resume.
     virtual void ScriptResume(void* coroutine) = 0;
+
+    // Set by the probe while it has a call to name.
+    bool wantsScriptCalls = false;
 };
 
 namespace detail {
@@ -54,8 +60,10 @@ inline void SetFrameProbe(FrameProbe* probe) {
 class ProbeSpan {
   public:
     explicit ProbeSpan(ProbeKind kind, const char* label = nullptr) : probe_(ActiveProbe()) {
-        if (probe_ != nullptr) [[unlikely]]
-            probe_->Begin(kind, label);
+        if (probe_ != nullptr) [[unlikely]] {
+            if (!probe_->Begin(kind, label))
+                probe_ = nullptr;
+        }
     }
     ~ProbeSpan() {
         if (probe_ != nullptr) [[unlikely]]

@@ -274,8 +274,10 @@ R LuaFunction::Call(const A&... args) const {
     // The hot path of every call into Lua: one emptiness check, then raw pushes.
     lua_State* L = cell_->core->L();
     const int ref = cell_->ref.load(std::memory_order_relaxed);
-    if (engine::FrameProbe* probe = engine::ActiveProbe()) [[unlikely]]
-        probe->ScriptCall(L, ref);
+    if (engine::FrameProbe* probe = engine::ActiveProbe()) [[unlikely]] {
+        if (probe->wantsScriptCalls)
+            probe->ScriptCall(L, ref);
+    }
     constexpr int results = detail::ResultCount<R>::value;
     constexpr int nargs = static_cast<int>(sizeof...(A));
     if constexpr ((detail::kPushCannotThrow<A> && ...)) {
