@@ -6,6 +6,7 @@
 #include "core/TesselDebug.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/FrameProbe.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 
@@ -286,7 +287,10 @@ bool CSTimer::PassTimers(float scaledDelta, float unscaledDelta) {
         if (task.cumulativeTime < task.updateFrequence)
             continue;
         task.cumulativeTime = 0.f;
-        timerTasks_[i]->DoUpdate();
+        {
+            engine::ProbeSpan span(engine::ProbeKind::Timer, timerTasks_[i]->taskName.c_str());
+            timerTasks_[i]->DoUpdate();
+        }
         if (disposals_ != disposals)
             return false;
         states = timerStates_.data();  // a handler may add tasks and move the array
@@ -313,6 +317,7 @@ bool CSTimer::PassCooldowns(float scaledDelta, float unscaledDelta) {
             task.remainTime = 0.f;
             task.isValid = false;
             CdTask* finishing = cdTasks_[i].get();
+            engine::ProbeSpan span(engine::ProbeKind::Timer, finishing->taskName.c_str());
             finishing->DoUpdate();
             if (disposals_ != disposals)
                 return false;
@@ -322,6 +327,7 @@ bool CSTimer::PassCooldowns(float scaledDelta, float unscaledDelta) {
             if (task.cumulativeTime < task.updateFrequence)
                 continue;
             task.cumulativeTime = 0.f;
+            engine::ProbeSpan span(engine::ProbeKind::Timer, cdTasks_[i]->taskName.c_str());
             cdTasks_[i]->DoUpdate();
         }
         if (disposals_ != disposals)

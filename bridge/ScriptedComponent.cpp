@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/FrameProbe.h"
 #include "platform/engine/Log.h"
 #include "platform/script/Errors.h"
 
@@ -152,6 +153,7 @@ script::LuaFunction ScriptedComponent::ReadFunction(const script::LuaTable& tabl
 void ScriptedComponent::CallHook(const script::LuaFunction& hook) const {
     if (hook.empty())
         return;
+    engine::ProbeSpan span(engine::ProbeKind::Component);
     if (mLuaTarget.empty())
         hook.Call();
     else

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/TesselDebug.h"
+#include "platform/engine/FrameProbe.h"
 
 namespace Tessel {
 
@@ -86,6 +87,7 @@ void MainThreadRun::DrainPlain() {
     while (TakePlain(action)) {
         if (!action)
             continue;
+        engine::ProbeSpan span(engine::ProbeKind::MainThread);
         try {
             action();
         } catch (const std::exception& error) {
@@ -104,6 +106,7 @@ void MainThreadRun::DrainWithPara() {
     while (TakeWithPara(action, para)) {
         if (!action)
             continue;
+        engine::ProbeSpan span(engine::ProbeKind::MainThread);
         try {
             action(para);
         } catch (const std::exception& error) {

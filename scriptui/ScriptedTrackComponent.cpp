@@ -1,6 +1,7 @@
 #include "scriptui/ScriptedTrackComponent.h"
 
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/FrameProbe.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/RectTransform.h"
 
@@ -89,6 +90,7 @@ void ScriptedTrackComponent::Face(engine::Node& node, engine::Vector3 point) {
 bool ScriptedTrackComponent::FinishedStep() const {
     if (move)
         return false;
+    engine::ProbeSpan span(engine::ProbeKind::Flight);
     callBackHandle.Call();
     return true;
 }

@@ -16,9 +16,10 @@ constexpr std::size_t kEntriesPerFrame = 5;
 constexpr double kShownMs = 0.005;
 
 // Kinds in the order the chart stacks them.
-constexpr const char* kKindOrder[] = {"FixedUpdateBeat", "UpdateBeat",      "LateUpdateBeat",
-                                      "coroutine",       "script callback", "gc",
-                                      kEngineKind};
+constexpr const char* kKindOrder[] = {
+    "FixedUpdateBeat", "UpdateBeat", "component",       "timer",  "tween",
+    "flight",          "ui event",   "coroutine",       "bundle", "main thread",
+    "LateUpdateBeat",  "render",     "script callback", "gc",     kEngineKind};
 
 std::size_t KindRank(const std::string& kind) {
     const auto* found = std::find(std::begin(kKindOrder), std::end(kKindOrder), kind);
@@ -329,9 +330,12 @@ std::span<const ProfileEvent> EventsOf(const ProfileData& data, const ProfileFra
 }
 
 std::string ProfileEntry::Name() const {
-    if (script.empty())
-        return kind;
-    return kind + " " + script + ":" + std::to_string(line);
+    std::string name = kind;
+    if (!label.empty())
+        name += " " + label;
+    if (!script.empty())
+        name += " " + script + ":" + std::to_string(line);
+    return name;
 }
 
 NamedMs FrameKinds(const ProfileData& data, const ProfileFrame& frame) {

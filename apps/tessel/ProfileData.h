@@ -18,9 +18,11 @@ namespace tessel_tool {
 
 // A kind of frame work, and for scripted work the script and line it names.
 struct ProfileEntry {
-    std::string kind;    // "UpdateBeat", "gc", "coroutine", "script callback", "engine" ...
+    std::string kind;    // "UpdateBeat", "timer", "component", "gc", "engine" ...
     std::string script;  // "" when the entry names no script
     int line = 0;
+    std::string label;  // what the kind calls it, a timer's name for instance; may be ""
+    // "kind [label] [script:line]": "timer strike game/Battle.lua:14"
     std::string Name() const;
 };
 

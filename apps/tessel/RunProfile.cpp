@@ -27,6 +27,26 @@ constexpr const char kSamplerMode[] = "li1";
 constexpr double kSampleMs = 1.0;
 constexpr int kStackDepth = 64;
 constexpr std::size_t kBudgetEntries = 5;
+// Probed calls of one kind timed per frame; the ones after are left to the samples, so a
+// frame of thousands of scripted components is not slowed by its marks.
+constexpr int kProbedPerKind = 256;
+
+// The kind a probed call is counted under, by engine::ProbeKind.
+constexpr const char* kProbeKinds[] = {"timer",       "tween",  "flight", "ui event", "component",
+                                       "main thread", "bundle", "render", "coroutine"};
+static_assert(std::size(kProbeKinds) == engine::kProbeKindCount);
+
+// Where the runtime's base scripts are (their chunk names start with it).
+constexpr std::string_view kRuntimeScripts = "runtime/";
+
+// A chunk name as the profile shows it: without Lua's "@" (file) or "=" (named) mark.
+std::string_view ScriptName(const char* source) {
+    if (source == nullptr)
+        return "?";
+    if (source[0] == '@' || source[0] == '=')
+        return source + 1;
+    return source;
+}
 
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -256,12 +276,100 @@ RunProfiler::~RunProfiler() {
     AtEnd();
 }
 
-int RunProfiler::RegisterEntry(const std::string& kind, const std::string& script, int line) {
-    const std::string key = kind + '\n' + script + '\n' + std::to_string(line);
-    auto [it, inserted] = entryIds_.emplace(key, static_cast<int>(data_.entries.size()));
-    if (inserted)
-        data_.entries.push_back({kind, script, line});
-    return it->second;
+int RunProfiler::RegisterEntry(std::string_view kind, std::string_view script, int line,
+                               std::string_view label) {
+    key_.assign(kind);
+    key_ += '\n';
+    key_ += label;
+    key_ += '\n';
+    key_ += script;
+    key_ += '\n';
+    key_ += std::to_string(line);
+    if (const auto found = entryIds_.find(std::string_view(key_)); found != entryIds_.end())
+        return found->second;
+    const int id = static_cast<int>(data_.entries.size());
+    entryIds_.emplace(key_, id);
+    data_.entries.push_back({std::string(kind), std::string(script), line, std::string(label)});
+    return id;
+}
+
+bool RunProfiler::Begin(engine::ProbeKind kind, const char* label) {
+    const auto index = static_cast<std::size_t>(kind);
+    if (++probedThisFrame_[index] > kProbedPerKind)
+        return false;  // left to the samples
+    int entry;
+    if (label != nullptr && label[0] != '\0') {
+        entry = RegisterEntry(kProbeKinds[index], "", 0, label);
+    } else {
+        if (kindEntries_.empty())
+            kindEntries_.assign(std::size(kProbeKinds), -1);
+        if (kindEntries_[index] < 0)
+            kindEntries_[index] = RegisterEntry(kProbeKinds[index], "", 0);
+        entry = kindEntries_[index];
+    }
+    probes_.push_back({raw_.size(), entry, false});
+    wantsScriptCalls = true;
+    Record(RawKind::Enter, entry);
+    return true;
+}
+
+void RunProfiler::End() {
+    if (probes_.empty())
+        return;  // opened before this frame's records began
+    const int entry = probes_.back().entry;
+    probes_.pop_back();
+    wantsScriptCalls = !probes_.empty() && !probes_.back().named;
+    Record(RawKind::Leave, entry);
+}
+
+void RunProfiler::NameOpenProbe(const char* source, int line) {
+    OpenProbe& open = probes_.back();
+    open.named = true;
+    wantsScriptCalls = false;
+    // Most calls name an entry named before: found by the chunk name's address, and
+    // checked by its text (the address may have been reused by another chunk).
+    const NameKey key{open.entry, source, line};
+    const auto cached = names_.find(key);
+    const std::string_view script = ScriptName(source);
+    if (cached != names_.end() &&
+        data_.entries[static_cast<std::size_t>(cached->second)].script == script) {
+        open.entry = cached->second;
+    } else {
+        const ProfileEntry unnamed = data_.entries[static_cast<std::size_t>(open.entry)];
+        open.entry = RegisterEntry(unnamed.kind, script, line, unnamed.label);
+        names_[key] = open.entry;
+    }
+    raw_[open.raw].entry = open.entry;
+}
+
+void RunProfiler::ScriptCall(void* state, int ref) {
+    if (probes_.empty() || probes_.back().named)
+        return;
+    lua_State* L = static_cast<lua_State*>(state);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_Debug info;
+    lua_getinfo(L, ">S", &info);  // pops the function
+    NameOpenProbe(info.source, info.linedefined);
+}
+
+void RunProfiler::ScriptResume(void* coroutine) {
+    if (probes_.empty() || probes_.back().named)
+        return;
+    // The innermost line of the game's scripts: a wait yields from inside the runtime's
+    // own scripts or a bound C function.
+    lua_State* co = static_cast<lua_State*>(coroutine);
+    lua_Debug info;
+    for (int level = 0; lua_getstack(co, level, &info); ++level) {
+        if (lua_getinfo(co, "Sl", &info) && info.currentline > 0 &&
+            !ScriptName(info.source).starts_with(kRuntimeScripts)) {
+            NameOpenProbe(info.source, info.currentline);
+            return;
+        }
+    }
 }
 
 void RunProfiler::Record(RawKind kind, int entry) {
@@ -306,11 +414,11 @@ void RunProfiler::ConvertEvents(ProfileFrame& frame, std::uint64_t startTsc, std
                 break;
             case RawKind::Leave: {
                 const auto dispatch = std::find_if(
-                    open.begin(), open.end(),
+                    open.rbegin(), open.rend(),
                     [&](const OpenEntry& o) { return !o.handler && o.entry == raw.entry; });
-                if (dispatch == open.end())
+                if (dispatch == open.rend())
                     break;
-                const std::size_t keep = static_cast<std::size_t>(dispatch - open.begin());
+                const std::size_t keep = static_cast<std::size_t>(open.rend() - dispatch) - 1;
                 while (open.size() > keep)
                     close(at);
                 break;
@@ -370,6 +478,7 @@ void RunProfiler::StartOnHost() {
     lua_pushlightuserdata(L, reinterpret_cast<void*>(&TesselProfileHandler));
     lua_pushlightuserdata(L, reinterpret_cast<void*>(&TesselProfileLeave));
     active = this;
+    engine::SetFrameProbe(this);
     if (lua_pcall(L, 4, 1, 0) != 0 || !lua_toboolean(L, -1))
         engine::Log::Warning(
             "--profile: the beat events are not the runtime's; beats are only sampled");
@@ -384,6 +493,9 @@ void RunProfiler::BeforeFrame(long frame) {
     ProfileFrame record;
     record.number = frame;
     raw_.clear();
+    probes_.clear();
+    wantsScriptCalls = false;
+    probedThisFrame_.fill(0);
     depth_ = 0;
     frameTsc_ = __rdtsc();
     record.start = static_cast<double>(NowNs() - origin_) / 1e6;
@@ -428,6 +540,8 @@ void RunProfiler::AtEnd() {
     main_ = nullptr;
     if (active == this)
         active = nullptr;
+    if (engine::ActiveProbe() == this)
+        engine::SetFrameProbe(nullptr);
 }
 
 void RunProfiler::Finish() {

@@ -1,5 +1,6 @@
 #include "platform/assets/AssetRequests.h"
 
+#include "platform/engine/FrameProbe.h"
 #include "platform/engine/Log.h"
 
 namespace engine {
@@ -9,8 +10,10 @@ AssetBundleCreateRequest::AssetBundleCreateRequest(std::string path, std::string
 
 bool AssetBundleCreateRequest::isDone() const {
     state_->priority->store(priority, std::memory_order_relaxed);
-    if (!finished_ && state_->done.load(std::memory_order_acquire))
+    if (!finished_ && state_->done.load(std::memory_order_acquire)) {
+        ProbeSpan span(ProbeKind::Bundle);
         Finish();
+    }
     return finished_;
 }
 
@@ -24,8 +27,10 @@ AssetBundle* AssetBundleCreateRequest::assetBundle() const {
 
 bool AssetBundleRequest::isDone() const {
     state_->priority->store(priority, std::memory_order_relaxed);
-    if (!finished_ && state_->done.load(std::memory_order_acquire))
+    if (!finished_ && state_->done.load(std::memory_order_acquire)) {
+        ProbeSpan span(ProbeKind::Bundle);
         Finish();
+    }
     return finished_;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/engine/CallbackGuard.h"
+#include "platform/engine/FrameProbe.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
 #include "platform/engine/RoutineScheduler.h"
@@ -39,6 +40,7 @@ void Engine::Tick(float unscaledDelta) {
     scheduler_->ResumeFrameWaits();
     RunPhase<Component::kLateUpdate>();
     if (renderHook_) {
+        ProbeSpan span(ProbeKind::Render);
         try {
             renderHook_();
         } catch (const std::exception& error) {

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/engine/AsyncOperation.h"
+#include "platform/engine/FrameProbe.h"
 #include "platform/engine/Log.h"
 #include "platform/script/ClassInfo.h"
 #include "platform/script/LuaState.h"
@@ -45,6 +46,9 @@ void ResumeThread(const LuaRef& thread) {
     if (!co || lua_status(co) != LUA_YIELD)
         return;
     lua_settop(co, 0);
+    engine::ProbeSpan span(engine::ProbeKind::Coroutine);
+    if (engine::FrameProbe* probe = engine::ActiveProbe()) [[unlikely]]
+        probe->ScriptResume(co);
     const int status = lua_resume(co, 0);
     if (status == LUA_YIELD)
         return;

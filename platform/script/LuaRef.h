@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/FrameProbe.h"
 #include "platform/script/Errors.h"
 
 namespace script {
@@ -295,6 +296,10 @@ inline R LuaFunction::CallSet(const A&... args) const {
     // The hot path of every call into Lua: raw pushes into the resident handler's frame.
     lua_State* L = cell_->core->L();
     const int ref = cell_->ref.load(std::memory_order_relaxed);
+    if (engine::FrameProbe* probe = engine::ActiveProbe()) [[unlikely]] {
+        if (probe->wantsScriptCalls)
+            probe->ScriptCall(L, ref);
+    }
     constexpr int results = detail::ResultCount<R>::value;
     constexpr int nargs = static_cast<int>(sizeof...(A));
     if constexpr ((detail::kPushCannotThrow<A> && ...)) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "platform/engine/FrameProbe.h"
 #include "platform/engine/Log.h"
 
 namespace engine::tween {
@@ -73,6 +74,7 @@ Tween& Tween::SetTarget(const Object* target) {
 void Tween::RunCallback(TweenCallback callback) {
     if (!callback)
         return;
+    ProbeSpan span(ProbeKind::Tween);
     try {
         callback();
     } catch (const std::exception& error) {

@@ -4,6 +4,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/FrameProbe.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 
@@ -56,6 +57,9 @@ void TweenManager::Remove(const Tween* tween) {
 }
 
 void TweenManager::Update(float scaledSeconds, float unscaledSeconds) {
+    if (running_.empty() && added_.empty())
+        return;
+    ProbeSpan span(ProbeKind::Tween);
     updating_ = true;
     constexpr size_t kPrefetchAhead = 8;
     for (size_t i = 0; i < running_.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/CallbackGuard.h"
+#include "platform/engine/FrameProbe.h"
 #include "platform/engine/SceneObject.h"
 
 namespace engine::ui {
@@ -39,8 +40,10 @@ bool Execute(SceneObject* object, D& data, void (H::*method)(D&)) {
     const std::vector<H*> receivers = ReceiversOn<H>(*object);
     for (H* receiver : receivers) {
         auto& component = dynamic_cast<Component&>(*receiver);
-        if (component.alive())
+        if (component.alive()) {
+            ProbeSpan span(ProbeKind::UiEvent);
             detail::Guarded(component, "UI event", [&] { (receiver->*method)(data); });
+        }
     }
     return !receivers.empty();
 }

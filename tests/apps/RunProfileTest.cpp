@@ -42,10 +42,39 @@ function GameStart()
 end
 )";
 
+// Work the frame's loops call out to, each on a known line: a scripted component's hook
+// (line 4), a timer's handler (line 9), a cooldown's finish handler (line 10), a tween's
+// completion callback (line 14) and a coroutine waiting on line 18.
+constexpr const char kLoopsGame[] = R"(local frames = 0
+local Mover = {}
+Mover.__index = Mover
+function Mover:onUpdate() self.x = self.x + 1 end
+function GameStart()
+  local holder = Engine.SceneObject.New("Movers")
+  holder:AddComponent(ScriptedComponent):SetLuaTableCallback(setmetatable({ x = 0 }, Mover))
+  local timer = Tessel.CSTimer.Instance
+  timer:SetupTimer("tick", function() frames = frames + 1 end, 0, true)
+  timer:SetupCoolDown("once", 0.1, nil, function() frames = frames + 0 end, 0, true)
+  local spinner = Engine.SceneObject.New("Spinner")
+  local tweens = LuaCallTween.New()
+  local spin = tweens:DoBlendableRotateBy(spinner.transform, 90, 0.1, false)
+  tweens:TweenAddCallBack(spin, function() frames = frames + 0 end)
+  StartCoroutine(function()
+    while true do
+      local waited = frames
+      WaitForSeconds(0.05)
+    end
+  end)
+  UpdateBeat:Add(function() if frames >= 30 then Engine.Application.Quit() end end)
+end
+)";
+
 class RunProfileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_.Write("src/GameLaunch.lua", kHotGame);
+    void SetUp() override { Pack(kHotGame); }
+
+    void Pack(const char* entry) {
+        dir_.Write("src/GameLaunch.lua", entry);
         const Outcome packed =
             Tessel("pack " + Path("src") + " " + Path("game") + "/gameres/script");
         ASSERT_EQ(packed.exitCode, 0) << packed.err;
@@ -202,6 +231,37 @@ TEST_F(RunProfileTest, ProfileNamesTheHotLineAndCarriesEveryFrame) {
     EXPECT_GT(heaps[grown[0]] - heaps[grown[0] - 1], 2.0);
     EXPECT_EQ(ReadText(Path("out.json.html")).find("http"), std::string::npos)
         << "the page must not reach the network";
+}
+
+// The timeline's entries by name, and the kinds the page's chart stacks.
+std::set<std::string> TimelineEntries(const Json& file) {
+    std::set<std::string> names;
+    for (const Json& profile : file.at("profiles"))
+        if (profile.at("type") == "evented")
+            for (const Json& event : profile.at("events"))
+                names.insert(
+                    file["shared"]["frames"][event.at("frame").get<std::size_t>()].at("name"));
+    return names;
+}
+
+TEST_F(RunProfileTest, CallsFromTheFrameLoopsAreTimedAndNamedByTheirLine) {
+    Pack(kLoopsGame);
+    const Outcome run = Profile();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Json file = Json::parse(ReadText(Path("out.json")));
+    ExpectSpeedscope(file);
+    const std::set<std::string> entries = TimelineEntries(file);
+    for (const char* expected :
+         {"component GameLaunch.lua:4", "timer tick GameLaunch.lua:9",
+          "timer once GameLaunch.lua:10", "tween GameLaunch.lua:14", "coroutine GameLaunch.lua:18"})
+        EXPECT_TRUE(entries.contains(expected)) << expected << " is not in the timeline";
+    std::set<std::string> kinds;
+    const Json page = PageData(ReadText(Path("out.json.html")));
+    for (const Json& frame : page.at("frames"))
+        for (const auto& [kind, ms] : frame.at("kinds").items())
+            kinds.insert(kind);
+    for (const char* expected : {"component", "timer", "tween", "coroutine", "UpdateBeat"})
+        EXPECT_TRUE(kinds.contains(expected)) << expected << " is not a kind of the chart";
 }
 
 TEST_F(RunProfileTest, BudgetsFailTheRunNamingTheFrame) {
