@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +106,53 @@ TEST(JavaClassTest, CallsTheBackendRegisteredUnderTheName) {
     } catch (const java::JavaException& error) {
         EXPECT_STREQ(error.what(), "java.lang.ClassNotFoundException: com.example.Entry");
     }
+}
+
+// Lookups are cached per thread; each change of the registry must still be seen at once,
+// and the cache must not keep a removed backend alive.
+TEST(JavaClassTest, EachLookupFindsTheBackendRegisteredNow) {
+    class Resolver final : public java::ClassResolver {
+      public:
+        explicit Resolver(std::shared_ptr<java::ClassBackend> backend)
+            : backend_(std::move(backend)) {}
+        std::shared_ptr<java::ClassBackend> Resolve(const std::string&) override {
+            return backend_;
+        }
+
+      private:
+        std::shared_ptr<java::ClassBackend> backend_;
+    };
+    auto first = std::make_shared<Recorder>();
+    auto second = std::make_shared<Recorder>();
+    auto other = std::make_shared<Recorder>();
+    auto resolved = std::make_shared<Recorder>();
+    java::JavaClass::Register("com.example.Entry", first);
+    java::JavaClass::ForName("com.example.Entry").CallStatic("One", {});
+    java::JavaClass::Register("com.example.Entry", second);
+    java::JavaClass::ForName("com.example.Entry").CallStatic("Two", {});
+    java::JavaClass::Register("com.example.Other", other);
+    for (int round = 0; round < 2; ++round) {  // alternating names, each found as it is
+        java::JavaClass::ForName("com.example.Other").CallStatic("Three", {});
+        java::JavaClass::ForName("com.example.Entry").CallStatic("Four", {});
+    }
+    EXPECT_EQ(first->calls, (std::vector<std::string>{"com.example.Entry.One()"}));
+    EXPECT_EQ(second->calls,
+              (std::vector<std::string>{"com.example.Entry.Two()", "com.example.Entry.Four()",
+                                        "com.example.Entry.Four()"}));
+    EXPECT_EQ(other->calls.size(), 2u);
+
+    const std::weak_ptr<Recorder> removed = second;
+    second.reset();
+    java::JavaClass::Register("com.example.Entry", nullptr);
+    EXPECT_TRUE(removed.expired()) << "a lookup cache holds the removed backend";
+    EXPECT_THROW(java::JavaClass::ForName("com.example.Entry"), java::JavaException);
+    java::JavaClass::SetResolver(std::make_shared<Resolver>(resolved));
+    const java::JavaClass found = java::JavaClass::ForName("com.example.Entry");
+    found.CallStatic("Five", {});
+    EXPECT_EQ(found.name(), "com.example.Entry");
+    EXPECT_EQ(resolved->calls, (std::vector<std::string>{"com.example.Entry.Five()"}));
+    java::JavaClass::SetResolver(nullptr);
+    java::JavaClass::Register("com.example.Other", nullptr);
 }
 
 }  // namespace
