@@ -118,7 +118,7 @@ std::optional<bool> ScriptedZendroSdk::CallSDK(const std::string& methodName,
 ScriptedZendroSdk::Action ScriptedZendroSdk::ActionOf(std::string_view name) {
     struct Candidate {
         std::string_view name;
-        Action action;
+        Action action = Action::None;
     };
     static constexpr Candidate kActions[] = {
         {INIT, Action::Init},
@@ -131,25 +131,25 @@ ScriptedZendroSdk::Action ScriptedZendroSdk::ActionOf(std::string_view name) {
         {RewardAdIsReady, Action::RewardAdIsReady},
     };
     static constexpr std::size_t kLongest = 19;
-    // Built at compile time: the candidate of each length, or none.
+    // Built at compile time: the action of each length, or none.
     static constexpr auto kByLength = [] {
-        std::array<const Candidate*, kLongest + 1> byLength{};
+        std::array<Candidate, kLongest + 1> byLength{};
         for (const Candidate& candidate : kActions)
-            byLength[candidate.name.size()] = &candidate;
+            byLength[candidate.name.size()] = candidate;
         return byLength;
     }();
     static_assert(
         [] {
             std::size_t named = 0;
-            for (const Candidate* candidate : kByLength)
-                named += candidate != nullptr;
+            for (const Candidate& candidate : kByLength)
+                named += candidate.action != Action::None;
             return named == std::size(kActions);
         }(),
         "each action name needs a length of its own");
-    if (name.size() > kLongest || kByLength[name.size()] == nullptr ||
-        name != kByLength[name.size()]->name)
+    if (name.size() > kLongest)
         return Action::None;
-    return kByLength[name.size()]->action;
+    const Candidate& candidate = kByLength[name.size()];
+    return name == candidate.name ? candidate.action : Action::None;
 }
 
 // Built on the stack when it is short, as a call's line nearly always is.

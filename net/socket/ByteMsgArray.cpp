@@ -13,6 +13,20 @@ std::out_of_range RangeError(const char* what) {
     return std::out_of_range(std::string("ByteMsgArray: ") + what + " outside the storage");
 }
 
+// Whether every byte is below 0x80, tested eight at a time.
+bool IsAscii(const std::uint8_t* bytes, std::size_t count) {
+    std::uint64_t seen = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= count; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        seen |= word;
+    }
+    for (; at < count; ++at)
+        seen |= bytes[at];
+    return (seen & 0x8080808080808080u) == 0;
+}
+
 }  // namespace
 
 ByteMsgArray::ByteMsgArray(int pMaxSize)
@@ -184,7 +198,7 @@ std::string ByteMsgArray::ReadString() {
     const std::uint8_t* text = prefix + 4;
     const std::uint8_t* end = text + count;
     // ASCII text is valid as it stands; anything else is checked sequence by sequence.
-    std::string value = std::all_of(text, end, [](std::uint8_t byte) { return byte < 0x80; })
+    std::string value = IsAscii(text, static_cast<std::size_t>(count))
                             ? std::string(reinterpret_cast<const char*>(text), end - text)
                             : DecodeUtf8Replacing(text, static_cast<std::size_t>(count));
     mPosition += 4 + count;
@@ -200,7 +214,6 @@ ByteMsgArray::Bytes ByteMsgArray::ReadBytes(int byteNum) {
 }
 
 ByteMsgArray ByteMsgArray::ReadBytes() {
-    NeedReadable(2, "ReadBytes[0]");
     const int count = GetLittleEndian<std::uint16_t>("ReadBytes[0]");
     if (count > mMaxSize)
         throw std::out_of_range(ReadOutEx("ReadBytes[1]"));
