@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/java/JavaClass.h"
@@ -153,6 +155,46 @@ TEST(JavaClassTest, EachLookupFindsTheBackendRegisteredNow) {
     EXPECT_EQ(resolved->calls, (std::vector<std::string>{"com.example.Entry.Five()"}));
     java::JavaClass::SetResolver(nullptr);
     java::JavaClass::Register("com.example.Other", nullptr);
+}
+
+// Threads looking the class up while it is registered again each reach one of the
+// backends registered, and a lookup after the last change finds the last one.
+TEST(JavaClassTest, LookupsOnOtherThreadsFollowTheRegistry) {
+    class Counter final : public java::ClassBackend {
+      public:
+        bool CallStatic(const std::string&, const std::string&, java::ReturnType,
+                        const std::vector<java::Value>&) override {
+            calls.fetch_add(1);
+            return true;
+        }
+        std::atomic<int> calls{0};
+    };
+    constexpr int kThreads = 2;
+    constexpr int kLookups = 2000;
+    auto first = std::make_shared<Counter>();
+    auto second = std::make_shared<Counter>();
+    java::JavaClass::Register("com.example.Busy", first);
+    java::JavaClass::ForName("com.example.Busy").CallStatic("Go", {});  // found on this thread
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([] {
+            for (int lookup = 0; lookup < kLookups; ++lookup)
+                java::JavaClass::ForName("com.example.Busy").CallStatic("Go", {});
+        });
+    for (int change = 0; change < 200; ++change)
+        java::JavaClass::Register("com.example.Busy", change % 2 ? first : second);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(first->calls + second->calls, kThreads * kLookups + 1);
+
+    // Changed on another thread: this thread's earlier lookup is not used again.
+    std::thread([&] { java::JavaClass::Register("com.example.Busy", first); }).join();
+    java::JavaClass::ForName("com.example.Busy").CallStatic("Go", {});
+    std::thread([&] { java::JavaClass::Register("com.example.Busy", second); }).join();
+    const int before = second->calls;
+    java::JavaClass::ForName("com.example.Busy").CallStatic("Go", {});
+    EXPECT_EQ(second->calls, before + 1);
+    java::JavaClass::Register("com.example.Busy", nullptr);
 }
 
 }  // namespace
