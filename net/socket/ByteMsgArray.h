@@ -122,10 +122,11 @@ class ByteMsgArray {
     // Throws the tagged read error unless `count` bytes remain before the length (the
     // length never exceeds the storage).
     void NeedReadable(std::int64_t count, const char* tag) const {
-        // One comparison: a negative position or count reads as a huge unsigned one.
-        if (static_cast<std::uint64_t>(static_cast<std::uint32_t>(mPosition)) +
-                static_cast<std::uint64_t>(count) >
-            static_cast<std::uint64_t>(mLength))
+        // A negative position reads as a huge unsigned one; the count test folds away for
+        // the constant counts of the primitive reads.
+        if (count < 0 || static_cast<std::uint64_t>(static_cast<std::uint32_t>(mPosition)) +
+                                 static_cast<std::uint64_t>(count) >
+                             static_cast<std::uint64_t>(mLength))
             ThrowRead(tag);
     }
     void CheckBuffSize() const {

@@ -167,6 +167,11 @@ TEST(ByteMsgArrayTest, ShortReadsFailWithTheirTagAndKeepThePosition) {
         EXPECT_EQ(ErrorOf([&] { c.read(buffer); }), ReadError(c.tag)) << c.tag;
         EXPECT_EQ(buffer.Postion(), 0) << c.tag;
     }
+    // A negative count is refused from any position, not only from the start.
+    ByteMsgArray later(std::make_shared<Bytes>(Bytes{1, 2, 3}));
+    later.SetPostion(2);
+    EXPECT_EQ(ErrorOf([&] { later.ReadBytes(-1); }), ReadError("ReadBytes"));
+    EXPECT_EQ(later.Postion(), 2);
 }
 
 TEST(ByteMsgArrayTest, NestedBlockCountIsCheckedAgainstTheMaximumAndTheStorage) {
