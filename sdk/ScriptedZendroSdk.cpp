@@ -1,11 +1,14 @@
 #include "sdk/ScriptedZendroSdk.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstring>
 #include <utility>
 
 #include "core/TesselDebug.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Log.h"
 #include "platform/java/JavaClass.h"
 #include "platform/replay/Events.h"
 #include "platform/replay/Session.h"
@@ -69,7 +72,7 @@ engine::Callback<void(Args...)> ScriptedZendroSdk::ResultHandler(
 
 std::optional<bool> ScriptedZendroSdk::CallSDK(const std::string& methodName,
                                                const std::string& json) {
-    TesselDebug::Log("CallSDK:" + methodName + " data:" + json);
+    LogCall(methodName, json);
     if (replay::Session* session = replay::Session::Replaying()) {
         const std::optional<bool> replayed = ReplayedCall(*session, methodName, json);
         if (replay::Session::Replaying() != nullptr)
@@ -120,38 +123,106 @@ void ScriptedZendroSdk::StartReplayedAnswers(replay::Session& session) {
 
 std::optional<bool> ScriptedZendroSdk::CallLive(const std::string& methodName,
                                                 const std::string& json) {
-    if (methodName == INIT) {
-        const ZendroSDK::ZendroConfigIS config(sdk_start::kAdjustToken, sdk_start::kEventAdvToken,
-                                               sdk_start::kEventActiveToken, sdk_start::kAppKey,
-                                               "");
-        ZendroApp::InitByIS(config, ZendroSDK::SDKCallbackListener::New(
-                                        ResultHandler(&ScriptedZendroSdk::OnInitResult, INIT)));
-    } else if (methodName == CustomEvent) {
-        if (const auto event = JsonHelper::ToObject<CustomEventData>(json))
-            SendCustomEvent(*event);
-    } else if (methodName == Cashout) {
-        if (const auto cashout = JsonHelper::ToObject<CashoutData>(json))
-            ZendroApp::Cashout(cashout->data, cashout->gold, cashout->days, cashout->watch,
-                               cashout->amount,
-                               ZendroSDK::CashoutCallbackListener::New(
-                                   ResultHandler(&ScriptedZendroSdk::OnCashoutResult, Cashout)));
-    } else if (methodName == GetGoldCashOut) {
-        ZendroApp::GetGoldCashOut(ZendroSDK::GetGoldCashOutListener::New(
-            ResultHandler(&ScriptedZendroSdk::OnGetGoldCashOutResult, GetGoldCashOut)));
-    } else if (methodName == ShowRewardVideoAd) {
-        ZendroApp::ShowRewardVideoAd(ZendroSDK::OnRewardListener::New(
-            ResultHandler(&ScriptedZendroSdk::OnRewardResult, ShowRewardVideoAd)));
-    } else if (methodName == ShowInterstitialAd) {
-        ZendroApp::ShowInterstitialAd(ZendroSDK::OnIntersListener::New(
-            ResultHandler(&ScriptedZendroSdk::OnIntersResult, ShowInterstitialAd)));
-    } else if (methodName == InterstitialIsReady) {
-        return ZendroApp::InterstitialIsReady();
-    } else if (methodName == RewardAdIsReady) {
-        return ZendroApp::RewardAdIsReady();
-    } else {
-        WarnOfUnknownAction(methodName);
+    switch (ActionOf(methodName)) {
+        case Action::Init: {
+            const ZendroSDK::ZendroConfigIS config(
+                sdk_start::kAdjustToken, sdk_start::kEventAdvToken, sdk_start::kEventActiveToken,
+                sdk_start::kAppKey, "");
+            ZendroApp::InitByIS(config, ZendroSDK::SDKCallbackListener::New(
+                                            ResultHandler(&ScriptedZendroSdk::OnInitResult, INIT)));
+            break;
+        }
+        case Action::CustomEvent:
+            if (const auto event = JsonHelper::ToObject<CustomEventData>(json))
+                SendCustomEvent(*event);
+            break;
+        case Action::Cashout:
+            if (const auto cashout = JsonHelper::ToObject<CashoutData>(json))
+                ZendroApp::Cashout(cashout->data, cashout->gold, cashout->days, cashout->watch,
+                                   cashout->amount,
+                                   ZendroSDK::CashoutCallbackListener::New(ResultHandler(
+                                       &ScriptedZendroSdk::OnCashoutResult, Cashout)));
+            break;
+        case Action::GetGoldCashOut:
+            ZendroApp::GetGoldCashOut(ZendroSDK::GetGoldCashOutListener::New(
+                ResultHandler(&ScriptedZendroSdk::OnGetGoldCashOutResult, GetGoldCashOut)));
+            break;
+        case Action::ShowRewardVideoAd:
+            ZendroApp::ShowRewardVideoAd(ZendroSDK::OnRewardListener::New(
+                ResultHandler(&ScriptedZendroSdk::OnRewardResult, ShowRewardVideoAd)));
+            break;
+        case Action::ShowInterstitialAd:
+            ZendroApp::ShowInterstitialAd(ZendroSDK::OnIntersListener::New(
+                ResultHandler(&ScriptedZendroSdk::OnIntersResult, ShowInterstitialAd)));
+            break;
+        case Action::InterstitialIsReady:
+            return ZendroApp::InterstitialIsReady();
+        case Action::RewardAdIsReady:
+            return ZendroApp::RewardAdIsReady();
+        case Action::None:
+            WarnOfUnknownAction(methodName);
+            break;
     }
     return std::nullopt;
+}
+
+// The action names differ in length, so the length picks the one candidate to compare.
+ScriptedZendroSdk::Action ScriptedZendroSdk::ActionOf(std::string_view name) {
+    struct Candidate {
+        std::string_view name;
+        Action action = Action::None;
+    };
+    static constexpr Candidate kActions[] = {
+        {INIT, Action::Init},
+        {CustomEvent, Action::CustomEvent},
+        {Cashout, Action::Cashout},
+        {GetGoldCashOut, Action::GetGoldCashOut},
+        {ShowRewardVideoAd, Action::ShowRewardVideoAd},
+        {ShowInterstitialAd, Action::ShowInterstitialAd},
+        {InterstitialIsReady, Action::InterstitialIsReady},
+        {RewardAdIsReady, Action::RewardAdIsReady},
+    };
+    static constexpr std::size_t kLongest = 19;
+    // Built at compile time: the action of each length, or none.
+    static constexpr auto kByLength = [] {
+        std::array<Candidate, kLongest + 1> byLength{};
+        for (const Candidate& candidate : kActions)
+            byLength[candidate.name.size()] = candidate;
+        return byLength;
+    }();
+    static_assert(
+        [] {
+            std::size_t named = 0;
+            for (const Candidate& candidate : kByLength)
+                named += candidate.action != Action::None;
+            return named == std::size(kActions);
+        }(),
+        "each action name needs a length of its own");
+    if (name.size() > kLongest)
+        return Action::None;
+    const Candidate& candidate = kByLength[name.size()];
+    return name == candidate.name ? candidate.action : Action::None;
+}
+
+// Built on the stack when it is short, as a call's line nearly always is.
+void ScriptedZendroSdk::LogCall(std::string_view methodName, std::string_view json) {
+    constexpr std::string_view kCall = "CallSDK:";
+    constexpr std::string_view kData = " data:";
+    const std::size_t size = kCall.size() + methodName.size() + kData.size() + json.size();
+    if (size > kShortLogLine) {
+        std::string line;
+        line.reserve(size);
+        line.append(kCall).append(methodName).append(kData).append(json);
+        engine::Log::Info(line);
+        return;
+    }
+    char line[kShortLogLine];
+    char* at = line;
+    for (const std::string_view part : {kCall, methodName, kData, json}) {
+        std::memcpy(at, part.data(), part.size());
+        at += part.size();
+    }
+    engine::Log::Info(std::string_view(line, size));
 }
 
 // Once per name (a missing name stays quiet); names only a letter case away from an

@@ -40,7 +40,7 @@ class ScriptedZendroSdk final : public ScriptedSdkComponent {
   public:
     static constexpr const char* kTypeName = "Tessel.ScriptedZendroSdk";
 
-    // The actions, compared exactly and in this order.
+    // The actions, compared exactly.
     static constexpr const char* INIT = "Init";
     static constexpr const char* CustomEvent = "CustomEvent";
     static constexpr const char* Cashout = "Cashout";
@@ -88,6 +88,23 @@ class ScriptedZendroSdk final : public ScriptedSdkComponent {
   private:
     // At most this many unknown action names are remembered for their one warning.
     static constexpr std::size_t kMaxWarnedActions = 32;
+    // A call's log line up to this length is built without an allocation.
+    static constexpr std::size_t kShortLogLine = 256;
+
+    enum class Action {
+        None,
+        Init,
+        CustomEvent,
+        Cashout,
+        GetGoldCashOut,
+        ShowRewardVideoAd,
+        ShowInterstitialAd,
+        InterstitialIsReady,
+        RewardAdIsReady
+    };
+    static Action ActionOf(std::string_view name);
+    // Logs "CallSDK:<action> data:<json>".
+    void LogCall(std::string_view methodName, std::string_view json);
 
     // A listener handler that runs `method` on the main thread, on this component if
     // it still lives.

@@ -106,12 +106,15 @@ void ZendroApp::ShowInterstitialAd(std::shared_ptr<OnIntersListener> listener) {
     Bridge().CallStatic("ShowInterstitialAd", {std::move(listener)});
 }
 
+// The queries are asked often (every frame, in some games): their method names are made once.
 bool ZendroApp::InterstitialIsReady() {
-    return Bridge().CallStaticBoolean("InterstitialIsReady", {});
+    static const std::string kMethod = "InterstitialIsReady";
+    return Bridge().CallStaticBoolean(kMethod, {});
 }
 
 bool ZendroApp::RewardAdIsReady() {
-    return Bridge().CallStaticBoolean("RewardAdIsReady", {});
+    static const std::string kMethod = "RewardAdIsReady";
+    return Bridge().CallStaticBoolean(kMethod, {});
 }
 
 void ZendroApp::showMediationDebugger() {

@@ -13,6 +13,20 @@ std::out_of_range RangeError(const char* what) {
     return std::out_of_range(std::string("ByteMsgArray: ") + what + " outside the storage");
 }
 
+// Whether every byte is below 0x80, tested eight at a time.
+bool IsAscii(const std::uint8_t* bytes, std::size_t count) {
+    std::uint64_t seen = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= count; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        seen |= word;
+    }
+    for (; at < count; ++at)
+        seen |= bytes[at];
+    return (seen & 0x8080808080808080u) == 0;
+}
+
 }  // namespace
 
 ByteMsgArray::ByteMsgArray(int pMaxSize)
@@ -21,6 +35,7 @@ ByteMsgArray::ByteMsgArray(int pMaxSize)
       capacity_(mDataBuff.size()) {
     if (pMaxSize < 0)
         throw std::invalid_argument("ByteMsgArray: negative size");
+    EnableWritesInPlace();
 }
 
 ByteMsgArray::ByteMsgArray(std::shared_ptr<Bytes> pBytes)
@@ -29,7 +44,9 @@ ByteMsgArray::ByteMsgArray(std::shared_ptr<Bytes> pBytes)
 }
 
 ByteMsgArray::ByteMsgArray(const std::uint8_t* bytes, int count)
-    : mDataBuff(bytes, bytes + count), capacity_(kDefaultMaxSize), mLength(count) {}
+    : mDataBuff(bytes, bytes + count), capacity_(kDefaultMaxSize), mLength(count) {
+    EnableWritesInPlace();
+}
 
 void ByteMsgArray::InitBytesArray(const Bytes& pBytes, int pLength) {
     if (pLength > mMaxSize)
@@ -69,6 +86,17 @@ bool ByteMsgArray::CopyFromByteArray(Bytes& pBytes, int& pSize) const {
     return true;
 }
 
+void ByteMsgArray::EnableWritesInPlace() const {
+    const bool complete = !adopted_ && capacity_ != 0 && mDataBuff.size() == capacity_;
+    writeEnd_.value =
+        complete ? static_cast<int>(std::min<std::size_t>(capacity_, std::max(mMaxSize, 0))) : 0;
+}
+
+void ByteMsgArray::PutChecked(const std::uint8_t* data, std::size_t count) {
+    Put(data, count);
+    CheckBuffSize();
+}
+
 void ByteMsgArray::Put(const std::uint8_t* data, std::size_t count) {
     if (!Fits(count))
         ThrowWriteRange();
@@ -95,21 +123,36 @@ void ByteMsgArray::ThrowOverLimit() {
 void ByteMsgArray::WriteString(std::string_view value) {
     const std::size_t count = value.size();
     // Prefix and text fit together or nothing is written.
-    if (count > static_cast<std::size_t>(INT32_MAX) - 4 || !Fits(4 + count))
+    const bool inPlace = WritesInPlace(4 + count);
+    if (!inPlace && (count > static_cast<std::size_t>(INT32_MAX) - 4 || !Fits(4 + count)))
         throw RangeError("string");
-    std::uint8_t* out = Storage().data() + mPosition;
+    std::uint8_t* out = (inPlace ? mDataBuff.data() : Storage().data()) + mPosition;
     for (int i = 0; i < 4; ++i)
         out[i] = static_cast<std::uint8_t>(count >> (8 * i));
     if (count != 0)
         std::memmove(out + 4, value.data(), count);  // may be its own bytes
     mPosition += static_cast<int>(4 + count);
     mLength = mPosition;
-    CheckBuffSize();
+    if (!inPlace)
+        CheckBuffSize();
 }
 
 void ByteMsgArray::WriteBytes(const std::uint8_t* pBytes, int pLength, bool pIsWriteSize) {
     // Prefix and bytes fit together or nothing is written.
-    if (pLength < 0 || !Fits((pIsWriteSize ? 2 : 0) + static_cast<std::size_t>(pLength)))
+    const std::size_t total = (pIsWriteSize ? 2 : 0) + static_cast<std::size_t>(pLength);
+    if (pLength >= 0 && WritesInPlace(total)) {
+        std::uint8_t* out = mDataBuff.data() + mPosition;
+        if (pIsWriteSize) {
+            *out++ = static_cast<std::uint8_t>(pLength);
+            *out++ = static_cast<std::uint8_t>(pLength >> 8);
+        }
+        if (pLength != 0)
+            std::memmove(out, pBytes, static_cast<std::size_t>(pLength));  // may be its own
+        mPosition += static_cast<int>(total);
+        mLength = mPosition;
+        return;
+    }
+    if (pLength < 0 || !Fits(total))
         throw RangeError("byte block");
     if (pIsWriteSize) {
         const std::uint8_t prefix[2] = {static_cast<std::uint8_t>(pLength),
@@ -138,6 +181,7 @@ ByteMsgArray::Bytes ByteMsgArray::TakeBuff() {
         mDataBuff.clear();
         capacity_ = 0;
     }
+    EnableWritesInPlace();
     mLength = 0;
     mPosition = 0;
     return storage;
@@ -154,7 +198,7 @@ std::string ByteMsgArray::ReadString() {
     const std::uint8_t* text = prefix + 4;
     const std::uint8_t* end = text + count;
     // ASCII text is valid as it stands; anything else is checked sequence by sequence.
-    std::string value = std::all_of(text, end, [](std::uint8_t byte) { return byte < 0x80; })
+    std::string value = IsAscii(text, static_cast<std::size_t>(count))
                             ? std::string(reinterpret_cast<const char*>(text), end - text)
                             : DecodeUtf8Replacing(text, static_cast<std::size_t>(count));
     mPosition += 4 + count;
@@ -170,7 +214,6 @@ ByteMsgArray::Bytes ByteMsgArray::ReadBytes(int byteNum) {
 }
 
 ByteMsgArray ByteMsgArray::ReadBytes() {
-    NeedReadable(2, "ReadBytes[0]");
     const int count = GetLittleEndian<std::uint16_t>("ReadBytes[0]");
     if (count > mMaxSize)
         throw std::out_of_range(ReadOutEx("ReadBytes[1]"));

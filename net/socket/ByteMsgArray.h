@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -82,17 +83,31 @@ class ByteMsgArray {
     }
     // Stores `count` bytes at the position, or throws a range error changing nothing.
     void Put(const std::uint8_t* data, std::size_t count);
+    // Whether `count` bytes can be written at the position within both the storage and
+    // the maximum size, so a write needs no other check. False whenever the fast path is
+    // off (adopted or not yet materialized storage, a position outside the buffer): the
+    // caller then takes the checked path, which behaves the same or throws.
+    bool WritesInPlace(std::size_t count) const {
+        const std::uint64_t end = static_cast<std::uint32_t>(mPosition) + std::uint64_t{count};
+        // The first test folds away for a constant count; it keeps `end` from wrapping.
+        return count <= (std::uint64_t{1} << 32) &&
+               end <= static_cast<std::uint64_t>(writeEnd_.value);
+    }
+    // The checked write of a few bytes: every bound, then the maximum size.
+    void PutChecked(const std::uint8_t* data, std::size_t count);
     // An unsigned value, byte by byte from the lowest, whatever the host's order.
     template <class U>
     void PutLittleEndian(U bits) {
-        if (!Fits(sizeof(U)))
-            ThrowWriteRange();
-        std::uint8_t* out = Storage().data() + mPosition;
+        std::uint8_t bytes[sizeof(U)];
         for (std::size_t i = 0; i < sizeof(U); ++i)
-            out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+            bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        if (!WritesInPlace(sizeof(U))) [[unlikely]] {
+            PutChecked(bytes, sizeof(U));
+            return;
+        }
+        std::memcpy(mDataBuff.data() + mPosition, bytes, sizeof(U));
         mPosition += static_cast<int>(sizeof(U));
         mLength = mPosition;
-        CheckBuffSize();
     }
     template <class U>
     U GetLittleEndian(const char* tag) {
@@ -107,7 +122,11 @@ class ByteMsgArray {
     // Throws the tagged read error unless `count` bytes remain before the length (the
     // length never exceeds the storage).
     void NeedReadable(std::int64_t count, const char* tag) const {
-        if (count < 0 || mPosition < 0 || count > static_cast<std::int64_t>(mLength) - mPosition)
+        // A negative position reads as a huge unsigned one; the count test folds away for
+        // the constant counts of the primitive reads.
+        if (count < 0 || static_cast<std::uint64_t>(static_cast<std::uint32_t>(mPosition)) +
+                                 static_cast<std::uint64_t>(count) >
+                             static_cast<std::uint64_t>(mLength))
             ThrowRead(tag);
     }
     void CheckBuffSize() const {
@@ -128,10 +147,14 @@ class ByteMsgArray {
     const Bytes& Storage() const {
         if (adopted_)
             return *adopted_;
-        if (mDataBuff.size() != capacity_)
+        if (mDataBuff.size() != capacity_) {
             mDataBuff.resize(capacity_);  // the part not loaded yet is zero
+            EnableWritesInPlace();
+        }
         return mDataBuff;
     }
+    // Turns the one-check write path on where the buffer's own storage is complete.
+    void EnableWritesInPlace() const;
     Bytes& Storage() { return const_cast<Bytes&>(std::as_const(*this).Storage()); }
     std::size_t Capacity() const { return adopted_ ? adopted_->size() : capacity_; }
     // The bytes loaded so far; they always cover the logical length.
@@ -147,6 +170,21 @@ class ByteMsgArray {
     int mLength = 0;
     std::shared_ptr<Bytes> adopted_;
     int mPosition = 0;
+    // Writes ending at or before this position need no other check: the smaller of the
+    // capacity and the maximum size for the buffer's own complete storage, else 0. A
+    // moved-from buffer falls back to 0 (its storage went with the move).
+    struct WriteEnd {
+        int value = 0;
+        WriteEnd() = default;
+        WriteEnd(const WriteEnd&) = default;
+        WriteEnd& operator=(const WriteEnd&) = default;
+        WriteEnd(WriteEnd&& other) noexcept : value(std::exchange(other.value, 0)) {}
+        WriteEnd& operator=(WriteEnd&& other) noexcept {
+            value = std::exchange(other.value, 0);
+            return *this;
+        }
+    };
+    mutable WriteEnd writeEnd_;
 };
 
 }  // namespace Tessel

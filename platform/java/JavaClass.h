@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/java/JavaValue.h"
@@ -36,24 +37,30 @@ class JavaClass {
   public:
     // The class of that name: the backend registered under it, else the resolver's;
     // throws JavaException ("java.lang.ClassNotFoundException: NAME") when neither has it.
-    static JavaClass ForName(const std::string& name);
+    // A registered class found before on the same thread, and registered unchanged since,
+    // is found again without the registry's lock.
+    static JavaClass ForName(std::string_view name);
 
     // Puts `backend` behind the class name (replacing any other); null removes it.
     static void Register(const std::string& name, std::shared_ptr<ClassBackend> backend);
     // Puts `resolver` behind every name not registered (replacing any other); null removes it.
     static void SetResolver(std::shared_ptr<ClassResolver> resolver);
 
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return bound_->name; }
     // Static calls with no result and with a boolean result.
     void CallStatic(const std::string& method, const std::vector<Value>& args) const;
     bool CallStaticBoolean(const std::string& method, const std::vector<Value>& args) const;
 
-  private:
-    JavaClass(std::string name, std::shared_ptr<ClassBackend> backend)
-        : name_(std::move(name)), backend_(std::move(backend)) {}
+    // A class name and the backend standing behind it, shared by the handles found for it.
+    struct Bound {
+        std::string name;
+        std::shared_ptr<ClassBackend> backend;
+    };
 
-    std::string name_;
-    std::shared_ptr<ClassBackend> backend_;
+  private:
+    explicit JavaClass(std::shared_ptr<const Bound> bound) : bound_(std::move(bound)) {}
+
+    std::shared_ptr<const Bound> bound_;
 };
 
 }  // namespace java

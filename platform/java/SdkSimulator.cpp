@@ -180,6 +180,10 @@ class SdkSimulatorDriver final : public engine::Component {
 
 SdkSimulator::SdkSimulator(SdkSimulatorConfig config, const std::string& recordPath)
     : config_(std::move(config)), mainThread_(std::this_thread::get_id()) {
+    for (const MethodSignature& method : Methods()) {
+        const auto query = config_.queries.find(method.name);
+        queryAnswers_.push_back(query == config_.queries.end() || query->second);
+    }
     if (recordPath.empty())
         return;
     std::error_code ignored;
@@ -215,10 +219,8 @@ bool SdkSimulator::CallStatic(const std::string& className, const std::string& m
                             method + SignatureOf(args) +
                             (result == ReturnType::Boolean ? " returning boolean" : ""));
     Record(className, method, args);
-    if (result == ReturnType::Boolean) {
-        const auto query = config_.queries.find(method);
-        return query == config_.queries.end() || query->second;
-    }
+    if (result == ReturnType::Boolean)
+        return queryAnswers_[static_cast<std::size_t>(found - methods.begin())];
     Schedule(method, args);
     return false;
 }

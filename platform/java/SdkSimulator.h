@@ -78,6 +78,9 @@ class SdkSimulator final : public ClassBackend {
     static void Answer(const Pending& pending);
 
     const SdkSimulatorConfig config_;
+    // What each method answers when asked as a query (by its place in the method table);
+    // a query the configuration does not list answers true.
+    std::vector<bool> queryAnswers_;
     const std::thread::id mainThread_;  // the thread that made the simulator
     std::mutex recordLock_;
     std::ofstream record_;

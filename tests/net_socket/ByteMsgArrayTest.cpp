@@ -167,6 +167,11 @@ TEST(ByteMsgArrayTest, ShortReadsFailWithTheirTagAndKeepThePosition) {
         EXPECT_EQ(ErrorOf([&] { c.read(buffer); }), ReadError(c.tag)) << c.tag;
         EXPECT_EQ(buffer.Postion(), 0) << c.tag;
     }
+    // A negative count is refused from any position, not only from the start.
+    ByteMsgArray later(std::make_shared<Bytes>(Bytes{1, 2, 3}));
+    later.SetPostion(2);
+    EXPECT_EQ(ErrorOf([&] { later.ReadBytes(-1); }), ReadError("ReadBytes"));
+    EXPECT_EQ(later.Postion(), 2);
 }
 
 TEST(ByteMsgArrayTest, NestedBlockCountIsCheckedAgainstTheMaximumAndTheStorage) {
@@ -204,6 +209,38 @@ TEST(ByteMsgArrayTest, AWriteThatDoesNotFitChangesNothing) {
     outside.SetPostion(-1);
     EXPECT_THROW(outside.WriteByte(1), std::out_of_range);
     EXPECT_THROW(outside.ReadByte(), std::out_of_range);
+}
+
+// Writes into a buffer's own storage skip the full checks; a copy, a move or TakeBuff must
+// leave each buffer writing into its own storage only, within its own capacity.
+TEST(ByteMsgArrayTest, ACopiedMovedOrTakenBufferWritesOnlyItsOwnStorage) {
+    ByteMsgArray original(8);
+    original.WriteInt(1);
+    ByteMsgArray copy(original);
+    copy.WriteInt(2);
+    EXPECT_EQ(Written(original), (Bytes{1, 0, 0, 0}));
+    EXPECT_EQ(Written(copy), (Bytes{1, 0, 0, 0, 2, 0, 0, 0}));
+
+    ByteMsgArray moved(std::move(original));
+    original.SetPostion(0);  // NOLINT(bugprone-use-after-move): what a moved-from buffer does
+    original.WriteInt(3);
+    moved.WriteInt(4);
+    EXPECT_EQ(Written(moved), (Bytes{1, 0, 0, 0, 4, 0, 0, 0}));
+    EXPECT_EQ(Written(original), (Bytes{3, 0, 0, 0}));
+
+    ByteMsgArray assigned(4);
+    assigned = std::move(copy);
+    copy.SetPostion(0);  // NOLINT(bugprone-use-after-move)
+    copy.WriteByte(9);
+    EXPECT_EQ(Written(assigned), (Bytes{1, 0, 0, 0, 2, 0, 0, 0}));
+    EXPECT_THROW(assigned.WriteByte(1), std::out_of_range);
+
+    ByteMsgArray taken(8);
+    taken.WriteInt(5);
+    EXPECT_EQ(taken.TakeBuff().size(), 8u);
+    EXPECT_THROW(taken.WriteByte(1), std::out_of_range);
+    EXPECT_THROW(taken.WriteString("x"), std::out_of_range);
+    EXPECT_THROW(taken.WriteBytes(Bytes{1}, 1, false), std::out_of_range);
 }
 
 TEST(ByteMsgArrayTest, AnAdoptedArrayIsSharedAndLimitedTo2048Bytes) {

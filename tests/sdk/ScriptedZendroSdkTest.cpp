@@ -170,6 +170,15 @@ TEST_F(ScriptedZendroSdkTest, QueriesReturnAtOnceAndSendNothingLater) {
     EXPECT_TRUE(Global<bool>(host_, "reward_is_false"));
     Frames(3);
     EXPECT_THAT(Results(), IsEmpty());
+    EXPECT_THAT(log_.messages(), ::testing::Contains("CallSDK:RewardAdIsReady data:{}"));
+
+    // Each call's line is logged whole, at any length (the line is 256, 257, 333 long).
+    for (const int length : {223, 224, 300}) {
+        Lua("sdk:CallSDK('InterstitialIsReady', string.rep('x', " + std::to_string(length) + "))");
+        EXPECT_THAT(log_.messages(), ::testing::Contains("CallSDK:InterstitialIsReady data:" +
+                                                         std::string(length, 'x')))
+            << length;
+    }
 }
 
 TEST_F(ScriptedZendroSdkTest, UnknownActionsAndUnreadableParametersDoNothing) {
@@ -396,7 +405,8 @@ TEST_F(ScriptedZendroSdkTest, AResultWaitingForAnInactiveComponentThatIsDestroye
 TEST_F(ScriptedZendroSdkTest, AnUnknownActionIsWarnedAboutOncePerName) {
     const auto bridge = RecordingBridge::Install();
     Lua(R"(
-        for _, name in ipairs({"init", "init", "INIT", "showrewardvideoad", "Nope", "Nope"}) do
+        for _, name in ipairs({"init", "init", "INIT", "showrewardvideoad", "Nope", "Nope",
+                               "InterstitialIsReadz", "InterstitialIsReadyNow"}) do
             sdk:CallSDK(name, "{}")
         end
         sdk:CallSDK(nil, nil)
@@ -408,7 +418,8 @@ TEST_F(ScriptedZendroSdkTest, AnUnknownActionIsWarnedAboutOncePerName) {
             R"(CallSDK: "init" is no action (action names are case-sensitive: "Init"))",
             R"(CallSDK: "INIT" is no action (action names are case-sensitive: "Init"))",
             R"(CallSDK: "showrewardvideoad" is no action (action names are case-sensitive: "ShowRewardVideoAd"))",
-            R"(CallSDK: "Nope" is no action)"));
+            R"(CallSDK: "Nope" is no action)", R"(CallSDK: "InterstitialIsReadz" is no action)",
+            R"(CallSDK: "InterstitialIsReadyNow" is no action)"));
 
     // A script making up names without end does not grow the set of names warned about.
     Lua("for i = 1, 100 do sdk:CallSDK('made-up-' .. i, '{}') end");

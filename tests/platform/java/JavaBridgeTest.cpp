@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/java/JavaClass.h"
@@ -105,6 +108,93 @@ TEST(JavaClassTest, CallsTheBackendRegisteredUnderTheName) {
     } catch (const java::JavaException& error) {
         EXPECT_STREQ(error.what(), "java.lang.ClassNotFoundException: com.example.Entry");
     }
+}
+
+// Lookups are cached per thread; each change of the registry must still be seen at once,
+// and the cache must not keep a removed backend alive.
+TEST(JavaClassTest, EachLookupFindsTheBackendRegisteredNow) {
+    class Resolver final : public java::ClassResolver {
+      public:
+        explicit Resolver(std::shared_ptr<java::ClassBackend> backend)
+            : backend_(std::move(backend)) {}
+        std::shared_ptr<java::ClassBackend> Resolve(const std::string&) override {
+            return backend_;
+        }
+
+      private:
+        std::shared_ptr<java::ClassBackend> backend_;
+    };
+    auto first = std::make_shared<Recorder>();
+    auto second = std::make_shared<Recorder>();
+    auto other = std::make_shared<Recorder>();
+    auto resolved = std::make_shared<Recorder>();
+    java::JavaClass::Register("com.example.Entry", first);
+    java::JavaClass::ForName("com.example.Entry").CallStatic("One", {});
+    java::JavaClass::Register("com.example.Entry", second);
+    java::JavaClass::ForName("com.example.Entry").CallStatic("Two", {});
+    java::JavaClass::Register("com.example.Other", other);
+    for (int round = 0; round < 2; ++round) {  // alternating names, each found as it is
+        java::JavaClass::ForName("com.example.Other").CallStatic("Three", {});
+        java::JavaClass::ForName("com.example.Entry").CallStatic("Four", {});
+    }
+    EXPECT_EQ(first->calls, (std::vector<std::string>{"com.example.Entry.One()"}));
+    EXPECT_EQ(second->calls,
+              (std::vector<std::string>{"com.example.Entry.Two()", "com.example.Entry.Four()",
+                                        "com.example.Entry.Four()"}));
+    EXPECT_EQ(other->calls.size(), 2u);
+
+    const std::weak_ptr<Recorder> removed = second;
+    second.reset();
+    java::JavaClass::Register("com.example.Entry", nullptr);
+    EXPECT_TRUE(removed.expired()) << "a lookup cache holds the removed backend";
+    EXPECT_THROW(java::JavaClass::ForName("com.example.Entry"), java::JavaException);
+    java::JavaClass::SetResolver(std::make_shared<Resolver>(resolved));
+    const java::JavaClass found = java::JavaClass::ForName("com.example.Entry");
+    found.CallStatic("Five", {});
+    EXPECT_EQ(found.name(), "com.example.Entry");
+    EXPECT_EQ(resolved->calls, (std::vector<std::string>{"com.example.Entry.Five()"}));
+    java::JavaClass::SetResolver(nullptr);
+    java::JavaClass::Register("com.example.Other", nullptr);
+}
+
+// Threads looking the class up while it is registered again each reach one of the
+// backends registered, and a lookup after the last change finds the last one.
+TEST(JavaClassTest, LookupsOnOtherThreadsFollowTheRegistry) {
+    class Counter final : public java::ClassBackend {
+      public:
+        bool CallStatic(const std::string&, const std::string&, java::ReturnType,
+                        const std::vector<java::Value>&) override {
+            calls.fetch_add(1);
+            return true;
+        }
+        std::atomic<int> calls{0};
+    };
+    constexpr int kThreads = 2;
+    constexpr int kLookups = 2000;
+    auto first = std::make_shared<Counter>();
+    auto second = std::make_shared<Counter>();
+    java::JavaClass::Register("com.example.Busy", first);
+    java::JavaClass::ForName("com.example.Busy").CallStatic("Go", {});  // found on this thread
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([] {
+            for (int lookup = 0; lookup < kLookups; ++lookup)
+                java::JavaClass::ForName("com.example.Busy").CallStatic("Go", {});
+        });
+    for (int change = 0; change < 200; ++change)
+        java::JavaClass::Register("com.example.Busy", change % 2 ? first : second);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(first->calls + second->calls, kThreads * kLookups + 1);
+
+    // Changed on another thread: this thread's earlier lookup is not used again.
+    std::thread([&] { java::JavaClass::Register("com.example.Busy", first); }).join();
+    java::JavaClass::ForName("com.example.Busy").CallStatic("Go", {});
+    std::thread([&] { java::JavaClass::Register("com.example.Busy", second); }).join();
+    const int before = second->calls;
+    java::JavaClass::ForName("com.example.Busy").CallStatic("Go", {});
+    EXPECT_EQ(second->calls, before + 1);
+    java::JavaClass::Register("com.example.Busy", nullptr);
 }
 
 }  // namespace
