@@ -73,6 +73,14 @@ const ClassInfo* InfoUpvalue(lua_State* L) {
     return static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
 }
 
+// A base registered after the first object of a derived class has no instance tables yet.
+const ClassInfo* BuiltBase(lua_State* L, const ClassInfo* cls) {
+    const ClassInfo* base = cls->Base();
+    if (base && base->metatableRef == LUA_NOREF)
+        BuildInstanceTables(L, const_cast<ClassInfo&>(*base));
+    return base;
+}
+
 // Looks `key` (at index 2) up in the table `ref` of cls; leaves the value (maybe nil).
 void RawField(lua_State* L, int ref) {
     PushRef(L, ref);
@@ -92,7 +100,7 @@ void CacheField(lua_State* L, int ref) {
 // Instance members of the bases: found methods and getters are cached in the class.
 int InstanceIndexFallback(lua_State* L) {
     const ClassInfo* info = InfoUpvalue(L);
-    for (const ClassInfo* base = info->Base(); base; base = base->Base()) {
+    for (const ClassInfo* base = BuiltBase(L, info); base; base = BuiltBase(L, base)) {
         RawField(L, base->methodsRef);
         if (!lua_isnil(L, -1)) {
             CacheField(L, info->methodsRef);
@@ -126,7 +134,7 @@ bool HasGetter(lua_State* L, const ClassInfo* info, int getterRefOffset) {
 
 int InstanceNewIndexFallback(lua_State* L) {
     const ClassInfo* info = InfoUpvalue(L);
-    for (const ClassInfo* base = info->Base(); base; base = base->Base()) {
+    for (const ClassInfo* base = BuiltBase(L, info); base; base = BuiltBase(L, base)) {
         RawField(L, base->settersRef);
         if (!lua_isnil(L, -1)) {
             CacheField(L, info->settersRef);
@@ -317,6 +325,53 @@ void NameSignature(Signature& signature, std::initializer_list<ParamName> names)
 
 }  // namespace
 
+// The instance side of a class: its method, getter and setter tables filled from the
+// recorded members, and the metatable of its objects. Built when the first object of the
+// class (or of a class derived from it) reaches Lua, since most bound classes never have
+// one in a given run; members added later are stored directly.
+void BuildInstanceTables(lua_State* L, ClassInfo& info) {
+    if (info.metatableRef != LUA_NOREF)
+        return;
+    info.methodsRef = NewTable(L);
+    info.gettersRef = NewTable(L);
+    info.settersRef = NewTable(L);
+    for (const MemberInfo& member : info.members) {
+        const int ref = member.role == MemberRole::Method   ? info.methodsRef
+                        : member.role == MemberRole::Getter ? info.gettersRef
+                        : member.role == MemberRole::Setter ? info.settersRef
+                                                            : LUA_NOREF;
+        if (ref == LUA_NOREF)
+            continue;
+        PushRef(L, ref);
+        PushOverloadSet(L, *member.set);
+        lua_setfield(L, -2, member.name.c_str());
+        lua_pop(L, 1);
+    }
+
+    lua_newtable(L);
+    PushRef(L, info.methodsRef);
+    PushRef(L, info.gettersRef);
+    lua_pushlightuserdata(L, &info);
+    lua_pushcclosure(L, InstanceIndexFallback, 1);
+    MakeAccessor(L, kInstanceIndex, 3);
+    lua_setfield(L, -2, "__index");
+    PushRef(L, info.settersRef);
+    lua_pushlightuserdata(L, &info);
+    lua_pushcclosure(L, InstanceNewIndexFallback, 1);
+    MakeAccessor(L, kInstanceNewIndex, 2);
+    lua_setfield(L, -2, "__newindex");
+    SetCFunctionField(L, "__gc", BoxGc);
+    SetCFunctionField(L, "__tostring", BoxToString);
+    if (info.equals || !info.library)
+        SetCFunctionField(L, "__eq", BoxEquals);
+    lua_pushlstring(L, info.name.data(), info.name.size());
+    lua_setfield(L, -2, "__name");
+    info.metatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    // Lookups that miss fall back to the bases: give them their tables too.
+    if (ClassInfo* base = info.baseTypeId >= 0 ? info.registry->Find(info.baseTypeId) : nullptr)
+        BuildInstanceTables(L, *base);
+}
+
 Registration::Registration(LuaState& state, const std::string& name, int typeId,
                            const std::type_info& type, bool library)
     : state_(state), info_(&state.classes().Declare(typeId, type, name)) {
@@ -326,9 +381,6 @@ Registration::Registration(LuaState& state, const std::string& name, int typeId,
     ClassInfo& info = *info_;
     info.library = library;
     info.classTableRef = PublishTable(L, name);
-    info.methodsRef = NewTable(L);
-    info.gettersRef = NewTable(L);
-    info.settersRef = NewTable(L);
     info.staticGettersRef = NewTable(L);
     info.staticSettersRef = NewTable(L);
     RememberClassName(L, info.classTableRef, name);
@@ -351,27 +403,6 @@ Registration::Registration(LuaState& state, const std::string& name, int typeId,
     lua_pushvalue(L, -2);
     lua_setmetatable(L, -2);
     lua_pop(L, 2);
-
-    // The metatable of instances.
-    lua_newtable(L);
-    PushRef(L, info.methodsRef);
-    PushRef(L, info.gettersRef);
-    lua_pushlightuserdata(L, &info);
-    lua_pushcclosure(L, InstanceIndexFallback, 1);
-    MakeAccessor(L, kInstanceIndex, 3);
-    lua_setfield(L, -2, "__index");
-    PushRef(L, info.settersRef);
-    lua_pushlightuserdata(L, &info);
-    lua_pushcclosure(L, InstanceNewIndexFallback, 1);
-    MakeAccessor(L, kInstanceNewIndex, 2);
-    lua_setfield(L, -2, "__newindex");
-    SetCFunctionField(L, "__gc", BoxGc);
-    SetCFunctionField(L, "__tostring", BoxToString);
-    if (info.equals || !library)
-        SetCFunctionField(L, "__eq", BoxEquals);
-    lua_pushlstring(L, name.data(), name.size());
-    lua_setfield(L, -2, "__name");
-    info.metatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 void Registration::SetBase(int baseTypeId, void* (*toBase)(void*)) {
@@ -405,15 +436,18 @@ void Registration::Record(const std::string& member, MemberRole role, const Over
 }
 
 void Registration::AddMethod(const std::string& member, const OverloadSet& set) {
-    StoreIn(info_->methodsRef, member, set);
+    if (info_->metatableRef != LUA_NOREF)
+        StoreIn(info_->methodsRef, member, set);
     Record(member, MemberRole::Method, &set);
 }
 void Registration::AddGetter(const std::string& member, const OverloadSet& set) {
-    StoreIn(info_->gettersRef, member, set);
+    if (info_->metatableRef != LUA_NOREF)
+        StoreIn(info_->gettersRef, member, set);
     Record(member, MemberRole::Getter, &set);
 }
 void Registration::AddSetter(const std::string& member, const OverloadSet& set) {
-    StoreIn(info_->settersRef, member, set);
+    if (info_->metatableRef != LUA_NOREF)
+        StoreIn(info_->settersRef, member, set);
     Record(member, MemberRole::Setter, &set);
 }
 void Registration::AddStatic(const std::string& member, const OverloadSet& set) {
