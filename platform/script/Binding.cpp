@@ -81,8 +81,12 @@ const ClassInfo* BuiltBase(lua_State* L, const ClassInfo* cls) {
     return base;
 }
 
-// Looks `key` (at index 2) up in the table `ref` of cls; leaves the value (maybe nil).
+// Looks `key` (at index 2) up in the table `ref`; leaves the value (maybe nil).
 void RawField(lua_State* L, int ref) {
+    if (ref == LUA_NOREF) {  // a table made on demand, not made yet
+        lua_pushnil(L);
+        return;
+    }
     PushRef(L, ref);
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
@@ -381,12 +385,30 @@ Registration::Registration(LuaState& state, const std::string& name, int typeId,
     ClassInfo& info = *info_;
     info.library = library;
     info.classTableRef = PublishTable(L, name);
-    info.staticGettersRef = NewTable(L);
-    info.staticSettersRef = NewTable(L);
     RememberClassName(L, info.classTableRef, name);
 
-    // The class table's metatable: statics of bases, read-only statics, __tostring.
+    // The class table's metatable: __tostring; statics of bases and static properties
+    // once the class has any (see AddStaticAccessors).
     lua_newtable(L);
+    if (!library)
+        SetClosureField(L, "__tostring", ClassToString, &info);
+    PushRef(L, info.classTableRef);
+    lua_pushvalue(L, -2);
+    lua_setmetatable(L, -2);
+    lua_pop(L, 2);
+}
+
+// Gives the class table __index and __newindex for static properties and the statics
+// of bases: made on the first static property or base, since most classes have neither.
+void Registration::AddStaticAccessors() {
+    ClassInfo& info = *info_;
+    if (info.staticGettersRef != LUA_NOREF)
+        return;
+    lua_State* L = state_.L();
+    info.staticGettersRef = NewTable(L);
+    info.staticSettersRef = NewTable(L);
+    PushRef(L, info.classTableRef);
+    lua_getmetatable(L, -1);
     PushRef(L, info.staticGettersRef);
     lua_pushlightuserdata(L, &info);
     lua_pushcclosure(L, StaticIndexFallback, 1);
@@ -397,17 +419,13 @@ Registration::Registration(LuaState& state, const std::string& name, int typeId,
     lua_pushcclosure(L, StaticNewIndexFallback, 1);
     MakeAccessor(L, kStaticNewIndex, 2);
     lua_setfield(L, -2, "__newindex");
-    if (!library)
-        SetClosureField(L, "__tostring", ClassToString, &info);
-    PushRef(L, info.classTableRef);
-    lua_pushvalue(L, -2);
-    lua_setmetatable(L, -2);
     lua_pop(L, 2);
 }
 
 void Registration::SetBase(int baseTypeId, void* (*toBase)(void*)) {
     info_->baseTypeId = baseTypeId;
     info_->toBase = toBase;
+    AddStaticAccessors();
 }
 
 OverloadSet& Registration::NewSet(const std::string& member, CallKind kind) {
@@ -427,7 +445,7 @@ void Registration::StoreIn(int tableRef, const std::string& member, const Overlo
 void Registration::Record(const std::string& member, MemberRole role, const OverloadSet* set) {
     // New is stored again with each constructor added: the record keeps one entry.
     for (MemberInfo& known : info_->members) {
-        if (known.name == member && known.role == role) {
+        if (known.role == role && known.name == member) {
             known.set = set;
             return;
         }
@@ -455,10 +473,12 @@ void Registration::AddStatic(const std::string& member, const OverloadSet& set) 
     Record(member, MemberRole::Static, &set);
 }
 void Registration::AddStaticGetter(const std::string& member, const OverloadSet& set) {
+    AddStaticAccessors();
     StoreIn(info_->staticGettersRef, member, set);
     Record(member, MemberRole::StaticGetter, &set);
 }
 void Registration::AddStaticSetter(const std::string& member, const OverloadSet& set) {
+    AddStaticAccessors();
     StoreIn(info_->staticSettersRef, member, set);
     Record(member, MemberRole::StaticSetter, &set);
 }

@@ -60,10 +60,11 @@ struct ClassInfo {
     // Registry references to the Lua-side tables.
     int classTableRef = LUA_NOREF;  // the script-visible table (statics, New)
     // The instance side, LUA_NOREF until built (see BuildInstanceTables).
-    int metatableRef = LUA_NOREF;      // metatable of instances
-    int methodsRef = LUA_NOREF;        // instance methods by name
-    int gettersRef = LUA_NOREF;        // instance property getters by name
-    int settersRef = LUA_NOREF;        // instance property setters by name
+    int metatableRef = LUA_NOREF;  // metatable of instances
+    int methodsRef = LUA_NOREF;    // instance methods by name
+    int gettersRef = LUA_NOREF;    // instance property getters by name
+    int settersRef = LUA_NOREF;    // instance property setters by name
+    // LUA_NOREF until the class has a static property or a base.
     int staticGettersRef = LUA_NOREF;  // static properties and constants by name
     int staticSettersRef = LUA_NOREF;
 
