@@ -399,7 +399,8 @@ Registration::Registration(LuaState& state, const std::string& name, int typeId,
 }
 
 // Gives the class table __index and __newindex for static properties and the statics
-// of bases: made on the first static property or base, since most classes have neither.
+// of bases: made on the first static property, since most classes have none (a class
+// with a base and no static property has the bases' fallbacks alone, see SetBase).
 void Registration::AddStaticAccessors() {
     ClassInfo& info = *info_;
     if (info.staticGettersRef != LUA_NOREF)
@@ -425,7 +426,15 @@ void Registration::AddStaticAccessors() {
 void Registration::SetBase(int baseTypeId, void* (*toBase)(void*)) {
     info_->baseTypeId = baseTypeId;
     info_->toBase = toBase;
-    AddStaticAccessors();
+    if (info_->staticGettersRef != LUA_NOREF)
+        return;  // the accessors fall back to the bases already
+    // Statics of bases only: the fallbacks alone, until the class has static properties.
+    lua_State* L = state_.L();
+    PushRef(L, info_->classTableRef);
+    lua_getmetatable(L, -1);
+    SetClosureField(L, "__index", StaticIndexFallback, info_);
+    SetClosureField(L, "__newindex", StaticNewIndexFallback, info_);
+    lua_pop(L, 2);
 }
 
 OverloadSet& Registration::NewSet(const std::string& member, CallKind kind) {

@@ -64,7 +64,7 @@ struct ClassInfo {
     int methodsRef = LUA_NOREF;    // instance methods by name
     int gettersRef = LUA_NOREF;    // instance property getters by name
     int settersRef = LUA_NOREF;    // instance property setters by name
-    // LUA_NOREF until the class has a static property or a base.
+    // LUA_NOREF until the class has a static property.
     int staticGettersRef = LUA_NOREF;  // static properties and constants by name
     int staticSettersRef = LUA_NOREF;
 
