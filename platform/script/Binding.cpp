@@ -1,6 +1,7 @@
 #include "platform/script/Binding.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace script::detail {
 namespace {
@@ -438,9 +439,12 @@ void Registration::SetBase(int baseTypeId, void* (*toBase)(void*)) {
 }
 
 OverloadSet& Registration::NewSet(const std::string& member, CallKind kind) {
-    const std::string qualified =
-        kind == CallKind::Constructor ? info_->name + ".New" : info_->name + "." + member;
-    return state_.classes().NewOverloadSet(qualified, kind);
+    const std::string_view leaf =
+        kind == CallKind::Constructor ? std::string_view("New") : std::string_view(member);
+    std::string qualified;
+    qualified.reserve(info_->name.size() + 1 + leaf.size());
+    qualified.append(info_->name).append(1, '.').append(leaf);
+    return state_.classes().NewOverloadSet(std::move(qualified), kind);
 }
 
 void Registration::StoreIn(int tableRef, const std::string& member, const OverloadSet& set) {
@@ -527,7 +531,7 @@ void Registration::NameParams(std::initializer_list<ParamName> names) {
 void Registration::Describe(const char* text) {
     if (info_->members.empty())
         return;
-    const std::string member = info_->members.back().name;
+    const std::string& member = info_->members.back().name;  // names are not changed here
     for (MemberInfo& known : info_->members)
         if (known.name == member)
             known.doc = text;
