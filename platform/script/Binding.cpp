@@ -1,6 +1,7 @@
 #include "platform/script/Binding.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace script::detail {
 namespace {
@@ -73,8 +74,20 @@ const ClassInfo* InfoUpvalue(lua_State* L) {
     return static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
 }
 
-// Looks `key` (at index 2) up in the table `ref` of cls; leaves the value (maybe nil).
+// A base registered after the first object of a derived class has no instance tables yet.
+const ClassInfo* BuiltBase(lua_State* L, const ClassInfo* cls) {
+    const ClassInfo* base = cls->Base();
+    if (base && base->metatableRef == LUA_NOREF)
+        BuildInstanceTables(L, const_cast<ClassInfo&>(*base));
+    return base;
+}
+
+// Looks `key` (at index 2) up in the table `ref`; leaves the value (maybe nil).
 void RawField(lua_State* L, int ref) {
+    if (ref == LUA_NOREF) {  // a table made on demand, not made yet
+        lua_pushnil(L);
+        return;
+    }
     PushRef(L, ref);
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
@@ -92,7 +105,7 @@ void CacheField(lua_State* L, int ref) {
 // Instance members of the bases: found methods and getters are cached in the class.
 int InstanceIndexFallback(lua_State* L) {
     const ClassInfo* info = InfoUpvalue(L);
-    for (const ClassInfo* base = info->Base(); base; base = base->Base()) {
+    for (const ClassInfo* base = BuiltBase(L, info); base; base = BuiltBase(L, base)) {
         RawField(L, base->methodsRef);
         if (!lua_isnil(L, -1)) {
             CacheField(L, info->methodsRef);
@@ -126,7 +139,7 @@ bool HasGetter(lua_State* L, const ClassInfo* info, int getterRefOffset) {
 
 int InstanceNewIndexFallback(lua_State* L) {
     const ClassInfo* info = InfoUpvalue(L);
-    for (const ClassInfo* base = info->Base(); base; base = base->Base()) {
+    for (const ClassInfo* base = BuiltBase(L, info); base; base = BuiltBase(L, base)) {
         RawField(L, base->settersRef);
         if (!lua_isnil(L, -1)) {
             CacheField(L, info->settersRef);
@@ -317,42 +330,29 @@ void NameSignature(Signature& signature, std::initializer_list<ParamName> names)
 
 }  // namespace
 
-Registration::Registration(LuaState& state, const std::string& name, int typeId,
-                           const std::type_info& type, bool library)
-    : state_(state), info_(&state.classes().Declare(typeId, type, name)) {
-    if (info_->classTableRef != LUA_NOREF)
+// The instance side of a class: its method, getter and setter tables filled from the
+// recorded members, and the metatable of its objects. Built when the first object of the
+// class (or of a class derived from it) reaches Lua, since most bound classes never have
+// one in a given run; members added later are stored directly.
+void BuildInstanceTables(lua_State* L, ClassInfo& info) {
+    if (info.metatableRef != LUA_NOREF)
         return;
-    lua_State* L = state.L();
-    ClassInfo& info = *info_;
-    info.library = library;
-    info.classTableRef = PublishTable(L, name);
     info.methodsRef = NewTable(L);
     info.gettersRef = NewTable(L);
     info.settersRef = NewTable(L);
-    info.staticGettersRef = NewTable(L);
-    info.staticSettersRef = NewTable(L);
-    RememberClassName(L, info.classTableRef, name);
+    for (const MemberInfo& member : info.members) {
+        const int ref = member.role == MemberRole::Method   ? info.methodsRef
+                        : member.role == MemberRole::Getter ? info.gettersRef
+                        : member.role == MemberRole::Setter ? info.settersRef
+                                                            : LUA_NOREF;
+        if (ref == LUA_NOREF)
+            continue;
+        PushRef(L, ref);
+        PushOverloadSet(L, *member.set);
+        lua_setfield(L, -2, member.name.c_str());
+        lua_pop(L, 1);
+    }
 
-    // The class table's metatable: statics of bases, read-only statics, __tostring.
-    lua_newtable(L);
-    PushRef(L, info.staticGettersRef);
-    lua_pushlightuserdata(L, &info);
-    lua_pushcclosure(L, StaticIndexFallback, 1);
-    MakeAccessor(L, kStaticIndex, 2);
-    lua_setfield(L, -2, "__index");
-    PushRef(L, info.staticSettersRef);
-    lua_pushlightuserdata(L, &info);
-    lua_pushcclosure(L, StaticNewIndexFallback, 1);
-    MakeAccessor(L, kStaticNewIndex, 2);
-    lua_setfield(L, -2, "__newindex");
-    if (!library)
-        SetClosureField(L, "__tostring", ClassToString, &info);
-    PushRef(L, info.classTableRef);
-    lua_pushvalue(L, -2);
-    lua_setmetatable(L, -2);
-    lua_pop(L, 2);
-
-    // The metatable of instances.
     lua_newtable(L);
     PushRef(L, info.methodsRef);
     PushRef(L, info.gettersRef);
@@ -367,22 +367,84 @@ Registration::Registration(LuaState& state, const std::string& name, int typeId,
     lua_setfield(L, -2, "__newindex");
     SetCFunctionField(L, "__gc", BoxGc);
     SetCFunctionField(L, "__tostring", BoxToString);
-    if (info.equals || !library)
+    if (info.equals || !info.library)
         SetCFunctionField(L, "__eq", BoxEquals);
-    lua_pushlstring(L, name.data(), name.size());
+    lua_pushlstring(L, info.name.data(), info.name.size());
     lua_setfield(L, -2, "__name");
     info.metatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    // Lookups that miss fall back to the bases: give them their tables too.
+    if (ClassInfo* base = info.baseTypeId >= 0 ? info.registry->Find(info.baseTypeId) : nullptr)
+        BuildInstanceTables(L, *base);
+}
+
+Registration::Registration(LuaState& state, const std::string& name, int typeId,
+                           const std::type_info& type, bool library)
+    : state_(state), info_(&state.classes().Declare(typeId, type, name)) {
+    if (info_->classTableRef != LUA_NOREF)
+        return;
+    lua_State* L = state.L();
+    ClassInfo& info = *info_;
+    info.library = library;
+    info.classTableRef = PublishTable(L, name);
+    RememberClassName(L, info.classTableRef, name);
+
+    // The class table's metatable: __tostring; statics of bases and static properties
+    // once the class has any (see AddStaticAccessors).
+    lua_newtable(L);
+    if (!library)
+        SetClosureField(L, "__tostring", ClassToString, &info);
+    PushRef(L, info.classTableRef);
+    lua_pushvalue(L, -2);
+    lua_setmetatable(L, -2);
+    lua_pop(L, 2);
+}
+
+// Gives the class table __index and __newindex for static properties and the statics
+// of bases: made on the first static property, since most classes have none (a class
+// with a base and no static property has the bases' fallbacks alone, see SetBase).
+void Registration::AddStaticAccessors() {
+    ClassInfo& info = *info_;
+    if (info.staticGettersRef != LUA_NOREF)
+        return;
+    lua_State* L = state_.L();
+    info.staticGettersRef = NewTable(L);
+    info.staticSettersRef = NewTable(L);
+    PushRef(L, info.classTableRef);
+    lua_getmetatable(L, -1);
+    PushRef(L, info.staticGettersRef);
+    lua_pushlightuserdata(L, &info);
+    lua_pushcclosure(L, StaticIndexFallback, 1);
+    MakeAccessor(L, kStaticIndex, 2);
+    lua_setfield(L, -2, "__index");
+    PushRef(L, info.staticSettersRef);
+    lua_pushlightuserdata(L, &info);
+    lua_pushcclosure(L, StaticNewIndexFallback, 1);
+    MakeAccessor(L, kStaticNewIndex, 2);
+    lua_setfield(L, -2, "__newindex");
+    lua_pop(L, 2);
 }
 
 void Registration::SetBase(int baseTypeId, void* (*toBase)(void*)) {
     info_->baseTypeId = baseTypeId;
     info_->toBase = toBase;
+    if (info_->staticGettersRef != LUA_NOREF)
+        return;  // the accessors fall back to the bases already
+    // Statics of bases only: the fallbacks alone, until the class has static properties.
+    lua_State* L = state_.L();
+    PushRef(L, info_->classTableRef);
+    lua_getmetatable(L, -1);
+    SetClosureField(L, "__index", StaticIndexFallback, info_);
+    SetClosureField(L, "__newindex", StaticNewIndexFallback, info_);
+    lua_pop(L, 2);
 }
 
 OverloadSet& Registration::NewSet(const std::string& member, CallKind kind) {
-    const std::string qualified =
-        kind == CallKind::Constructor ? info_->name + ".New" : info_->name + "." + member;
-    return state_.classes().NewOverloadSet(qualified, kind);
+    const std::string_view leaf =
+        kind == CallKind::Constructor ? std::string_view("New") : std::string_view(member);
+    std::string qualified;
+    qualified.reserve(info_->name.size() + 1 + leaf.size());
+    qualified.append(info_->name).append(1, '.').append(leaf);
+    return state_.classes().NewOverloadSet(std::move(qualified), kind);
 }
 
 void Registration::StoreIn(int tableRef, const std::string& member, const OverloadSet& set) {
@@ -396,7 +458,7 @@ void Registration::StoreIn(int tableRef, const std::string& member, const Overlo
 void Registration::Record(const std::string& member, MemberRole role, const OverloadSet* set) {
     // New is stored again with each constructor added: the record keeps one entry.
     for (MemberInfo& known : info_->members) {
-        if (known.name == member && known.role == role) {
+        if (known.role == role && known.name == member) {
             known.set = set;
             return;
         }
@@ -405,15 +467,18 @@ void Registration::Record(const std::string& member, MemberRole role, const Over
 }
 
 void Registration::AddMethod(const std::string& member, const OverloadSet& set) {
-    StoreIn(info_->methodsRef, member, set);
+    if (info_->metatableRef != LUA_NOREF)
+        StoreIn(info_->methodsRef, member, set);
     Record(member, MemberRole::Method, &set);
 }
 void Registration::AddGetter(const std::string& member, const OverloadSet& set) {
-    StoreIn(info_->gettersRef, member, set);
+    if (info_->metatableRef != LUA_NOREF)
+        StoreIn(info_->gettersRef, member, set);
     Record(member, MemberRole::Getter, &set);
 }
 void Registration::AddSetter(const std::string& member, const OverloadSet& set) {
-    StoreIn(info_->settersRef, member, set);
+    if (info_->metatableRef != LUA_NOREF)
+        StoreIn(info_->settersRef, member, set);
     Record(member, MemberRole::Setter, &set);
 }
 void Registration::AddStatic(const std::string& member, const OverloadSet& set) {
@@ -421,10 +486,12 @@ void Registration::AddStatic(const std::string& member, const OverloadSet& set) 
     Record(member, MemberRole::Static, &set);
 }
 void Registration::AddStaticGetter(const std::string& member, const OverloadSet& set) {
+    AddStaticAccessors();
     StoreIn(info_->staticGettersRef, member, set);
     Record(member, MemberRole::StaticGetter, &set);
 }
 void Registration::AddStaticSetter(const std::string& member, const OverloadSet& set) {
+    AddStaticAccessors();
     StoreIn(info_->staticSettersRef, member, set);
     Record(member, MemberRole::StaticSetter, &set);
 }
@@ -464,7 +531,7 @@ void Registration::NameParams(std::initializer_list<ParamName> names) {
 void Registration::Describe(const char* text) {
     if (info_->members.empty())
         return;
-    const std::string member = info_->members.back().name;
+    const std::string& member = info_->members.back().name;  // names are not changed here
     for (MemberInfo& known : info_->members)
         if (known.name == member)
             known.doc = text;

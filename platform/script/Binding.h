@@ -125,6 +125,7 @@ class Registration {
 
   private:
     void Record(const std::string& member, MemberRole role, const OverloadSet* set);
+    void AddStaticAccessors();
     void StoreIn(int tableRef, const std::string& member, const OverloadSet& set);
     LuaState& state_;
     ClassInfo* info_;

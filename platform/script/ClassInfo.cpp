@@ -361,6 +361,8 @@ void PushObject(lua_State* L, const ClassInfo* cls, void* object, const void* ad
         }
     }
     lua_pop(L, 1);
+    if (cls->metatableRef == LUA_NOREF)
+        BuildInstanceTables(L, const_cast<ClassInfo&>(*cls));  // the class's first object
     auto* box = static_cast<ObjectBox*>(lua_newuserdata(L, sizeof(ObjectBox)));
     box->magic = ObjectBox::kMagic;
     box->object = object;

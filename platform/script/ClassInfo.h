@@ -58,11 +58,13 @@ struct ClassInfo {
     std::string (*describe)(const void* object) = nullptr;   // __tostring text when set
 
     // Registry references to the Lua-side tables.
-    int classTableRef = LUA_NOREF;     // the script-visible table (statics, New)
-    int metatableRef = LUA_NOREF;      // metatable of instances
-    int methodsRef = LUA_NOREF;        // instance methods by name
-    int gettersRef = LUA_NOREF;        // instance property getters by name
-    int settersRef = LUA_NOREF;        // instance property setters by name
+    int classTableRef = LUA_NOREF;  // the script-visible table (statics, New)
+    // The instance side, LUA_NOREF until built (see BuildInstanceTables).
+    int metatableRef = LUA_NOREF;  // metatable of instances
+    int methodsRef = LUA_NOREF;    // instance methods by name
+    int gettersRef = LUA_NOREF;    // instance property getters by name
+    int settersRef = LUA_NOREF;    // instance property setters by name
+    // LUA_NOREF until the class has a static property.
     int staticGettersRef = LUA_NOREF;  // static properties and constants by name
     int staticSettersRef = LUA_NOREF;
 
@@ -211,6 +213,10 @@ class ClassRegistry {
 void PushOverloadSet(lua_State* L, const OverloadSet& set);
 // The same, ignoring the first argument (for __call on a class table).
 void PushOverloadSetDroppingFirst(lua_State* L, const OverloadSet& set);
+
+// Builds the instance side of cls and its bases (method, getter and setter tables, the
+// metatable of objects) unless built: classes get it when their first object is pushed.
+void BuildInstanceTables(lua_State* L, ClassInfo& cls);
 
 // Metamethods of instance metatables.
 int BoxGc(lua_State* L);

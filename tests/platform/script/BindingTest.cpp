@@ -430,6 +430,32 @@ TEST_F(BindingTest, BaseMembersAndStaticsReachThroughTheDerivedClass) {
               std::string::npos);
 }
 
+// A class's instance tables are built when its first object reaches Lua: members and a
+// base registered after that are still found.
+struct Torch {
+    int level = 1;
+    int Ping() const { return 7; }
+};
+struct HeadTorch : Torch {};
+
+TEST_F(BindingTest, MembersAndBasesRegisteredAfterTheFirstObjectAreFound) {
+    ClassBuilder<HeadTorch>(state, "Tessel.HeadTorch").Base<Torch>().Constructor<>();
+    Run("d = Tessel.HeadTorch.New()");
+    ClassBuilder<HeadTorch>(state, "Tessel.HeadTorch").Method("Twice", [](HeadTorch& lamp) {
+        return 2 * lamp.level;
+    });
+    ClassBuilder<Torch>(state, "Tessel.Torch")
+        .Method<&Torch::Ping>("Ping")
+        .Field<&Torch::level>("level");
+    Run("d.level = 5");
+    EXPECT_EQ(Eval("d:Ping()").asNumber(), 7);
+    EXPECT_EQ(Eval("d.level").asNumber(), 5);
+    EXPECT_EQ(Eval("d:Twice()").asNumber(), 10);
+    EXPECT_NE(
+        ErrorOf("d.brightness = 1").find("cannot write unknown member Tessel.HeadTorch.brightness"),
+        std::string::npos);
+}
+
 // Members reached through a base class or read from a destroyed object go through C
 // functions before the bound one; the error still names the script line.
 TEST_F(BindingTest, MemberErrorsCarryTheScriptPositionThroughBaseLookups) {
