@@ -68,6 +68,24 @@ void BM_SessionRecordsAFrame(benchmark::State& state) {
     }
 }
 
+// A frame in which nothing entered: what most frames of a run on the virtual clock are.
+void BM_SessionFrameWithNothing(benchmark::State& state) {
+    fs::create_directories(kScratch);
+    auto session = replay::Session::Record((kScratch / "frames.tsr").string());
+    std::uint64_t frame = 0;
+    for (auto _ : state) {
+        session->BeginFrame(++frame);
+        session->EndFrame();
+    }
+}
+
+// The baseline of a frame with nothing: the frame counter alone.
+void BM_CountAFrame(benchmark::State& state) {
+    std::uint64_t frame = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(++frame);
+}
+
 void BM_CopyTheFramesBytes(benchmark::State& state) {
     const auto events = FrameEvents(static_cast<int>(state.range(0)));
     std::vector<std::uint8_t> buffer;
@@ -120,11 +138,10 @@ void BM_JournalOf100PacketsASecond(benchmark::State& state) {
     constexpr long kFrames = 180;  // 3 s at 60 frames a second
     for (auto _ : state) {
         Tessel::testing::FrameServer server(Pushing());
-        const std::string command = "TESSEL_ECHO_PORT=" + std::to_string(server.port()) + " " +
-                                    TESSEL_CLI + " run " + TESSEL_SOCKET_EXAMPLE_DIR +
-                                    " --frames " + std::to_string(kFrames) + " --persistent " +
-                                    (kScratch / "persistent").string() + " --record " +
-                                    journal.string();
+        const std::string command =
+            "TESSEL_ECHO_PORT=" + std::to_string(server.port()) + " " + TESSEL_CLI + " run " +
+            TESSEL_SOCKET_EXAMPLE_DIR + " --frames " + std::to_string(kFrames) + " --persistent " +
+            (kScratch / "persistent").string() + " --record " + journal.string();
         const double seconds = RunSeconds(command);
         if (seconds < 0) {
             state.SkipWithError("the run failed");
@@ -136,6 +153,8 @@ void BM_JournalOf100PacketsASecond(benchmark::State& state) {
         static_cast<double>(fs::file_size(journal)) * 60.0 * 60.0 / kFrames;
 }
 
+BENCHMARK(BM_CountAFrame);
+BENCHMARK(BM_SessionFrameWithNothing);
 BENCHMARK(BM_CopyTheFramesBytes)->Arg(0)->Arg(2)->Arg(20);
 BENCHMARK(BM_SessionRecordsAFrame)->Arg(0)->Arg(2)->Arg(20);
 BENCHMARK(BM_ExampleGameFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
