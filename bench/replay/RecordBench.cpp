@@ -2,12 +2,14 @@
 // events journaled and the frame's record written), beside the baseline of copying the
 // same event bytes into a buffer. Whole runs: the example game's frame time on the virtual
 // clock with a journal recorded, beside the same run without one (each the wall time of
-// the whole game minus a run of its launch frames only, over the frames between).
+// the whole game minus a run of its launch frames only, over the frames between; each the
+// quickest of three runs).
 // Journal sizes per minute of game time: the example game's, and the socket example's
 // while its peer pushes 100 frames a second (a real-time run).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -97,11 +99,23 @@ void BM_CopyTheFramesBytes(benchmark::State& state) {
     }
 }
 
+// The quickest of a few runs: the load of a shared machine only ever adds to a run's time.
+double QuickestRunSeconds(const std::string& command) {
+    double quickest = -1;
+    for (int i = 0; i < 3; ++i) {
+        const double seconds = RunSeconds(command);
+        if (seconds < 0)
+            return -1;
+        quickest = quickest < 0 ? seconds : std::min(quickest, seconds);
+    }
+    return quickest;
+}
+
 void FrameTime(benchmark::State& state, bool record) {
     fs::create_directories(kScratch);
     for (auto _ : state) {
-        const double shortRun = RunSeconds(GameRun(kShort, record));
-        const double longRun = RunSeconds(GameRun(kLong + 1, record));
+        const double shortRun = QuickestRunSeconds(GameRun(kShort, record));
+        const double longRun = QuickestRunSeconds(GameRun(kLong + 1, record));
         if (shortRun < 0 || longRun < 0) {
             state.SkipWithError("the run failed");
             return;
