@@ -106,9 +106,12 @@ UiInput FromJournal(const replay::UiInputEvent& event) {
 }
 
 void ReplayUiInput(const replay::UiInputEvent& event) {
-    applyingJournal = true;
+    // Cleared however the handlers leave, so later live input is still dropped.
+    struct Applying {
+        Applying() { applyingJournal = true; }
+        ~Applying() { applyingJournal = false; }
+    } applying;
     FeedUiInput(FromJournal(event));
-    applyingJournal = false;
 }
 
 void FeedUiInput(const UiInput& input) {
