@@ -17,6 +17,7 @@
 #include "platform/replay/JournalReader.h"
 #include "platform/replay/Session.h"
 #include "platform/script/LuaState.h"
+#include "platform/window/UiInput.h"
 
 namespace tessel_tool {
 namespace {
@@ -94,6 +95,9 @@ void RunReplay::BeforeFrame() {
     Tessel::SocketClient::DeliverReplayedConnects();
     while (const replay::JournalEvent* event = session_->Take(replay::EventKind::Input))
         engine::Input::Replay(replay::InputEvent::Decode(event->data));
+    // After the input state, as the window feeds them.
+    while (const replay::JournalEvent* event = session_->Take(replay::EventKind::UiInput))
+        engine::window::ReplayUiInput(replay::UiInputEvent::Decode(event->data));
 }
 
 void RunReplay::AfterFrame(long frame) {

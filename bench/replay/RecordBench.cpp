@@ -2,12 +2,14 @@
 // events journaled and the frame's record written), beside the baseline of copying the
 // same event bytes into a buffer. Whole runs: the example game's frame time on the virtual
 // clock with a journal recorded, beside the same run without one (each the wall time of
-// the whole game minus a run of its launch frames only, over the frames between).
+// the whole game minus a run of its launch frames only, over the frames between; each the
+// quickest of three runs).
 // Journal sizes per minute of game time: the example game's, and the socket example's
 // while its peer pushes 100 frames a second (a real-time run).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +70,24 @@ void BM_SessionRecordsAFrame(benchmark::State& state) {
     }
 }
 
+// A frame in which nothing entered: what most frames of a run on the virtual clock are.
+void BM_SessionFrameWithNothing(benchmark::State& state) {
+    fs::create_directories(kScratch);
+    auto session = replay::Session::Record((kScratch / "frames.tsr").string());
+    std::uint64_t frame = 0;
+    for (auto _ : state) {
+        session->BeginFrame(++frame);
+        session->EndFrame();
+    }
+}
+
+// The baseline of a frame with nothing: the frame counter alone.
+void BM_CountAFrame(benchmark::State& state) {
+    std::uint64_t frame = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(++frame);
+}
+
 void BM_CopyTheFramesBytes(benchmark::State& state) {
     const auto events = FrameEvents(static_cast<int>(state.range(0)));
     std::vector<std::uint8_t> buffer;
@@ -79,11 +99,23 @@ void BM_CopyTheFramesBytes(benchmark::State& state) {
     }
 }
 
+// The quickest of a few runs: the load of a shared machine only ever adds to a run's time.
+double QuickestRunSeconds(const std::string& command) {
+    double quickest = -1;
+    for (int i = 0; i < 3; ++i) {
+        const double seconds = RunSeconds(command);
+        if (seconds < 0)
+            return -1;
+        quickest = quickest < 0 ? seconds : std::min(quickest, seconds);
+    }
+    return quickest;
+}
+
 void FrameTime(benchmark::State& state, bool record) {
     fs::create_directories(kScratch);
     for (auto _ : state) {
-        const double shortRun = RunSeconds(GameRun(kShort, record));
-        const double longRun = RunSeconds(GameRun(kLong + 1, record));
+        const double shortRun = QuickestRunSeconds(GameRun(kShort, record));
+        const double longRun = QuickestRunSeconds(GameRun(kLong + 1, record));
         if (shortRun < 0 || longRun < 0) {
             state.SkipWithError("the run failed");
             return;
@@ -120,11 +152,10 @@ void BM_JournalOf100PacketsASecond(benchmark::State& state) {
     constexpr long kFrames = 180;  // 3 s at 60 frames a second
     for (auto _ : state) {
         Tessel::testing::FrameServer server(Pushing());
-        const std::string command = "TESSEL_ECHO_PORT=" + std::to_string(server.port()) + " " +
-                                    TESSEL_CLI + " run " + TESSEL_SOCKET_EXAMPLE_DIR +
-                                    " --frames " + std::to_string(kFrames) + " --persistent " +
-                                    (kScratch / "persistent").string() + " --record " +
-                                    journal.string();
+        const std::string command =
+            "TESSEL_ECHO_PORT=" + std::to_string(server.port()) + " " + TESSEL_CLI + " run " +
+            TESSEL_SOCKET_EXAMPLE_DIR + " --frames " + std::to_string(kFrames) + " --persistent " +
+            (kScratch / "persistent").string() + " --record " + journal.string();
         const double seconds = RunSeconds(command);
         if (seconds < 0) {
             state.SkipWithError("the run failed");
@@ -136,6 +167,8 @@ void BM_JournalOf100PacketsASecond(benchmark::State& state) {
         static_cast<double>(fs::file_size(journal)) * 60.0 * 60.0 / kFrames;
 }
 
+BENCHMARK(BM_CountAFrame);
+BENCHMARK(BM_SessionFrameWithNothing);
 BENCHMARK(BM_CopyTheFramesBytes)->Arg(0)->Arg(2)->Arg(20);
 BENCHMARK(BM_SessionRecordsAFrame)->Arg(0)->Arg(2)->Arg(20);
 BENCHMARK(BM_ExampleGameFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);

@@ -174,6 +174,42 @@ InputEvent InputEvent::Decode(const std::vector<std::uint8_t>& data) {
     return Finished(cursor, std::move(event));
 }
 
+std::vector<std::uint8_t> UiInputEvent::Encode() const {
+    return EventFields()
+        .Number(static_cast<std::uint8_t>(op))
+        .Float(x)
+        .Float(y)
+        .Float(scrollX)
+        .Float(scrollY)
+        .Number(button)
+        .Number(key)
+        .Text(text)
+        .Take();
+}
+
+UiInputEvent UiInputEvent::Decode(const std::vector<std::uint8_t>& data) {
+    EventCursor cursor(data);
+    UiInputEvent event;
+    const std::uint64_t op = cursor.Number();
+    if (op < static_cast<std::uint8_t>(Op::PointerMove) || op > static_cast<std::uint8_t>(Op::Text))
+        throw JournalError("unknown UI input operation " + std::to_string(op));
+    event.op = static_cast<Op>(op);
+    event.x = cursor.Float();
+    event.y = cursor.Float();
+    event.scrollX = cursor.Float();
+    event.scrollY = cursor.Float();
+    const std::uint64_t button = cursor.Number();
+    if (button > kLastButton)
+        throw JournalError("unknown pointer button " + std::to_string(button));
+    event.button = static_cast<std::uint8_t>(button);
+    const std::uint64_t key = cursor.Number();
+    if (key > kLastKey)
+        throw JournalError("unknown UI key " + std::to_string(key));
+    event.key = static_cast<std::uint8_t>(key);
+    event.text = cursor.Text();
+    return Finished(cursor, std::move(event));
+}
+
 std::vector<std::uint8_t> ClockEvent::Encode() const {
     return EventFields().Number(static_cast<std::uint8_t>(which)).Double(value).Take();
 }
@@ -269,6 +305,9 @@ void CheckEvent(const JournalEvent& event) {
             break;
         case EventKind::HostLookup:
             HostLookupEvent::Decode(event.data);
+            break;
+        case EventKind::UiInput:
+            UiInputEvent::Decode(event.data);
             break;
     }
 }

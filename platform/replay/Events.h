@@ -90,6 +90,30 @@ struct InputEvent {
     static InputEvent Decode(const std::vector<std::uint8_t>& data);
 };
 
+// One input the window handed to the UI event system: a pointer move, press, release or
+// wheel turn at a point of the frame, a selection key, or typed text. The numbers mirror
+// the window's own kinds (platform/window/UiInput.h), so the journal needs no window.
+struct UiInputEvent {
+    enum class Op : std::uint8_t {
+        PointerMove = 1,
+        PointerPress,
+        PointerRelease,
+        Scroll,
+        Key,
+        Text
+    };
+    static constexpr std::uint8_t kLastButton = 2;  // left, right, middle
+    static constexpr std::uint8_t kLastKey = 6;     // submit ... backspace
+    Op op = Op::PointerMove;
+    float x = 0, y = 0;              // the pointer
+    float scrollX = 0, scrollY = 0;  // wheel steps
+    std::uint8_t button = 0;
+    std::uint8_t key = 0;
+    std::string text;
+    std::vector<std::uint8_t> Encode() const;
+    static UiInputEvent Decode(const std::vector<std::uint8_t>& data);
+};
+
 struct ClockEvent {
     enum class Which : std::uint8_t { OsTime = 0, OsClock = 1, OsDate = 2, Realtime = 3 };
     Which which = Which::OsTime;

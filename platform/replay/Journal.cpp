@@ -15,7 +15,8 @@ std::string_view EventKindName(std::uint8_t kind) {
                                                   "input",
                                                   "clock",
                                                   "random seed",
-                                                  "host lookup"};
+                                                  "host lookup",
+                                                  "ui input"};
     return kind <= kLastEventKind ? kNames[kind] : std::string_view();
 }
 

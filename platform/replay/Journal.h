@@ -32,8 +32,9 @@ enum class EventKind : std::uint8_t {
     Clock = 10,
     RandomSeed = 11,
     HostLookup = 12,
+    UiInput = 13,  // from version 2
 };
-constexpr std::uint8_t kLastEventKind = 12;
+constexpr std::uint8_t kLastEventKind = 13;
 
 // "frame delta", "socket received", ...; "" for a number that is no kind.
 std::string_view EventKindName(std::uint8_t kind);
@@ -50,7 +51,10 @@ struct JournalFrame {
 
 struct Journal {
     static constexpr char kMagic[4] = {'T', 'S', 'R', 'J'};
-    static constexpr std::uint8_t kVersion = 1;
+    // The version written. Version 2 added the UI input event; version 1 journals are read
+    // as they are.
+    static constexpr std::uint8_t kVersion = 2;
+    static constexpr std::uint8_t kOldestVersion = 1;
     static constexpr std::size_t kHeaderSize = 8;
     static constexpr std::uint8_t kFrameRecord = 1;
     // The last record of a journal whose run finished: its last frame's number.

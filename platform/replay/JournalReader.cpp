@@ -146,9 +146,10 @@ Journal ReadJournal(const std::uint8_t* data, std::size_t size) {
     if (size < Journal::kHeaderSize ||
         !std::equal(std::begin(Journal::kMagic), std::end(Journal::kMagic), data))
         throw JournalError("not a session journal");
-    if (data[4] != Journal::kVersion)
+    if (data[4] < Journal::kOldestVersion || data[4] > Journal::kVersion)
         throw JournalError("journal version " + std::to_string(data[4]) +
-                           " is not supported (this build reads version " +
+                           " is not supported (this build reads versions " +
+                           std::to_string(Journal::kOldestVersion) + " to " +
                            std::to_string(Journal::kVersion) + ")");
     Journal journal;
     journal.wholeBytes = Journal::kHeaderSize;

@@ -1,8 +1,9 @@
 #pragma once
 // Writes a journal as the run goes: the header at once, then each frame's record as
-// soon as the frame ends, flushed, so that a crash loses at most the frame in progress.
+// soon as the frame ends, in one write() to the system (no buffering in the process, no
+// fsync), so that a crash of the game loses at most the frame in progress. The record's
+// buffers are kept from frame to frame.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,15 @@ class JournalWriter {
     static std::vector<std::uint8_t> Header();
 
   private:
-    std::FILE* file_;
+    // Writes all the bytes; false on a write error.
+    bool WriteAll(const std::vector<std::uint8_t>& bytes);
+
+    int fd_;
     std::string path_;
     bool wroteFrame_ = false;
     bool finished_ = false;
     std::uint64_t lastFrame_ = 0;
+    std::vector<std::uint8_t> record_, payload_, deflated_;
 };
 
 }  // namespace replay

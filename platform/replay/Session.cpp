@@ -43,14 +43,16 @@ void Session::BeginFrame(std::uint64_t frame) {
 void Session::EndFrame() {
     if (!recording_)
         return;
-    JournalFrame frame;
-    frame.number = frame_.load(std::memory_order_acquire);
     {
         std::lock_guard guard(lock_);
-        frame.events.swap(events_);
+        if (events_.empty())  // most frames on the virtual clock: nothing to write
+            return;
+        // Swapped with the frame written last, so both lists keep their capacity.
+        written_.events.swap(events_);
     }
-    if (!frame.events.empty())
-        writer_->Write(frame);
+    written_.number = frame_.load(std::memory_order_acquire);
+    writer_->Write(written_);
+    written_.events.clear();
 }
 
 void Session::Finish() {

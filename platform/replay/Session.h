@@ -114,6 +114,7 @@ class Session {
     std::unique_ptr<JournalWriter> writer_;
     std::mutex lock_;
     std::vector<JournalEvent> events_;
+    JournalFrame written_;  // main thread
 
     // Replaying: the frame in progress (null when the journal has none) and which of its
     // events were taken.

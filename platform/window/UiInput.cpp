@@ -1,6 +1,7 @@
 #include "platform/window/UiInput.h"
 
 #include "platform/engine/SceneObject.h"
+#include "platform/replay/Session.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/InputField.h"
 
@@ -56,9 +57,66 @@ void PressKey(ui::EventSystem& events, UiKey key) {
     }
 }
 
+// The journal's numbers follow the window's kinds, buttons and keys.
+static_assert(static_cast<int>(UiInput::Kind::Text) + 1 ==
+              static_cast<int>(replay::UiInputEvent::Op::Text));
+static_assert(static_cast<int>(ui::InputButton::Middle) == replay::UiInputEvent::kLastButton);
+static_assert(static_cast<int>(UiKey::Backspace) == replay::UiInputEvent::kLastKey);
+
+// Set while a journaled input is fed.
+bool applyingJournal = false;
+
+// Journals the input while recording; false when it must be dropped, which is a live input
+// while replaying.
+bool Journaled(const UiInput& input) {
+    replay::Session* session = replay::Session::Current();
+    if (session == nullptr)
+        return true;
+    if (session == replay::Session::Recording()) {
+        session->Add(replay::EventKind::UiInput, ToJournal(input).Encode());
+        return true;
+    }
+    return applyingJournal || replay::Session::Replaying() == nullptr;
+}
+
 }  // namespace
 
+replay::UiInputEvent ToJournal(const UiInput& input) {
+    replay::UiInputEvent event;
+    event.op = static_cast<replay::UiInputEvent::Op>(static_cast<int>(input.kind) + 1);
+    event.x = input.position.x;
+    event.y = input.position.y;
+    event.scrollX = input.scroll.x;
+    event.scrollY = input.scroll.y;
+    event.button = static_cast<std::uint8_t>(input.button);
+    event.key = static_cast<std::uint8_t>(input.key);
+    event.text = input.text;
+    return event;
+}
+
+UiInput FromJournal(const replay::UiInputEvent& event) {
+    UiInput input;
+    input.kind = static_cast<UiInput::Kind>(static_cast<int>(event.op) - 1);
+    input.position = {event.x, event.y};
+    input.scroll = {event.scrollX, event.scrollY};
+    input.button = static_cast<ui::InputButton>(event.button);
+    input.key = static_cast<UiKey>(event.key);
+    input.text = event.text;
+    return input;
+}
+
+void ReplayUiInput(const replay::UiInputEvent& event) {
+    // Cleared however the handlers leave, so later live input is still dropped.
+    struct Applying {
+        Applying() { applyingJournal = true; }
+        ~Applying() { applyingJournal = false; }
+    } applying;
+    FeedUiInput(FromJournal(event));
+}
+
 void FeedUiInput(const UiInput& input) {
+    if (!Journaled(input))
+        return;
     ui::EventSystem& events = ui::EventSystem::current();
     switch (input.kind) {
         case UiInput::Kind::PointerMove:

@@ -5,10 +5,15 @@
 // system: the pointer goes through hit testing; Enter submits and Escape cancels the
 // selected object, arrows move from it; typed text and Backspace edit the selected input
 // field while it is focused.
+//
+// A recording session journals each input fed here (it is where the window's input reaches
+// the UI); a replaying one drops the live input and feeds the journal's through
+// ReplayUiInput at the recorded frame's start instead. Main thread only.
 
 #include <string>
 
 #include "platform/engine/Math.h"
+#include "platform/replay/Events.h"
 #include "platform/ui/EventData.h"
 
 namespace engine::window {
@@ -26,5 +31,13 @@ struct UiInput {
 };
 
 void FeedUiInput(const UiInput& input);
+
+// The journal's form of an input, and back (JournalError cannot occur: a decoded event
+// holds only known operations, buttons and keys).
+replay::UiInputEvent ToJournal(const UiInput& input);
+UiInput FromJournal(const replay::UiInputEvent& event);
+
+// Feeds a journaled input as the window fed it.
+void ReplayUiInput(const replay::UiInputEvent& event);
 
 }  // namespace engine::window

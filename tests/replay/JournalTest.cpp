@@ -195,7 +195,7 @@ TEST(JournalTest, EventsThatOverrunTheirFrameOrHaveNoKindAreRefused) {
     const std::vector<Case> cases = {
         {{3, 10, 'a', 'b'}, "an event overruns its frame"},
         {{0, 0}, "unknown event kind 0"},
-        {{13, 0}, "unknown event kind 13"},
+        {{14, 0}, "unknown event kind 14"},
         {{3, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f},
          "a number overflows 64 bits"},
     };
@@ -215,15 +215,25 @@ TEST(JournalTest, WrongHeadersAreNoJournal) {
     EXPECT_THROW(ReadJournal(shortHeader.data(), shortHeader.size()), JournalError);
     bytes[0] = 'X';
     EXPECT_THROW(ReadJournal(bytes.data(), bytes.size()), JournalError);
-    bytes = JournalWriter::Header();
-    bytes[4] = 2;
-    try {
-        ReadJournal(bytes.data(), bytes.size());
-        ADD_FAILURE() << "version 2 was read";
-    } catch (const JournalError& error) {
-        EXPECT_STREQ(error.what(),
-                     "journal version 2 is not supported (this build reads version 1)");
+    for (const std::uint8_t version : {0, 3}) {
+        bytes = JournalWriter::Header();
+        bytes[4] = version;
+        try {
+            ReadJournal(bytes.data(), bytes.size());
+            ADD_FAILURE() << "version " << int(version) << " was read";
+        } catch (const JournalError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "journal version " + std::to_string(version) +
+                          " is not supported (this build reads versions 1 to 2)");
+        }
     }
+}
+
+TEST(JournalTest, AVersion1JournalIsStillRead) {
+    Bytes bytes = JournalWriter::Header();
+    ASSERT_EQ(bytes[4], 2);
+    bytes[4] = 1;
+    EXPECT_TRUE(ReadJournal(bytes.data(), bytes.size()).frames.empty());
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ std::vector<JournalEvent> EveryKind() {
         {EventKind::RandomSeed, EncodeRandomSeed(0x7fffffff)},
         {EventKind::HostLookup,
          HostLookupEvent{"game.example", "", "Name or service not known"}.Encode()},
+        {EventKind::UiInput,
+         UiInputEvent{UiInputEvent::Op::Scroll, 12.5f, -4.f, 0.f, 1.f, 2, 6, "\xc3\xa9"}.Encode()},
     };
 }
 
@@ -63,6 +65,16 @@ TEST(SessionEventsTest, FieldsReadBackAndEveryShorterDataIsRefused) {
     EXPECT_THROW(SdkCallEvent::Decode({0, 0, 3}), JournalError);
     EXPECT_THROW(SocketConnectEvent::Decode({2, 0xff, 0x7f}), JournalError);
     EXPECT_THROW(InputEvent::Decode({42, 0, 0, 0, 0}), JournalError);
+    const auto ui = UiInputEvent::Decode(EveryKind()[12].data);
+    EXPECT_EQ(ui.op, UiInputEvent::Op::Scroll);
+    EXPECT_EQ(ui.x, 12.5f);
+    EXPECT_EQ(ui.scrollY, 1.f);
+    EXPECT_EQ(ui.text, "\xc3\xa9");
+    // An unknown operation, button or key is refused.
+    EXPECT_THROW(UiInputEvent::Decode({7, 0, 0, 0, 0, 0, 0, 0}), JournalError);
+    EXPECT_THROW(UiInputEvent::Decode({1, 0, 0, 0, 0, 3, 0, 0}), JournalError);
+    EXPECT_THROW(UiInputEvent::Decode({1, 0, 0, 0, 0, 0, 7, 0}), JournalError);
+    EXPECT_NO_THROW(UiInputEvent::Decode({1, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 class SessionTest : public ::testing::Test {
