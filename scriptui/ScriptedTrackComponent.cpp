@@ -28,21 +28,21 @@ void ScriptedTrackComponent::SetFinishLuaHandle(script::LuaFunction pFunc,
 }
 
 void ScriptedTrackComponent::Play(engine::Vector3 pTo) {
-    Start(nullptr, pTo);
+    Fly(nullptr, pTo);
 }
 
 void ScriptedTrackComponent::Play(const engine::Component* pTo) {
     if (const engine::Node* to = NodeOf(pTo))
-        Start(nullptr, to->position());
+        Fly(nullptr, to->position());
 }
 
 void ScriptedTrackComponent::Play(const engine::SceneObject* pTo) {
     if (const engine::Node* to = NodeOf(pTo))
-        Start(nullptr, to->position());
+        Fly(nullptr, to->position());
 }
 
 void ScriptedTrackComponent::Play(engine::Vector3 pTo, engine::Vector3 pFrom) {
-    Start(&pFrom, pTo);
+    Fly(&pFrom, pTo);
 }
 
 void ScriptedTrackComponent::Play(const engine::Component* pTo, const engine::Component* pFrom) {
@@ -58,10 +58,10 @@ void ScriptedTrackComponent::PlayBetween(const engine::Node* to, const engine::N
     if (!to || !from)
         return;
     const engine::Vector3 start = from->position();
-    Start(&start, to->position());
+    Fly(&start, to->position());
 }
 
-void ScriptedTrackComponent::Start(const engine::Vector3* from, engine::Vector3 to) {
+void ScriptedTrackComponent::Fly(const engine::Vector3* from, engine::Vector3 to) {
     if (from)
         node().SetPosition(*from);
     targetPos = to;

@@ -57,7 +57,7 @@ class ScriptedTrackComponent : public ScriptedComponent {
 
   private:
     void PlayBetween(const engine::Node* to, const engine::Node* from);
-    void Start(const engine::Vector3* from, engine::Vector3 to);
+    void Fly(const engine::Vector3* from, engine::Vector3 to);
 };
 
 }  // namespace Tessel

@@ -229,11 +229,16 @@ class ClassBuilder {
         return *this;
     }
 
-    // Adds an overload of New that makes a Lua-owned `new T(args...)`.
+    // Adds an overload of New that makes a Lua-owned `new T(args...)` (braces for an
+    // aggregate, which not every compiler builds from parentheses yet).
     template <class... A>
     ClassBuilder& Constructor() {
-        ctorSet().overloads.push_back(detail::MakeStaticOverload(
-            [](A... args) { return Owned<T>{new T(std::forward<A>(args)...)}; }));
+        ctorSet().overloads.push_back(detail::MakeStaticOverload([](A... args) {
+            if constexpr (std::is_constructible_v<T, A...>)
+                return Owned<T>{new T(std::forward<A>(args)...)};
+            else
+                return Owned<T>{new T{std::forward<A>(args)...}};
+        }));
         publishNew();
         return *this;
     }

@@ -31,7 +31,7 @@ class SimpleWWWTest : public HttpFixture {
         http.Get("/text", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("plain body", "text/plain");
         });
-        http.Get("/gzip", [this](const httplib::Request&, httplib::Response& response) {
+        http.Get("/gzip", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(Gzip("packed body"), "application/octet-stream");
         });
         http.Get("/fail", [](const httplib::Request&, httplib::Response& response) {
