@@ -70,6 +70,12 @@ void FeedUiInput(const UiInput& input) {
         case UiInput::Kind::PointerRelease:
             events.PointerRelease(input.position);
             break;
+        case UiInput::Kind::TouchDown:
+            events.TouchDown(input.finger, input.position);
+            break;
+        case UiInput::Kind::TouchUp:
+            events.TouchUp(input.finger, input.position);
+            break;
         case UiInput::Kind::Scroll:
             events.PointerScroll(input.position, input.scroll);
             break;
