@@ -14,6 +14,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/ui/InputTimelinePlayer.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace uitest {
 namespace {
@@ -163,8 +164,12 @@ TEST_F(UiTest, AFingerPastTheBoundIsIgnoredUntilOneLifts) {
     for (int finger = 0; finger < static_cast<int>(ui::EventSystem::kMaxTouches); ++finger)
         Events().TouchDown(finger, {10.f + 20.f * finger, 50.f});
     box->log.clear();
+    Tessel::testing::LogCapture logged;
     Events().TouchDown(42, {900.f, 50.f});
+    Events().TouchDown(43, {920.f, 50.f});
     EXPECT_THAT(box->log, IsEmpty());
+    EXPECT_THAT(logged.At(engine::LogSeverity::Warning),
+                ElementsAre("UI: more than 10 fingers down; further fingers are ignored"));
     EXPECT_EQ(Events().touch(42), nullptr);
     Events().TouchUp(42, {900.f, 50.f});  // never down: nothing
     EXPECT_THAT(box->log, IsEmpty());
