@@ -1,6 +1,8 @@
 #include "platform/replay/Events.h"
 
 #include <cstdio>
+#include <limits>
+#include <string>
 
 #include "platform/replay/EventData.h"
 
@@ -174,24 +176,33 @@ InputEvent InputEvent::Decode(const std::vector<std::uint8_t>& data) {
     return Finished(cursor, std::move(event));
 }
 
+namespace {
+bool IsTouch(UiInputEvent::Op op) {
+    return op == UiInputEvent::Op::TouchDown || op == UiInputEvent::Op::TouchUp;
+}
+}  // namespace
+
 std::vector<std::uint8_t> UiInputEvent::Encode() const {
-    return EventFields()
-        .Number(static_cast<std::uint8_t>(op))
+    EventFields fields;
+    fields.Number(static_cast<std::uint8_t>(op))
         .Float(x)
         .Float(y)
         .Float(scrollX)
         .Float(scrollY)
         .Number(button)
         .Number(key)
-        .Text(text)
-        .Take();
+        .Text(text);
+    if (IsTouch(op))
+        fields.Number(static_cast<std::uint32_t>(finger));
+    return fields.Take();
 }
 
 UiInputEvent UiInputEvent::Decode(const std::vector<std::uint8_t>& data) {
     EventCursor cursor(data);
     UiInputEvent event;
     const std::uint64_t op = cursor.Number();
-    if (op < static_cast<std::uint8_t>(Op::PointerMove) || op > static_cast<std::uint8_t>(Op::Text))
+    if (op < static_cast<std::uint8_t>(Op::PointerMove) ||
+        op > static_cast<std::uint8_t>(Op::TouchUp))
         throw JournalError("unknown UI input operation " + std::to_string(op));
     event.op = static_cast<Op>(op);
     event.x = cursor.Float();
@@ -207,6 +218,12 @@ UiInputEvent UiInputEvent::Decode(const std::vector<std::uint8_t>& data) {
         throw JournalError("unknown UI key " + std::to_string(key));
     event.key = static_cast<std::uint8_t>(key);
     event.text = cursor.Text();
+    if (IsTouch(event.op)) {
+        const std::uint64_t finger = cursor.Number();
+        if (finger > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+            throw JournalError("finger id out of range " + std::to_string(finger));
+        event.finger = static_cast<std::int32_t>(finger);
+    }
     return Finished(cursor, std::move(event));
 }
 

@@ -100,16 +100,19 @@ struct UiInputEvent {
         PointerRelease,
         Scroll,
         Key,
-        Text
+        Text,
+        TouchDown,  // a finger put down or moved while down
+        TouchUp
     };
     static constexpr std::uint8_t kLastButton = 2;  // left, right, middle
     static constexpr std::uint8_t kLastKey = 6;     // submit ... backspace
     Op op = Op::PointerMove;
-    float x = 0, y = 0;              // the pointer
+    float x = 0, y = 0;              // the pointer or finger
     float scrollX = 0, scrollY = 0;  // wheel steps
     std::uint8_t button = 0;
     std::uint8_t key = 0;
     std::string text;
+    std::int32_t finger = 0;  // the touch operations' finger id (written for them alone)
     std::vector<std::uint8_t> Encode() const;
     static UiInputEvent Decode(const std::vector<std::uint8_t>& data);
 };

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/ui/EventHandlers.h"
@@ -18,14 +20,15 @@ namespace {
 // Presses on the same receiver closer together than this count as one multiple click.
 constexpr float kMultiClickSeconds = 0.3f;
 
-std::vector<SceneObject*> ChainOf(SceneObject* object) {
-    std::vector<SceneObject*> chain;
+// The object and its ancestors, held weakly: an enter or exit handler may destroy any.
+std::vector<Weak<SceneObject>> ChainOf(SceneObject* object) {
+    std::vector<Weak<SceneObject>> chain;
     for (Node* at = object ? &object->node() : nullptr; at; at = at->parent())
-        chain.push_back(&at->sceneObject());
+        chain.emplace_back(&at->sceneObject());
     return chain;
 }
 
-bool Holds(const std::vector<SceneObject*>& chain, SceneObject* object) {
+bool Holds(const std::vector<Weak<SceneObject>>& chain, const Weak<SceneObject>& object) {
     return std::find(chain.begin(), chain.end(), object) != chain.end();
 }
 
@@ -66,127 +69,180 @@ void EventSystem::SetSelectedGameObject(SceneObject* object) {
     }
 }
 
-// ---- the pointer ----
+// ---- the pointers ----
 
-void EventSystem::HoverOver(SceneObject* object) {
-    SceneObject* old = pointer_.pointerEnter.get();
+void EventSystem::HoverOver(PointerState& pointer, SceneObject* object) {
+    PointerEventData& data = pointer.data;
+    SceneObject* old = data.pointerEnter.get();
     if (old == object)
         return;
-    const std::vector<SceneObject*> oldChain = ChainOf(old);
-    const std::vector<SceneObject*> newChain = ChainOf(object);
-    for (SceneObject* left : oldChain)
-        if (!Holds(newChain, left))
-            Execute(left, pointer_, &IPointerExitHandler::OnPointerExit);
-    pointer_.pointerEnter = object;
+    const std::vector<Weak<SceneObject>> oldChain = ChainOf(old);
+    const std::vector<Weak<SceneObject>> newChain = ChainOf(object);
+    for (const Weak<SceneObject>& left : oldChain)
+        if (left.get() && !Holds(newChain, left))
+            Execute(left.get(), data, &IPointerExitHandler::OnPointerExit);
+    data.pointerEnter = newChain.empty() ? nullptr : newChain.front().get();
     for (auto at = newChain.rbegin(); at != newChain.rend(); ++at)
-        if (!Holds(oldChain, *at))
-            Execute(*at, pointer_, &IPointerEnterHandler::OnPointerEnter);
+        if (at->get() && !Holds(oldChain, *at))
+            Execute(at->get(), data, &IPointerEnterHandler::OnPointerEnter);
 }
 
-void EventSystem::Press(Vector2 position, SceneObject* hit, InputButton button) {
-    pointer_.button = button;
-    pointer_.delta = position - pointer_.position;
-    pointer_.position = position;
-    pointer_.pressPosition = position;
-    pointer_.pointerCurrentRaycast = hit;
-    pointer_.eligibleForClick = true;
-    pointer_.dragging = false;
-    pointer_.useDragThreshold = true;
-    pointer_.scrollDelta = {};
-    HoverOver(hit);
+void EventSystem::Press(PointerState& pointer, Vector2 position, SceneObject* hitObject,
+                        InputButton button) {
+    PointerEventData& data = pointer.data;
+    const Weak<SceneObject> hit = hitObject;
+    data.button = button;
+    data.delta = position - data.position;
+    data.position = position;
+    data.pressPosition = position;
+    data.pointerCurrentRaycast = hit;
+    data.eligibleForClick = true;
+    data.dragging = false;
+    data.useDragThreshold = true;
+    data.scrollDelta = {};
+    HoverOver(pointer, hit.get());
 
-    SceneObject* selectable = GetEventHandler<ISelectHandler>(hit);
+    SceneObject* selectable = GetEventHandler<ISelectHandler>(hit.get());
     SetSelectedGameObject(selectable);
-    pointer_.selectedObject = selected_;
+    data.selectedObject = selected_;
 
-    SceneObject* pressed = ExecuteHierarchy(hit, pointer_, &IPointerDownHandler::OnPointerDown);
-    if (!pressed)
-        pressed = GetEventHandler<IPointerClickHandler>(hit);
+    Weak<SceneObject> pressed =
+        ExecuteHierarchy(hit.get(), data, &IPointerDownHandler::OnPointerDown);
+    if (!pressed.get())
+        pressed = GetEventHandler<IPointerClickHandler>(hit.get());
     const float now = Time::unscaledTime();
-    if (pressed && pressed == lastPressed_.get() && now - pointer_.clickTime < kMultiClickSeconds)
-        ++pointer_.clickCount;
+    if (pressed.get() && pressed == pointer.lastPressed &&
+        now - data.clickTime < kMultiClickSeconds)
+        ++data.clickCount;
     else
-        pointer_.clickCount = 1;
-    pointer_.clickTime = now;
-    lastPressed_ = pressed;
-    pointer_.pointerPress = pressed;
-    pointer_.rawPointerPress = hit;
+        data.clickCount = 1;
+    data.clickTime = now;
+    pointer.lastPressed = pressed;
+    data.pointerPress = pressed;
+    data.rawPointerPress = hit;
 
-    SceneObject* dragged = GetEventHandler<IDragHandler>(hit);
-    pointer_.pointerDrag = dragged;
-    if (dragged)
-        Execute(dragged, pointer_, &IInitializePotentialDragHandler::OnInitializePotentialDrag);
-    pressed_ = true;
+    data.pointerDrag = GetEventHandler<IDragHandler>(hit.get());
+    if (SceneObject* dragged = data.pointerDrag.get())
+        Execute(dragged, data, &IInitializePotentialDragHandler::OnInitializePotentialDrag);
+    pointer.pressed = true;
 }
 
-void EventSystem::MoveTo(Vector2 position, SceneObject* hit, bool dragAtOnce) {
-    pointer_.delta = position - pointer_.position;
-    pointer_.position = position;
-    pointer_.pointerCurrentRaycast = hit;
-    HoverOver(hit);
-    SceneObject* dragged = pointer_.pointerDrag.get();
-    if (!pressed_ || !dragged)
+void EventSystem::MoveTo(PointerState& pointer, Vector2 position, SceneObject* hit,
+                         bool dragAtOnce) {
+    PointerEventData& data = pointer.data;
+    data.delta = position - data.position;
+    data.position = position;
+    data.pointerCurrentRaycast = hit;
+    HoverOver(pointer, hit);
+    const Weak<SceneObject> dragged = data.pointerDrag;
+    if (!pointer.pressed || !dragged.get())
         return;
-    if (!pointer_.dragging) {
-        const float moved = Vector2::Distance(pointer_.pressPosition, position);
-        if (!dragAtOnce && pointer_.useDragThreshold && moved < dragThreshold_)
+    if (!data.dragging) {
+        const float moved = Vector2::Distance(data.pressPosition, position);
+        if (!dragAtOnce && data.useDragThreshold && moved < dragThreshold_)
             return;
-        pointer_.dragging = true;
-        Execute(dragged, pointer_, &IBeginDragHandler::OnBeginDrag);
+        data.dragging = true;
+        Execute(dragged.get(), data, &IBeginDragHandler::OnBeginDrag);
     }
     // A drag that is not the press's own cancels the press: no click will follow.
-    if (SceneObject* pressed = pointer_.pointerPress.get(); pressed && pressed != dragged) {
-        Execute(pressed, pointer_, &IPointerUpHandler::OnPointerUp);
-        pointer_.pointerPress = nullptr;
-        pointer_.rawPointerPress = nullptr;
+    if (SceneObject* pressed = data.pointerPress.get();
+        pressed && !(data.pointerPress == dragged)) {
+        Execute(pressed, data, &IPointerUpHandler::OnPointerUp);
+        data.pointerPress = nullptr;
+        data.rawPointerPress = nullptr;
     }
-    pointer_.eligibleForClick = false;
-    if (SceneObject* still = pointer_.pointerDrag.get())
-        Execute(still, pointer_, &IDragHandler::OnDrag);
+    data.eligibleForClick = false;
+    if (SceneObject* still = data.pointerDrag.get())
+        Execute(still, data, &IDragHandler::OnDrag);
 }
 
-void EventSystem::Release(Vector2 position, SceneObject* hit) {
-    pointer_.delta = position - pointer_.position;
-    pointer_.position = position;
-    pointer_.pointerCurrentRaycast = hit;
-    SceneObject* pressed = pointer_.pointerPress.get();
-    if (pressed)
-        Execute(pressed, pointer_, &IPointerUpHandler::OnPointerUp);
-    if (pressed && pointer_.eligibleForClick &&
-        pressed == GetEventHandler<IPointerClickHandler>(hit))
-        Execute(pressed, pointer_, &IPointerClickHandler::OnPointerClick);
-    if (pointer_.dragging) {
-        ExecuteHierarchy(hit, pointer_, &IDropHandler::OnDrop);
-        if (SceneObject* dragged = pointer_.pointerDrag.get())
-            Execute(dragged, pointer_, &IEndDragHandler::OnEndDrag);
+void EventSystem::Release(PointerState& pointer, Vector2 position, SceneObject* hitObject) {
+    PointerEventData& data = pointer.data;
+    const Weak<SceneObject> hit = hitObject;
+    data.delta = position - data.position;
+    data.position = position;
+    data.pointerCurrentRaycast = hit;
+    const Weak<SceneObject> pressed = data.pointerPress;
+    if (pressed.get())
+        Execute(pressed.get(), data, &IPointerUpHandler::OnPointerUp);
+    if (pressed.get() && data.eligibleForClick &&
+        pressed.get() == GetEventHandler<IPointerClickHandler>(hit.get()))
+        Execute(pressed.get(), data, &IPointerClickHandler::OnPointerClick);
+    if (data.dragging) {
+        ExecuteHierarchy(hit.get(), data, &IDropHandler::OnDrop);
+        if (SceneObject* dragged = data.pointerDrag.get())
+            Execute(dragged, data, &IEndDragHandler::OnEndDrag);
     }
-    pointer_.pointerPress = nullptr;
-    pointer_.rawPointerPress = nullptr;
-    pointer_.pointerDrag = nullptr;
-    pointer_.dragging = false;
-    pointer_.eligibleForClick = false;
-    pressed_ = false;
-    HoverOver(hit);
+    data.pointerPress = nullptr;
+    data.rawPointerPress = nullptr;
+    data.pointerDrag = nullptr;
+    data.dragging = false;
+    data.eligibleForClick = false;
+    pointer.pressed = false;
+    HoverOver(pointer, hit.get());
 }
 
 void EventSystem::PointerMoveTo(Vector2 screen) {
-    MoveTo(screen, HitTest(screen), false);
+    MoveTo(mouse_, screen, HitTest(screen), false);
 }
 
 void EventSystem::PointerPress(Vector2 screen, InputButton button) {
-    Press(screen, HitTest(screen), button);
+    Press(mouse_, screen, HitTest(screen), button);
 }
 
 void EventSystem::PointerRelease(Vector2 screen) {
-    Release(screen, HitTest(screen));
+    Release(mouse_, screen, HitTest(screen));
 }
 
 void EventSystem::PointerScroll(Vector2 screen, Vector2 delta) {
     SceneObject* hit = HitTest(screen);
-    pointer_.position = screen;
-    pointer_.scrollDelta = delta;
-    ExecuteHierarchy(hit, pointer_, &IScrollHandler::OnScroll);
-    pointer_.scrollDelta = {};
+    mouse_.data.position = screen;
+    mouse_.data.scrollDelta = delta;
+    ExecuteHierarchy(hit, mouse_.data, &IScrollHandler::OnScroll);
+    mouse_.data.scrollDelta = {};
+}
+
+// ---- touches ----
+
+const PointerEventData* EventSystem::touch(int fingerId) const {
+    const auto found = touches_.find(fingerId);
+    return found == touches_.end() ? nullptr : &found->second->data;
+}
+
+void EventSystem::TouchDown(int fingerId, Vector2 screen) {
+    if (fingerId < 0)
+        return;
+    // The local reference keeps the state alive should a handler lift this finger.
+    if (const auto found = touches_.find(fingerId); found != touches_.end()) {
+        const std::shared_ptr<PointerState> pointer = found->second;
+        if (!(pointer->data.position == screen))
+            MoveTo(*pointer, screen, HitTest(screen), false);
+        return;
+    }
+    if (touches_.size() >= kMaxTouches) {
+        if (!warnedTooManyTouches_)
+            Log::Warning("UI: more than " + std::to_string(kMaxTouches) +
+                         " fingers down; further fingers are ignored");
+        warnedTooManyTouches_ = true;
+        return;
+    }
+    auto pointer = std::make_shared<PointerState>();
+    pointer->data.pointerId = fingerId;
+    pointer->data.position = screen;
+    touches_.emplace(fingerId, pointer);
+    Press(*pointer, screen, HitTest(screen), InputButton::Left);
+}
+
+void EventSystem::TouchUp(int fingerId, Vector2 screen) {
+    const auto found = touches_.find(fingerId);
+    if (found == touches_.end())
+        return;
+    const std::shared_ptr<PointerState> pointer = found->second;
+    touches_.erase(found);
+    if (!(pointer->data.position == screen))
+        MoveTo(*pointer, screen, HitTest(screen), false);
+    Release(*pointer, screen, HitTest(screen));
+    HoverOver(*pointer, nullptr);  // a lifted finger is over nothing
 }
 
 SceneObject* EventSystem::PointerAt(Vector2 screen) {
@@ -207,40 +263,40 @@ void EventSystem::Click(SceneObject* object) {
 
 void EventSystem::PointerDown(SceneObject* object) {
     if (object)
-        Press(CenterOf(object), object, InputButton::Left);
+        Press(mouse_, CenterOf(object), object, InputButton::Left);
 }
 
 void EventSystem::PointerUp(SceneObject* object) {
     if (object)
-        Release(CenterOf(object), object);
+        Release(mouse_, CenterOf(object), object);
 }
 
 void EventSystem::PointerEnter(SceneObject* object) {
     if (!object)
         return;
-    pointer_.position = CenterOf(object);
-    pointer_.pointerEnter = object;
-    ExecuteHierarchy(object, pointer_, &IPointerEnterHandler::OnPointerEnter);
+    mouse_.data.position = CenterOf(object);
+    mouse_.data.pointerEnter = object;
+    ExecuteHierarchy(object, mouse_.data, &IPointerEnterHandler::OnPointerEnter);
 }
 
 void EventSystem::PointerExit(SceneObject* object) {
     if (!object)
         return;
-    ExecuteHierarchy(object, pointer_, &IPointerExitHandler::OnPointerExit);
-    if (pointer_.pointerEnter.get() == object)
-        pointer_.pointerEnter = nullptr;
+    ExecuteHierarchy(object, mouse_.data, &IPointerExitHandler::OnPointerExit);
+    if (mouse_.data.pointerEnter.get() == object)
+        mouse_.data.pointerEnter = nullptr;
 }
 
 void EventSystem::Drag(SceneObject* object, Vector2 from, Vector2 to, int steps) {
     if (!object)
         return;
     steps = std::max(steps, 1);
-    Press(from, object, InputButton::Left);
+    Press(mouse_, from, object, InputButton::Left);
     for (int step = 1; step <= steps; ++step) {
         const Vector2 at = Vector2::Lerp(from, to, static_cast<float>(step) / steps);
-        MoveTo(at, HitTest(at), true);
+        MoveTo(mouse_, at, HitTest(at), true);
     }
-    Release(to, HitTest(to));
+    Release(mouse_, to, HitTest(to));
 }
 
 void EventSystem::Move(SceneObject* object, float x, float y) {
@@ -259,7 +315,7 @@ void EventSystem::Move(SceneObject* object, float x, float y) {
 void EventSystem::Scroll(SceneObject* object, float dx, float dy) {
     if (!object)
         return;
-    PointerEventData data = pointer_;
+    PointerEventData data = mouse_.data;
     data.position = CenterOf(object);
     data.scrollDelta = {dx, dy};
     ExecuteHierarchy(object, data, &IScrollHandler::OnScroll);

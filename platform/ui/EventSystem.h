@@ -1,5 +1,5 @@
 #pragma once
-// The UI event system: one pointer and the selection. It turns pointer input (a real
+// The UI event system: the pointers and the selection. It turns pointer input (a real
 // pointer's moves, presses and releases at screen points, found by hit testing) into the
 // UI events of the receivers, and drives objects directly for input automation (Click,
 // Drag, Move, ...), where each event goes to the named object or, when that object
@@ -13,7 +13,16 @@
 // object under the pointer and the end-drag event. Enter and exit follow the object
 // under the pointer through the hierarchy. The selected object gets update-selected
 // every frame. Main thread only.
+//
+// The mouse is pointer -1. Each finger down is a pointer of its own (pointerId = its
+// finger id) with its own press, enter/exit, click and drag, so two fingers can drag two
+// objects at once. At most kMaxTouches fingers are tracked; further fingers are ignored
+// (one warning) until one lifts. A handler may lift another finger or destroy the object
+// another finger is dragging: the pointers hold their objects by weak reference.
 
+#include <cstddef>
+#include <map>
+#include <memory>
 #include <string_view>
 
 #include "platform/engine/Component.h"
@@ -36,13 +45,20 @@ class EventSystem : public engine::Component {
     SceneObject* currentSelectedGameObject() const { return selected_.get(); }
     // Deselects the selected object and selects `object` (nullptr: none).
     void SetSelectedGameObject(SceneObject* object);
-    const PointerEventData& pointer() const { return pointer_; }
+    const PointerEventData& pointer() const { return mouse_.data; }
+    // The finger's pointer while it is down; nullptr otherwise.
+    const PointerEventData* touch(int fingerId) const;
+    int touchCount() const { return static_cast<int>(touches_.size()); }
+    static constexpr std::size_t kMaxTouches = 10;
 
     // A real pointer, at screen points.
     void PointerMoveTo(Vector2 screen);
     void PointerPress(Vector2 screen, InputButton button = InputButton::Left);
     void PointerRelease(Vector2 screen);
     void PointerScroll(Vector2 screen, Vector2 delta);
+    // A finger (id 0 and up) put down at a screen point, or moved there while down.
+    void TouchDown(int fingerId, Vector2 screen);
+    void TouchUp(int fingerId, Vector2 screen);
 
     // Input automation. The pointer stands at the object's centre (its rect node's, or
     // the origin without one) and the object counts as hit.
@@ -67,19 +83,27 @@ class EventSystem : public engine::Component {
     void Update() override;
 
   private:
-    void Press(Vector2 position, SceneObject* hit, InputButton button);
-    void MoveTo(Vector2 position, SceneObject* hit, bool dragAtOnce);
-    void Release(Vector2 position, SceneObject* hit);
+    // One pointer: the mouse's, or a finger's while it is down.
+    struct PointerState {
+        PointerEventData data;
+        bool pressed = false;
+        Weak<SceneObject> lastPressed;
+    };
+
+    void Press(PointerState& pointer, Vector2 position, SceneObject* hit, InputButton button);
+    void MoveTo(PointerState& pointer, Vector2 position, SceneObject* hit, bool dragAtOnce);
+    void Release(PointerState& pointer, Vector2 position, SceneObject* hit);
     // Sends exit to the objects the pointer left and enter to those it is now over.
-    void HoverOver(SceneObject* object);
+    static void HoverOver(PointerState& pointer, SceneObject* object);
     static Vector2 CenterOf(SceneObject* object);
 
     static inline Weak<EventSystem> current_;
-    PointerEventData pointer_;
-    bool pressed_ = false;
+    PointerState mouse_;
+    // Shared so that a finger lifted by a handler stays valid for the call sending it.
+    std::map<int, std::shared_ptr<PointerState>> touches_;
+    bool warnedTooManyTouches_ = false;
     float dragThreshold_ = 10.f;
     Weak<SceneObject> selected_;
-    Weak<SceneObject> lastPressed_;
 };
 
 }  // namespace engine::ui

@@ -13,7 +13,8 @@
 // scene path of its object. The key and touch actions feed the scripts' input state
 // (engine::Input) and name no object: KeyDown / KeyUp press and release a key, Key
 // presses it in its frame and releases it in the next; TouchDown puts a finger down
-// (or moves it there), TouchMove moves it, TouchUp lifts it. The reader refuses anything it does
+// (or moves it there), TouchMove moves it, TouchUp lifts it; the UI event system gets the
+// fingers too, one pointer each. The reader refuses anything it does
 // not know (an unknown action or member, a value of the wrong type or range) with a message that
 // says where.
 

@@ -142,9 +142,11 @@ void InputTimelinePlayer::FeedInputState(const InputAction& action) {
         case InputActionKind::TouchDown:
         case InputActionKind::TouchMove:
             Input::TouchDown(action.finger, action.at);
+            EventSystem::current().TouchDown(action.finger, action.at);
             break;
         case InputActionKind::TouchUp:
             Input::TouchUp(action.finger, action.at);
+            EventSystem::current().TouchUp(action.finger, action.at);
             break;
         default:
             break;

@@ -121,6 +121,15 @@ bool PreviewWindow::Poll(std::vector<UiInput>& input) {
     return open;
 }
 
+// Fingers come normalised to the window; ids are kept small and non-negative for scripts.
+Vector2 PreviewWindow::FingerPoint(const SDL_TouchFingerEvent& finger) const {
+    return {finger.x * static_cast<float>(width_), (1.f - finger.y) * static_cast<float>(height_)};
+}
+
+int PreviewWindow::FingerId(const SDL_TouchFingerEvent& finger) {
+    return static_cast<int>(finger.fingerId & 0x7fffffff);
+}
+
 Vector2 PreviewWindow::FramePoint(int x, int y) const {
     return {static_cast<float>(x) + 0.5f, static_cast<float>(height_ - y) - 0.5f};
 }
@@ -166,10 +175,8 @@ void PreviewWindow::FeedInputState(const SDL_Event& event) {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            // Fingers come normalised to the window; ids are kept small for scripts.
-            const Vector2 at{event.tfinger.x * static_cast<float>(width_),
-                             (1.f - event.tfinger.y) * static_cast<float>(height_)};
-            const int finger = static_cast<int>(event.tfinger.fingerId & 0x7fffffff);
+            const Vector2 at = FingerPoint(event.tfinger);
+            const int finger = FingerId(event.tfinger);
             if (event.type == SDL_FINGERUP)
                 Input::TouchUp(finger, at);
             else
@@ -184,12 +191,24 @@ void PreviewWindow::FeedInputState(const SDL_Event& event) {
 bool PreviewWindow::Translate(const SDL_Event& event, UiInput& input) {
     using Kind = UiInput::Kind;
     switch (event.type) {
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            input.kind = event.type == SDL_FINGERUP ? Kind::TouchUp : Kind::TouchDown;
+            input.position = FingerPoint(event.tfinger);
+            input.finger = FingerId(event.tfinger);
+            return true;
         case SDL_MOUSEMOTION:
+            // A finger is its own pointer: the mouse the system makes of it is not another.
+            if (event.motion.which == SDL_TOUCH_MOUSEID)
+                return false;
             input.kind = Kind::PointerMove;
             pointer_ = input.position = FramePoint(event.motion.x, event.motion.y);
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            if (event.button.which == SDL_TOUCH_MOUSEID)
+                return false;
             if (event.button.button == SDL_BUTTON_LEFT)
                 input.button = ui::InputButton::Left;
             else if (event.button.button == SDL_BUTTON_RIGHT)

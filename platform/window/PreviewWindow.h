@@ -14,6 +14,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 union SDL_Event;
+struct SDL_TouchFingerEvent;
 
 namespace engine::window {
 
@@ -44,6 +45,8 @@ class PreviewWindow {
     // Keys, mouse, wheel, text and fingers into the scripts' input state (engine::Input).
     void FeedInputState(const SDL_Event& event);
     Vector2 FramePoint(int x, int y) const;
+    Vector2 FingerPoint(const SDL_TouchFingerEvent& finger) const;
+    static int FingerId(const SDL_TouchFingerEvent& finger);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

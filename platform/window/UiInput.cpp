@@ -91,6 +91,7 @@ replay::UiInputEvent ToJournal(const UiInput& input) {
     event.button = static_cast<std::uint8_t>(input.button);
     event.key = static_cast<std::uint8_t>(input.key);
     event.text = input.text;
+    event.finger = input.finger;
     return event;
 }
 
@@ -102,6 +103,7 @@ UiInput FromJournal(const replay::UiInputEvent& event) {
     input.button = static_cast<ui::InputButton>(event.button);
     input.key = static_cast<UiKey>(event.key);
     input.text = event.text;
+    input.finger = event.finger;
     return input;
 }
 
@@ -127,6 +129,12 @@ void FeedUiInput(const UiInput& input) {
             break;
         case UiInput::Kind::PointerRelease:
             events.PointerRelease(input.position);
+            break;
+        case UiInput::Kind::TouchDown:
+            events.TouchDown(input.finger, input.position);
+            break;
+        case UiInput::Kind::TouchUp:
+            events.TouchUp(input.finger, input.position);
             break;
         case UiInput::Kind::Scroll:
             events.PointerScroll(input.position, input.scroll);

@@ -71,7 +71,10 @@ TEST(SessionEventsTest, FieldsReadBackAndEveryShorterDataIsRefused) {
     EXPECT_EQ(ui.scrollY, 1.f);
     EXPECT_EQ(ui.text, "\xc3\xa9");
     // An unknown operation, button or key is refused.
-    EXPECT_THROW(UiInputEvent::Decode({7, 0, 0, 0, 0, 0, 0, 0}), JournalError);
+    EXPECT_THROW(UiInputEvent::Decode({9, 0, 0, 0, 0, 0, 0, 0}), JournalError);
+    EXPECT_THROW(UiInputEvent::Decode({7, 0, 0, 0, 0, 0, 0, 0}), JournalError)
+        << "a finger's operation carries its finger id";
+    EXPECT_EQ(UiInputEvent::Decode({7, 0, 0, 0, 0, 0, 0, 0, 5}).finger, 5);
     EXPECT_THROW(UiInputEvent::Decode({1, 0, 0, 0, 0, 3, 0, 0}), JournalError);
     EXPECT_THROW(UiInputEvent::Decode({1, 0, 0, 0, 0, 0, 7, 0}), JournalError);
     EXPECT_NO_THROW(UiInputEvent::Decode({1, 0, 0, 0, 0, 0, 0, 0}));

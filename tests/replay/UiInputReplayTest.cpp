@@ -134,8 +134,12 @@ TEST_F(UiInputReplayTest, EveryKindKeepsItsFieldsThroughTheJournal) {
     UiInput back;
     back.kind = Kind::Key;
     back.key = UiKey::Backspace;
+    UiInput finger = Pointer(Kind::TouchDown, 8.f, 9.f);
+    finger.finger = 3;
+    UiInput lifted = Pointer(Kind::TouchUp, 8.f, 10.f);
+    lifted.finger = 3;
     for (const UiInput& input : {text, right, scroll, back, Pointer(Kind::PointerMove, 1.f, 2.f),
-                                 Pointer(Kind::PointerRelease, 5.f, 6.f)}) {
+                                 Pointer(Kind::PointerRelease, 5.f, 6.f), finger, lifted}) {
         const UiInput out = engine::window::FromJournal(
             replay::UiInputEvent::Decode(engine::window::ToJournal(input).Encode()));
         EXPECT_EQ(out.kind, input.kind);
@@ -146,6 +150,7 @@ TEST_F(UiInputReplayTest, EveryKindKeepsItsFieldsThroughTheJournal) {
         EXPECT_EQ(out.button, input.button);
         EXPECT_EQ(out.key, input.key);
         EXPECT_EQ(out.text, input.text);
+        EXPECT_EQ(out.finger, input.finger);
     }
 }
 
