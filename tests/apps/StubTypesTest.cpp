@@ -7,7 +7,6 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -202,13 +201,27 @@ TEST(StubTypesTest, ParametersAreNamedAndFirstDayMembersDescribed) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "stubs"))
         files[entry.path().filename().string()] = ReadText(entry.path());
 
-    // No parameter, of a member or of a callback, is left with a made-up name.
-    const std::regex madeUp(R"(\barg[0-9]+\b)");
+    // No parameter, of a member or of a callback, is left with a made-up name ("arg"
+    // and digits as a whole word).
+    const auto madeUpAt = [](const std::string& text) -> std::size_t {
+        const auto word = [&](std::size_t i) {
+            return i < text.size() &&
+                   (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_');
+        };
+        for (std::size_t at = text.find("arg"); at != std::string::npos;
+             at = text.find("arg", at + 1)) {
+            std::size_t end = at + 3;
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+                ++end;
+            if (end > at + 3 && (at == 0 || !word(at - 1)) && !word(end))
+                return at;
+        }
+        return std::string::npos;
+    };
     for (const auto& [name, text] : files) {
-        std::smatch found;
-        EXPECT_FALSE(std::regex_search(text, found, madeUp))
-            << name << ": "
-            << text.substr(std::max<std::ptrdiff_t>(0, found.position() - 120), 240);
+        const std::size_t at = madeUpAt(text);
+        EXPECT_EQ(at, std::string::npos)
+            << name << ": " << text.substr(at > 120 ? at - 120 : 0, 240);
     }
 
     const struct {
