@@ -8,9 +8,11 @@ namespace engine {
 namespace {
 
 // Requests sent and not yet completed, over every backend (HTTP-DNS lookups included).
+// Never destroyed: a backend's worker may still end a transfer while the process exits.
 SettleCounter& InFlight() {
-    static const std::shared_ptr<SettleCounter> counter = Settle::Counter("web requests");
-    return *counter;
+    static const auto* counter =
+        new std::shared_ptr<SettleCounter>(Settle::Counter("web requests"));
+    return **counter;
 }
 
 }  // namespace
