@@ -31,9 +31,9 @@ bool RunSettle::Settling() const {
 void RunSettle::Start() const {
     if (!Settling())
         return;
-    engine::Settle::Enable(std::chrono::milliseconds(options_.quietMs),
-                           std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::duration<double>(options_.boundSeconds)));
+    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::duration<double>(options_.boundSeconds));
+    engine::Settle::Enable(std::chrono::milliseconds(options_.quietMs), bound, bound);
 }
 
 void RunSettle::BeforeFrame() const {

@@ -83,7 +83,7 @@ class Worker {
     bool busy_ = false;
     bool stopping_ = false;
     // Jobs submitted and not yet run.
-    const std::shared_ptr<SettleCounter> settle_ = Settle::Counter("bundle loads");
+    const std::shared_ptr<SettleCounter> settle_ = Settle::Counter("bundle loads", true);
     std::thread thread_;  // last: starts after the rest is built
 };
 

@@ -18,6 +18,7 @@ struct Registry {
     std::vector<Entry> entries;
     std::vector<std::function<void()>> passed;
     std::chrono::milliseconds bound = Settle::kDefaultBound;
+    std::chrono::milliseconds localBound = Settle::kDefaultBound;
 };
 
 Registry& TheRegistry() {
@@ -25,8 +26,9 @@ Registry& TheRegistry() {
     return registry;
 }
 
-// The busy sources; with `giveUp`, they are also marked as given up. Expired ones go.
-std::vector<std::shared_ptr<const SettleSource>> BusySources(bool giveUp) {
+// The busy sources (only the local ones with `localOnly`); with `giveUp`, they are also
+// marked as given up. Expired ones go.
+std::vector<std::shared_ptr<const SettleSource>> BusySources(bool giveUp, bool localOnly = false) {
     Registry& registry = TheRegistry();
     std::vector<std::shared_ptr<const SettleSource>> busy;
     const auto now = Settle::Clock::now();
@@ -36,7 +38,7 @@ std::vector<std::shared_ptr<const SettleSource>> BusySources(bool giveUp) {
         if (entry.givenUp)
             continue;
         auto source = entry.source.lock();
-        if (source && source->Busy(now)) {
+        if (source && (!localOnly || source->Local()) && source->Busy(now)) {
             entry.givenUp = giveUp;
             busy.push_back(std::move(source));
         }
@@ -70,16 +72,18 @@ void Settle::Register(const std::shared_ptr<const SettleSource>& source) {
     TheRegistry().entries.push_back({source});
 }
 
-std::shared_ptr<SettleCounter> Settle::Counter(std::string name) {
-    auto counter = std::make_shared<SettleCounter>(std::move(name));
+std::shared_ptr<SettleCounter> Settle::Counter(std::string name, bool local) {
+    auto counter = std::make_shared<SettleCounter>(std::move(name), local);
     Register(counter);
     return counter;
 }
 
-void Settle::Enable(std::chrono::milliseconds quietWindow, std::chrono::milliseconds bound) {
+void Settle::Enable(std::chrono::milliseconds quietWindow, std::chrono::milliseconds bound,
+                    std::chrono::milliseconds localBound) {
     {
         std::lock_guard guard(TheRegistry().lock);
         TheRegistry().bound = bound;
+        TheRegistry().localBound = localBound;
     }
     quietWindowMs_.store(quietWindow.count(), std::memory_order_release);
     active_.store(true, std::memory_order_release);
@@ -94,25 +98,38 @@ std::chrono::milliseconds Settle::QuietWindow() {
     return std::chrono::milliseconds(quietWindowMs_.load(std::memory_order_acquire));
 }
 
-void Settle::Advance() {
-    round_.fetch_add(1, std::memory_order_acq_rel);
-    std::chrono::milliseconds bound;
-    {
-        std::lock_guard guard(TheRegistry().lock);
-        bound = TheRegistry().bound;
-    }
-    const auto deadline = Clock::now() + bound;
-    // A bound of 0 waits for nothing: results only become visible frame by frame.
-    while (bound.count() > 0 && !BusySources(false).empty()) {
-        if (Clock::now() >= deadline) {
-            const auto busy = BusySources(true);
+namespace {
+// Waits until no source (no local one with `localOnly`) is busy or `bound` runs out.
+void WaitForSources(std::chrono::milliseconds bound, bool localOnly) {
+    const auto deadline = Settle::Clock::now() + bound;
+    while (bound.count() > 0 && !BusySources(false, localOnly).empty()) {
+        if (Settle::Clock::now() >= deadline) {
+            const auto busy = BusySources(true, localOnly);
             if (!busy.empty())
                 Log::Warning("settling: still busy after " + std::to_string(bound.count()) +
                              " ms, going on without waiting for: " + JoinNames(busy));
-            break;
+            return;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
+}
+}  // namespace
+
+void Settle::Advance() {
+    round_.fetch_add(1, std::memory_order_acq_rel);
+    std::chrono::milliseconds bound;
+    std::chrono::milliseconds localBound;
+    {
+        std::lock_guard guard(TheRegistry().lock);
+        bound = TheRegistry().bound;
+        localBound = TheRegistry().localBound;
+    }
+    // A bound of 0 waits for no outside work: its results only become visible frame by
+    // frame. Local work is still waited for, so it lands in the same frame every run.
+    if (bound.count() > 0)
+        WaitForSources(bound, false);
+    else
+        WaitForSources(localBound, true);
     frame_.fetch_add(1, std::memory_order_acq_rel);
     RunPassed();
 }

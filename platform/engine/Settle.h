@@ -27,21 +27,27 @@ class SettleSource {
     virtual bool Busy(Clock::time_point now) const = 0;
     // Names the work in the warning of a bound that ran out.
     virtual std::string Name() const = 0;
+    // Work of this machine alone (decompression, bundle loads): a recording paced in real
+    // time still waits for it, so its results land in the frame a replay sees them in.
+    virtual bool Local() const { return false; }
 };
 
 // A source that counts operations begun and not yet ended.
 class SettleCounter final : public SettleSource {
   public:
-    explicit SettleCounter(std::string name) : name_(std::move(name)) {}
+    explicit SettleCounter(std::string name, bool local = false)
+        : name_(std::move(name)), local_(local) {}
     void Begin() { count_.fetch_add(1, std::memory_order_acq_rel); }
     void End() { count_.fetch_sub(1, std::memory_order_acq_rel); }
     bool Busy(Clock::time_point) const override {
         return count_.load(std::memory_order_acquire) > 0;
     }
     std::string Name() const override { return name_; }
+    bool Local() const override { return local_; }
 
   private:
     const std::string name_;
+    const bool local_;
     std::atomic<int> count_{0};
 };
 
@@ -53,12 +59,15 @@ class Settle {
 
     // Any thread. The registry keeps a weak reference: a source ends with its owner.
     static void Register(const std::shared_ptr<const SettleSource>& source);
-    // A counter registered at once, for a subsystem that lives as long as the process.
-    static std::shared_ptr<SettleCounter> Counter(std::string name);
+    // A counter registered at once, for a subsystem that lives as long as the process;
+    // `local` for work of this machine alone (see SettleSource::Local).
+    static std::shared_ptr<SettleCounter> Counter(std::string name, bool local = false);
 
-    // Main thread, before the first frame. A bound of 0 waits for nothing (a recording
-    // run paced in real time): results still become visible at frame starts only.
-    static void Enable(std::chrono::milliseconds quietWindow, std::chrono::milliseconds bound);
+    // Main thread, before the first frame. A bound of 0 waits for no outside work (a
+    // recording run paced in real time): results still become visible at frame starts
+    // only, and local work is waited for up to `localBound`.
+    static void Enable(std::chrono::milliseconds quietWindow, std::chrono::milliseconds bound,
+                       std::chrono::milliseconds localBound = kDefaultBound);
     static void Disable();
     static bool Active() { return active_.load(std::memory_order_acquire); }
     // How long a peer that was sent bytes has to answer before it counts as silent.

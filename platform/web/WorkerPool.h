@@ -33,7 +33,7 @@ class WorkerPool {
     std::deque<std::function<void()>> tasks_;
     bool stopping_ = false;
     // Tasks posted and not yet run.
-    const std::shared_ptr<SettleCounter> settle_ = Settle::Counter("pool work");
+    const std::shared_ptr<SettleCounter> settle_ = Settle::Counter("pool work", true);
     std::vector<std::thread> threads_;
 };
 

@@ -57,6 +57,30 @@ TEST_F(SettleTest, BoundRunsOutWithOneWarningAndTheSourceIsNotWaitedForAgain) {
     stuck->End();
 }
 
+// A recording paced in real time waits for no outside work, but still for local work,
+// so a decompression's result lands in the frame a replay sees it in.
+TEST_F(SettleTest, WithoutABoundOnlyLocalWorkIsWaitedFor) {
+    Settle::Enable(50ms, 0ms, 5s);
+    auto outside = Settle::Counter("outside work");
+    auto local = Settle::Counter("local work", true);
+    outside->Begin();
+    local->Begin();
+    std::atomic<bool> ended{false};
+    std::thread worker([&] {
+        std::this_thread::sleep_for(20ms);
+        ended = true;
+        local->End();
+    });
+    Tessel::testing::LogCapture log;
+    Settle::Advance();
+    EXPECT_TRUE(ended.load()) << "the local work was waited for";
+    worker.join();
+    EXPECT_EQ(Settle::BusyNames(), (std::vector<std::string>{"outside work"}))
+        << "the outside work was neither waited for nor given up";
+    EXPECT_TRUE(log.messages().empty());
+    outside->End();
+}
+
 TEST_F(SettleTest, ResultsAndPassedWorkOfARunningFrameWaitForTheNextFrame) {
     Settle::Advance();
     const std::uint64_t stamp = Settle::Stamp();
