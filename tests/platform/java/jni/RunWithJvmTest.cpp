@@ -49,12 +49,15 @@ TEST_F(RunWithJvmTest, TheExampleGamesRewardedVideoIsAnsweredByJavaClasses) {
         Run(std::string("--jvm ") + TESSEL_EXAMPLE_SDK_JAR + " --jvm-option -Xcheck:jni");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_THAT(
-        LinesWith(outcome.out, {"CallSDK:", "rewarded video", "OnRewardListener", "sdk result",
-                                "reward granted"}),
+        LinesWith(outcome.out, {"CallSDK:", "rewarded video", "sdk result", "reward granted"}),
         ElementsAre("CallSDK:RewardAdIsReady data:{}", HasSubstr("rewarded video ready: true"),
-                    "CallSDK:ShowRewardVideoAd data:{}", "OnRewardListener_onReward ",
+                    "CallSDK:ShowRewardVideoAd data:{}",
                     HasSubstr("sdk result ShowRewardVideoAd: code 1"),
                     HasSubstr("reward granted: the hero has 50 gold")));
+    // The listener logs on the SDK's thread after handing the result over, so its line
+    // has no fixed place among the game's.
+    EXPECT_THAT(LinesWith(outcome.out, {"OnRewardListener"}),
+                ElementsAre("OnRewardListener_onReward "));
     // The Java class took the call (the simulator writes no such line).
     EXPECT_THAT(outcome.out, HasSubstr("ZendroBridge (Java): ShowRewardVideoAd"));
     EXPECT_THAT(outcome.out, HasSubstr("game over, quitting"));
