@@ -168,20 +168,7 @@ std::optional<bool> ScriptedZendroSdk::CallLive(const std::string& methodName,
 
 // The action names differ in length, so the length picks the one candidate to compare.
 ScriptedZendroSdk::Action ScriptedZendroSdk::ActionOf(std::string_view name) {
-    struct Candidate {
-        std::string_view name;
-        Action action = Action::None;
-    };
-    static constexpr Candidate kActions[] = {
-        {INIT, Action::Init},
-        {CustomEvent, Action::CustomEvent},
-        {Cashout, Action::Cashout},
-        {GetGoldCashOut, Action::GetGoldCashOut},
-        {ShowRewardVideoAd, Action::ShowRewardVideoAd},
-        {ShowInterstitialAd, Action::ShowInterstitialAd},
-        {InterstitialIsReady, Action::InterstitialIsReady},
-        {RewardAdIsReady, Action::RewardAdIsReady},
-    };
+    using Candidate = NamedAction;
     static constexpr std::size_t kLongest = 19;
     // Built at compile time: the action of each length, or none.
     static constexpr auto kByLength = [] {
@@ -231,23 +218,15 @@ void ScriptedZendroSdk::WarnOfUnknownAction(const std::string& methodName) {
     if (methodName.empty() || warnedActions_.size() >= kMaxWarnedActions ||
         !warnedActions_.insert(methodName).second)
         return;
-    static const char* const kActions[] = {INIT,
-                                           CustomEvent,
-                                           Cashout,
-                                           GetGoldCashOut,
-                                           ShowRewardVideoAd,
-                                           ShowInterstitialAd,
-                                           InterstitialIsReady,
-                                           RewardAdIsReady};
     const auto lower = [](std::string text) {
         std::transform(text.begin(), text.end(), text.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         return text;
     };
     std::string message = "CallSDK: \"" + methodName + "\" is no action";
-    for (const char* action : kActions) {
-        if (lower(action) == lower(methodName))
-            message += std::string(" (action names are case-sensitive: \"") + action + "\")";
+    for (const NamedAction& action : kActions) {
+        if (lower(std::string(action.name)) == lower(methodName))
+            message += " (action names are case-sensitive: \"" + std::string(action.name) + "\")";
     }
     TesselDebug::LogWarning(message, this);
 }

@@ -102,6 +102,21 @@ class ScriptedZendroSdk final : public ScriptedSdkComponent {
         InterstitialIsReady,
         RewardAdIsReady
     };
+    struct NamedAction {
+        std::string_view name;
+        Action action = Action::None;
+    };
+    // Every action by its name.
+    static constexpr NamedAction kActions[] = {
+        {INIT, Action::Init},
+        {CustomEvent, Action::CustomEvent},
+        {Cashout, Action::Cashout},
+        {GetGoldCashOut, Action::GetGoldCashOut},
+        {ShowRewardVideoAd, Action::ShowRewardVideoAd},
+        {ShowInterstitialAd, Action::ShowInterstitialAd},
+        {InterstitialIsReady, Action::InterstitialIsReady},
+        {RewardAdIsReady, Action::RewardAdIsReady},
+    };
     static Action ActionOf(std::string_view name);
     // Logs "CallSDK:<action> data:<json>".
     void LogCall(std::string_view methodName, std::string_view json);
